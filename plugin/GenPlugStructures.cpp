@@ -1,0 +1,33 @@
+#include "GenPlugStructures.h"
+
+#include "ConfigDialog.h"
+#include "PlugMain.h"
+
+const char PluginTitle[] = PLUGIN_TITLE_TEXT;
+
+int32_t EnablePlugIn;
+int32_t RunOnStartUp;
+
+char DescriptionBuffer[DescriptionBufferSize];
+HWND MiniBrowserWindow;
+WNDPROC PreviousWindowProc;
+
+Text LastPageAddress;
+Text IndexPagePath;
+Text PostedPageAddress;
+uint32_t MarkerState;
+
+LeadByteSet AnsiLeadByteSet;
+const LeadByteSet* AnsiLeadBytes;
+
+extern "C" GeneralPurposePlugin* winampGetGeneralPurposePlugin()
+{
+    return &Plugin;
+}
+
+void ReleaseFollowerTexts()
+{
+    TextRelease(IndexPagePath);
+    TextRelease(LastPageAddress);
+    TextRelease(PostedPageAddress);
+}

@@ -1,0 +1,58 @@
+// The plug-in descriptor that the player reads, and the module state shared by the plug-in's units.
+#pragma once
+
+#include <windows.h>
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "PlugText.h"
+#include "Text.h"
+
+// The record that the player reads through the pointer from winampGetGeneralPurposePlugin.
+// Its layout is the player's: seven 32-bit fields, 28 bytes, no gaps.
+struct GeneralPurposePlugin {
+    int32_t version;
+    const char* description;
+    int (*init)();
+    void (*config)();
+    void (*quit)();
+    HWND hostWindow;  // written by the player before init
+    HINSTANCE moduleInstance;  // written by the player before init
+};
+static_assert(sizeof(GeneralPurposePlugin) == 28, "the player reads a 28-byte descriptor");
+static_assert(offsetof(GeneralPurposePlugin, version) == 0, "descriptor layout");
+static_assert(offsetof(GeneralPurposePlugin, description) == 4, "descriptor layout");
+static_assert(offsetof(GeneralPurposePlugin, init) == 8, "descriptor layout");
+static_assert(offsetof(GeneralPurposePlugin, config) == 12, "descriptor layout");
+static_assert(offsetof(GeneralPurposePlugin, quit) == 16, "descriptor layout");
+static_assert(offsetof(GeneralPurposePlugin, hostWindow) == 20, "descriptor layout");
+static_assert(offsetof(GeneralPurposePlugin, moduleInstance) == 24, "descriptor layout");
+
+extern const char PluginTitle[];
+
+// The two switches; each counts as on only when it equals 1.
+extern int32_t EnablePlugIn;
+extern int32_t RunOnStartUp;
+
+const size_t DescriptionBufferSize = 512;
+extern char DescriptionBuffer[DescriptionBufferSize];
+extern HWND MiniBrowserWindow;
+extern WNDPROC PreviousWindowProc;
+
+// The follower's remembered texts, and the last address posted to the player, which must outlive
+// the tick that posted it.
+extern Text LastPageAddress;
+extern Text IndexPagePath;
+extern Text PostedPageAddress;
+extern uint32_t MarkerState;
+
+// The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
+// is off.
+extern LeadByteSet AnsiLeadByteSet;
+extern const LeadByteSet* AnsiLeadBytes;
+
+extern "C" GeneralPurposePlugin* winampGetGeneralPurposePlugin();
+
+// Frees the follower's texts; called when the library unloads.
+void ReleaseFollowerTexts();

@@ -1,0 +1,136 @@
+#include "PlugText.h"
+
+#include <string.h>
+
+#include "MakerAddresses.h"
+
+void LeadByteSetFromRanges(LeadByteSet& set, const unsigned char* ranges, size_t rangeBytes)
+{
+    memset(set.isLeadByte, 0, sizeof set.isLeadByte);
+    for (size_t pair = 0; pair + 1 < rangeBytes; pair += 2) {
+        unsigned first = ranges[pair];
+        unsigned last = ranges[pair + 1];
+        if (first == 0 && last == 0) {
+            break;
+        }
+        for (unsigned byte = first; byte <= last; ++byte) {
+            set.isLeadByte[byte] = true;
+        }
+    }
+}
+
+// Reads the text forwards from its first byte: only then is it known which bytes are the second
+// halves of double-byte characters, and those may have the value of "\" (0x5C) or ":".
+static size_t LengthThroughLastSeparator(const char* text, size_t length, bool colonSeparates,
+                                         const LeadByteSet* leadBytes)
+{
+    size_t partLength = 0;
+    for (size_t at = 0; at < length; ++at) {
+        unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (leadBytes != nullptr && leadBytes->isLeadByte[byte]) {
+            ++at;  // the second byte completes the character and is never a separator
+        } else if (byte == '\\' || (colonSeparates && byte == ':')) {
+            partLength = at + 1;
+        }
+    }
+    return partLength;
+}
+
+size_t FolderPartLength(const char* name, size_t length, const LeadByteSet* leadBytes)
+{
+    return LengthThroughLastSeparator(name, length, true, leadBytes);
+}
+
+size_t DirectoryPartLength(const char* path, size_t length, const LeadByteSet* leadBytes)
+{
+    return LengthThroughLastSeparator(path, length, false, leadBytes);
+}
+
+bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char* fileName,
+                         const LeadByteSet* leadBytes)
+{
+    size_t directoryLength = DirectoryPartLength(path, length, leadBytes);
+    size_t fileNameLength = strlen(fileName);
+    if (directoryLength + fileNameLength >= capacity) {
+        return false;
+    }
+    memcpy(path + directoryLength, fileName, fileNameLength + 1);
+    return true;
+}
+
+bool IsAddressSafeChar(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '/' || byte == ':' || byte == '\\';
+}
+
+size_t EscapeAddress(const char* address, size_t length, char* escaped)
+{
+    static const char HexDigits[] = "0123456789ABCDEF";
+    size_t escapedLength = 0;
+    for (size_t at = 0; at < length; ++at) {
+        unsigned char byte = static_cast<unsigned char>(address[at]);
+        if (IsAddressSafeChar(byte)) {
+            escaped[escapedLength++] = static_cast<char>(byte);
+        } else {
+            escaped[escapedLength++] = '%';
+            escaped[escapedLength++] = HexDigits[byte >> 4];
+            escaped[escapedLength++] = HexDigits[byte & 0x0F];
+        }
+    }
+    return escapedLength;
+}
+
+uint32_t NextMarker(uint32_t& state)
+{
+    state = state * 134775813u + 1u;
+    return static_cast<uint32_t>((static_cast<uint64_t>(state) * 99999u) >> 32);
+}
+
+size_t FormatSignedDecimal(int32_t value, char (&text)[DecimalTextSize])
+{
+    char digits[DecimalTextSize];
+    size_t digitCount = 0;
+    // Work on the magnitude as unsigned, so that the lowest value has one too.
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[digitCount++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+
+    size_t length = 0;
+    if (value < 0) {
+        text[length++] = '-';
+    }
+    while (digitCount > 0) {
+        text[length++] = digits[--digitCount];
+    }
+    text[length] = '\0';
+    return length;
+}
+
+size_t BuildDescription(char* description, size_t capacity, const char* title, const char* fileName)
+{
+    if (capacity == 0) {
+        return 0;
+    }
+    const char* pieces[] = {title, " Plug-In v1.0 {", fileName, "}"};
+    size_t length = 0;
+    for (const char* piece : pieces) {
+        for (; *piece != '\0' && length + 1 < capacity; ++piece) {
+            description[length++] = *piece;
+        }
+    }
+    description[length] = '\0';
+    return length;
+}
+
+const char FallbackPage[] =
+    "<html><meta http-equiv=\"refresh\" content=\"30;URL=" PRODUCT_PAGE_ADDRESS_TEXT "\">\r\n"
+    "<body link=\"#3399CC\" vlink=\"#3399CC\" alink=\"#3399CC\" bgcolor=\"#000000\"> <p><font "
+    "color=\"#FFFFFF\">Possible reasons of appearing this text:<br>\r\n"
+    "1. You don't have file 'index.html' in folder with MPEGs<br>2. The name of information file must be "
+    "'index.html'<br><br>\r\n"
+    "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
+    "</font></p></body></html>\r\n";
+const size_t FallbackPageLength = sizeof FallbackPage - 1;

@@ -1,0 +1,57 @@
+// The plug-in's text logic: plain functions over bytes, free of Windows calls, so that tests can
+// call them directly.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Which byte values start a double-byte character in the ANSI code page.
+struct LeadByteSet {
+    bool isLeadByte[256];
+};
+
+// Fills `set` from lead-byte ranges given as (first, last) pairs, ended by a (0, 0) pair or by
+// `rangeBytes`, whichever comes first: the form in which Windows reports them.
+void LeadByteSetFromRanges(LeadByteSet& set, const unsigned char* ranges, size_t rangeBytes);
+
+// Length of the folder part of a playlist entry's name: up to and including its last "\" or ":".
+// With `leadBytes`, the second byte of a double-byte character is never taken for a separator.
+// Zero when the name holds neither.
+size_t FolderPartLength(const char* name, size_t length, const LeadByteSet* leadBytes);
+
+// Length of the directory part of a file path: up to and including its last "\"; zero when there
+// is none. Double-byte characters are honoured as in FolderPartLength.
+size_t DirectoryPartLength(const char* path, size_t length, const LeadByteSet* leadBytes);
+
+// Replaces the file name part of the NUL-terminated `path` (its `length` bytes, in a buffer of
+// `capacity` bytes) with `fileName`, keeping the directory's trailing backslash. A path without a
+// backslash becomes the bare `fileName`. Returns false, leaving the text unusable, when the result
+// and its NUL do not fit the buffer.
+bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char* fileName,
+                         const LeadByteSet* leadBytes);
+
+// The bytes that the page address carries unescaped: letters, digits and - . / : \ .
+bool IsAddressSafeChar(unsigned char byte);
+
+// Writes the escaped form of `address` to `escaped`, which must hold 3 * `length` bytes; every
+// unsafe byte becomes "%" and two uppercase hexadecimal digits. Returns the escaped length; no NUL.
+size_t EscapeAddress(const char* address, size_t length, char* escaped);
+
+// The marker that stands in for an address while following is paused: a pseudo-random number
+// from 0 to 99998, drawn from `state`, which starts at 0 and is advanced on every draw.
+uint32_t NextMarker(uint32_t& state);
+
+// Room for the longest 32-bit decimal text ("-2147483648") and its NUL.
+const size_t DecimalTextSize = 12;
+
+// Writes the shortest signed decimal text of `value` and a NUL; returns its length.
+size_t FormatSignedDecimal(int32_t value, char (&text)[DecimalTextSize]);
+
+// Fills `description` (capacity bytes) with title + " Plug-In v1.0 {" + fileName + "}", cut short
+// to fit when it must; always NUL-terminated when capacity is not zero. Returns its length.
+size_t BuildDescription(char* description, size_t capacity, const char* title, const char* fileName);
+
+// The fallback page: five lines, each ended by CR LF, redirecting to the maker's page about the
+// plug-in after 30 seconds.
+extern const char FallbackPage[];
+extern const size_t FallbackPageLength;

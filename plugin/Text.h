@@ -1,0 +1,22 @@
+// A growable, NUL-terminated 8-bit text over malloc/realloc/free.
+// Every operation that can allocate says whether it could; on failure the text is left as it was.
+// Capacity is kept between uses, so refilling a text with something no longer allocates nothing.
+#pragma once
+
+#include <stddef.h>
+
+struct Text {
+    char* bytes;  // null until the first allocation; otherwise NUL-terminated at `length`
+    size_t length;
+    size_t capacity;  // bytes available for text, not counting the terminating NUL
+};
+
+// Makes room for `length` bytes of text plus the terminating NUL.
+bool TextReserve(Text& text, size_t length);
+bool TextAssign(Text& text, const char* source, size_t length);
+bool TextAppend(Text& text, const char* source, size_t length);
+// Shortens the text; a `length` at or past its end leaves it unchanged.
+void TextTruncate(Text& text, size_t length);
+// The text's bytes, or an empty text when nothing was ever allocated.
+const char* TextBytes(const Text& text);
+void TextRelease(Text& text);

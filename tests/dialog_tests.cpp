@@ -1,0 +1,384 @@
+// The settings dialog: its template in the DLL's resources, and the real dialog driven from
+// inside its modal loop.
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigDialog.h"
+#include "MakerAddresses.h"
+#include "StandInHost.h"
+
+namespace {
+
+// ---- Reading a standard dialog template
+
+struct TemplateReader {
+    const BYTE* at;
+
+    WORD Word() { WORD value; memcpy(&value, at, 2); at += 2; return value; }
+    DWORD Dword() { DWORD value; memcpy(&value, at, 4); at += 4; return value; }
+    short Short() { return static_cast<short>(Word()); }
+    // A name or ordinal: 0 for none, 0xFFFF and an ordinal, or a NUL-terminated UTF-16 text.
+    std::string NameOrOrdinal()
+    {
+        WORD first = Word();
+        if (first == 0) {
+            return "";
+        }
+        if (first == 0xFFFF) {
+            return "#" + std::to_string(Word());
+        }
+        std::string text(1, static_cast<char>(first));
+        for (WORD c; (c = Word()) != 0;) {
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+    void AlignDword(const BYTE* start) { at += (4 - (at - start) % 4) % 4; }
+};
+
+struct ControlTemplate {
+    DWORD style, extendedStyle;
+    short x, y, width, height;
+    WORD id;
+    std::string className, caption;
+    WORD extraBytes;
+};
+
+struct DialogTemplate {
+    DWORD style, extendedStyle;
+    short x, y, width, height;
+    std::string menu, className, caption, fontName;
+    WORD pointSize;
+    std::vector<ControlTemplate> controls;
+};
+
+DialogTemplate ReadDialogTemplate(const BYTE* start)
+{
+    TemplateReader reader{start};
+    DialogTemplate dialog;
+    dialog.style = reader.Dword();
+    dialog.extendedStyle = reader.Dword();
+    WORD count = reader.Word();
+    dialog.x = reader.Short();
+    dialog.y = reader.Short();
+    dialog.width = reader.Short();
+    dialog.height = reader.Short();
+    dialog.menu = reader.NameOrOrdinal();
+    dialog.className = reader.NameOrOrdinal();
+    dialog.caption = reader.NameOrOrdinal();
+    dialog.pointSize = reader.Word();
+    dialog.fontName = reader.NameOrOrdinal();
+    for (WORD i = 0; i < count; ++i) {
+        reader.AlignDword(start);
+        ControlTemplate control;
+        control.style = reader.Dword();
+        control.extendedStyle = reader.Dword();
+        control.x = reader.Short();
+        control.y = reader.Short();
+        control.width = reader.Short();
+        control.height = reader.Short();
+        control.id = reader.Word();
+        control.className = reader.NameOrOrdinal();
+        control.caption = reader.NameOrOrdinal();
+        control.extraBytes = reader.Word();
+        reader.at += control.extraBytes;
+        dialog.controls.push_back(control);
+    }
+    return dialog;
+}
+
+// ---- Driving the dialog
+
+void Click(HWND dialog, int id)
+{
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+void Command(HWND dialog, WORD id, WORD notification = BN_CLICKED)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, notification), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool IsChecked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+std::string Settings(int enable, int runOnStartUp)
+{
+    return "[Morvandel Tessaline]\r\nEnablePlugIn=" + std::to_string(enable) + "\r\nRunOnStartUp=" +
+           std::to_string(runOnStartUp) + "\r\n";
+}
+
+// A running plug-in over a given settings file, the mini-browser shown.
+class Dialog : public testing::Test {
+protected:
+    void Start(const std::string& settings)
+    {
+        host.WriteSettingsFile(settings);
+        host.ShowMiniBrowser(true);
+        ASSERT_TRUE(host.Load());
+        host.Init();
+    }
+
+    // Whether the follower posts for a new folder on the next tick.
+    bool Follows()
+    {
+        host.SetEntry("C:\\folder" + std::to_string(++folders) + "\\a.mp3");
+        size_t before = host.pages.size();
+        host.Tick();
+        return host.pages.size() > before;
+    }
+
+    std::string SettingsAfterQuit()
+    {
+        host.Quit();
+        return host.SettingsFileBytes();
+    }
+
+    StandInHost host;
+    int folders = 0;
+};
+
+}  // namespace
+
+TEST(DialogTemplate, MatchesTheLayout)
+{
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    HRSRC resource = FindResourceExA(host.Module(), reinterpret_cast<LPCSTR>(RT_DIALOG), MAKEINTRESOURCEA(101),
+                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    ASSERT_NE(resource, nullptr) << "a language-neutral dialog 101";
+    auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(host.Module(), resource)));
+    ASSERT_NE(bytes, nullptr);
+    WORD first[2];
+    memcpy(first, bytes, sizeof first);
+    ASSERT_FALSE(first[0] == 1 && first[1] == 0xFFFF) << "a standard template, not an extended one";
+
+    DialogTemplate dialog = ReadDialogTemplate(bytes);
+    EXPECT_EQ(dialog.style, 0x80C800C0u);
+    EXPECT_EQ(dialog.extendedStyle, 0u);
+    EXPECT_EQ(dialog.x, 0);
+    EXPECT_EQ(dialog.y, 0);
+    EXPECT_EQ(dialog.width, 175);
+    EXPECT_GE(dialog.height, 77);
+    EXPECT_EQ(dialog.menu, "");
+    EXPECT_EQ(dialog.className, "");
+    EXPECT_EQ(dialog.caption, "Morvandel Tessaline");
+    EXPECT_EQ(dialog.pointSize, 8);
+    EXPECT_EQ(dialog.fontName, "MS Sans Serif");
+
+    const ControlTemplate expected[] = {
+        {0x50012003, 0, 5, 10, 165, 10, 1000, "#128", "Enable plug-in", 0},
+        {0x50012003, 0, 5, 20, 165, 10, 17701, "#128", "Open WinAMP Mini-Browser on start-up", 0},
+        {0x50010001, 0, 10, 35, 45, 15, 1, "#128", "OK", 0},
+        {0x50010000, 0, 65, 35, 45, 15, 2, "#128", "Cancel", 0},
+        {0x50010000, 0, 120, 35, 45, 15, 3, "#128", "Apply", 0},
+        {0x50020001, 0, 10, 52, 165, 10, 0xFFFF, "#130", std::string("mailto: ") + CONTACT_ADDRESS_TEXT, 0},
+        {0x50010000, 0, 5, 62, 165, 15, 17700, "#128", "Visit Morvandel homepage", 0},
+    };
+    ASSERT_EQ(dialog.controls.size(), 7u);
+    short lowest = 0;
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE("control " + std::to_string(i + 1));
+        const ControlTemplate& got = dialog.controls[i];
+        EXPECT_EQ(got.style, expected[i].style);
+        EXPECT_EQ(got.extendedStyle, 0u);
+        EXPECT_EQ(got.x, expected[i].x);
+        EXPECT_EQ(got.y, expected[i].y);
+        EXPECT_EQ(got.width, expected[i].width);
+        EXPECT_EQ(got.height, expected[i].height);
+        EXPECT_EQ(got.id, expected[i].id);
+        EXPECT_EQ(got.className, expected[i].className);
+        EXPECT_EQ(got.caption, expected[i].caption);
+        EXPECT_EQ(got.extraBytes, 0);
+        lowest = std::max<short>(lowest, got.y + got.height);
+    }
+    EXPECT_EQ(lowest, 77);
+}
+
+TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
+{
+    const struct { int enable, runOnStartUp; bool enableChecked, runChecked; } cases[] = {
+        {1, 0, true, false}, {0, 1, false, true}, {2, -1, true, true}, {0, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Settings(c.enable, c.runOnStartUp));
+        StandInHost host;
+        host.WriteSettingsFile(Settings(c.enable, c.runOnStartUp));
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        bool ran = false;
+        host.Config([&](HWND dialog) {
+            ran = true;
+            EXPECT_EQ(IsChecked(dialog, 1000), c.enableChecked);
+            EXPECT_EQ(IsChecked(dialog, 17701), c.runChecked);
+            EXPECT_EQ(GetWindow(dialog, GW_OWNER), host.MainWindow());
+            char caption[64] = {};
+            GetWindowTextA(dialog, caption, sizeof caption);
+            EXPECT_STREQ(caption, "Morvandel Tessaline");
+            Command(dialog, IDCANCEL);
+        });
+        EXPECT_TRUE(ran);
+        host.Quit();
+        EXPECT_EQ(host.SettingsFileBytes(), Settings(c.enable, c.runOnStartUp)) << "Cancel stores nothing";
+    }
+}
+
+TEST_F(Dialog, OkStoresBothBoxesAndCloses)
+{
+    Start(Settings(1, 0));
+    bool ran = false;
+    host.Config([&](HWND dialog) {
+        ran = true;
+        Click(dialog, 1000);
+        Click(dialog, 17701);
+        EXPECT_FALSE(IsChecked(dialog, 1000)) << "the automatic check box toggles itself";
+        EXPECT_TRUE(Follows()) << "a click alone changes no switch";
+        Click(dialog, IDOK);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(FindOpenDialog(), nullptr);
+    EXPECT_FALSE(Follows());
+    EXPECT_EQ(SettingsAfterQuit(), Settings(0, 1));
+}
+
+TEST_F(Dialog, OkWithAnOddValueStoresExactlyOneOrZero)
+{
+    Start(Settings(2, -1));
+    EXPECT_FALSE(Follows());
+    host.Config([&](HWND dialog) { Click(dialog, IDOK); });
+    EXPECT_TRUE(Follows());
+    EXPECT_EQ(SettingsAfterQuit(), Settings(1, 1));
+}
+
+TEST_F(Dialog, ApplyStoresAndStaysOpenAndCancelKeepsIt)
+{
+    Start(Settings(1, 0));
+    host.Config([&](HWND dialog) {
+        Click(dialog, 1000);
+        Click(dialog, 3);
+        EXPECT_EQ(FindOpenDialog(), dialog) << "Apply leaves the dialog open";
+        EXPECT_FALSE(Follows()) << "the follower acts on Apply at its next tick";
+        Click(dialog, 1000);
+        Click(dialog, 3);
+        EXPECT_TRUE(Follows());
+        Click(dialog, 1000);
+        Click(dialog, 3);
+        Click(dialog, 17701);
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(FindOpenDialog(), nullptr);
+    EXPECT_FALSE(Follows());
+    EXPECT_EQ(SettingsAfterQuit(), Settings(0, 0)) << "Cancel after Apply keeps what was applied";
+}
+
+TEST_F(Dialog, EveryWayToCancelStoresNothing)
+{
+    Start(Settings(2, 0));
+    const char* ways[] = {"Cancel", "Escape", "close box"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        bool ran = false;
+        host.Config([&](HWND dialog) {
+            ran = true;
+            Click(dialog, 1000);
+            Click(dialog, 17701);
+            std::string how = way;
+            if (how == "Cancel") {
+                Click(dialog, IDCANCEL);
+            } else if (how == "Escape") {
+                SetFocus(GetDlgItem(dialog, 1000));
+                PostMessageA(GetDlgItem(dialog, 1000), WM_KEYDOWN, VK_ESCAPE, 0);
+            } else {
+                PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(FindOpenDialog(), nullptr);
+    }
+    EXPECT_FALSE(Follows()) << "EnablePlugIn is still 2";
+    EXPECT_EQ(SettingsAfterQuit(), Settings(2, 0));
+}
+
+TEST_F(Dialog, CommandIdIsTheLowWordWhateverTheHighWordHolds)
+{
+    Start(Settings(1, 1));
+    host.Config([&](HWND dialog) {
+        Click(dialog, 1000);
+        Command(dialog, 3, 0xABCD);
+        EXPECT_FALSE(Follows());
+        Command(dialog, 17700, 0xFFFF);
+        EXPECT_EQ(host.shellExecuteCalls.size(), 1u);
+        Click(dialog, 1000);
+        Command(dialog, 1, 0x1234);
+    });
+    EXPECT_EQ(FindOpenDialog(), nullptr);
+    EXPECT_TRUE(Follows());
+    host.Config([&](HWND dialog) {
+        Click(dialog, 17701);
+        Command(dialog, 2, 0x8000);
+    });
+    EXPECT_EQ(FindOpenDialog(), nullptr);
+    EXPECT_EQ(SettingsAfterQuit(), Settings(1, 1));
+}
+
+TEST_F(Dialog, HomePageButtonOpensTheAddressOnceForEachUse)
+{
+    Start(Settings(1, 0));
+    host.Config([&](HWND dialog) {
+        for (int use = 1; use <= 3; ++use) {
+            Click(dialog, 17700);
+            ASSERT_EQ(host.shellExecuteCalls.size(), static_cast<size_t>(use));
+            EXPECT_EQ(FindOpenDialog(), dialog);
+        }
+        Click(dialog, IDCANCEL);
+    });
+    for (const ShellExecuteCall& call : host.shellExecuteCalls) {
+        EXPECT_EQ(call.window, nullptr);
+        EXPECT_EQ(call.verb, std::nullopt);
+        EXPECT_EQ(call.file, std::optional<std::string>(HOME_PAGE_ADDRESS_TEXT));
+        EXPECT_EQ(call.parameters, std::nullopt);
+        EXPECT_EQ(call.directory, std::nullopt);
+        EXPECT_EQ(call.show, SW_SHOWNOACTIVATE);
+    }
+}
+
+TEST_F(Dialog, ProcedureAnswersZeroToEveryMessage)
+{
+    Start(Settings(1, 0));
+    host.Config([&](HWND dialog) {
+        auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongA(dialog, DWL_DLGPROC));
+        ASSERT_NE(procedure, nullptr);
+        const ReceivedMessage messages[] = {
+            {WM_INITDIALOG, 0, 0}, {WM_COMMAND, 1000, 0}, {WM_COMMAND, 17701, 0}, {WM_COMMAND, 3, 0},
+            {WM_COMMAND, 999, 0}, {WM_PAINT, 0, 0}, {WM_USER, 5, 5}, {WM_TIMER, 177, 0},
+        };
+        for (const ReceivedMessage& message : messages) {
+            EXPECT_EQ(CallWindowProcA(procedure, dialog, message.message, message.wParam, message.lParam), 0)
+                << message.message << " " << message.wParam;
+        }
+        Click(dialog, IDCANCEL);
+    });
+}
+
+TEST_F(Dialog, FollowerKeepsRunningOnTheRealTimerWhileOpen)
+{
+    Start(Settings(1, 0));
+    host.SetEntry("C:\\while open\\a.mp3");
+    host.Config([&](HWND dialog) {
+        EXPECT_TRUE(host.RunMessageLoopUntil([&] { return host.pages.size() == 1; }, 5000));
+        Click(dialog, 1000);
+        Click(dialog, 3);
+        host.SetEntry("C:\\after apply\\a.mp3");
+        host.RunMessageLoopFor(2200);
+        EXPECT_EQ(host.pages.size(), 1u) << "following was switched off by Apply";
+        Click(dialog, IDCANCEL);
+    });
+}

@@ -1,0 +1,399 @@
+// The once-a-second follower, driven through the real DLL: the gate, the change test, the folder
+// split, the posted addresses, the fallback page and running out of memory.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MakerAddresses.h"
+#include "StandInHost.h"
+
+namespace {
+
+const std::string FallbackPageBytes = std::string("<html><meta http-equiv=\"refresh\" content=\"30;URL=") +
+    PRODUCT_PAGE_ADDRESS_TEXT + "\">\r\n"
+    "<body link=\"#3399CC\" vlink=\"#3399CC\" alink=\"#3399CC\" bgcolor=\"#000000\"> <p><font color=\"#FFFFFF\">"
+    "Possible reasons of appearing this text:<br>\r\n"
+    "1. You don't have file 'index.html' in folder with MPEGs<br>2. The name of information file must be 'index.html'<br><br>\r\n"
+    "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
+    "</font></p></body></html>\r\n";
+
+// A host with the plug-in running, the mini-browser shown and following on (the default).
+class Follower : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.ShowMiniBrowser(true);
+        ASSERT_TRUE(host.Load());
+        host.Init();
+    }
+
+    std::string FallbackAddress() const { return "file:///" + host.WindowsDirectory() + "\\temp\\index.html"; }
+    std::string FallbackFile() const { return host.WindowsDirectory() + "\\temp\\index.html"; }
+
+    // A folder below the host's folder (the current directory) with an index page in it.
+    void MakeFolderWithIndexPage(const std::string& folder)
+    {
+        host.MakeDirectory(folder);
+        host.WriteFileBytes(folder + "\\index.html", "<html></html>");
+    }
+
+    StandInHost host;
+};
+
+}  // namespace
+
+// ---- The gate
+
+TEST(Gate, ClosedGateSendsThePlayerNothing)
+{
+    const struct { const char* settings; bool visible; bool windowExists; bool open; } cases[] = {
+        {"", true, true, true},
+        {"", false, true, false},
+        {"", true, false, false},  // no mini-browser when init looked for it
+        {"EnablePlugIn=0", true, true, false},
+        {"EnablePlugIn=2", true, true, false},
+        {"EnablePlugIn=-1", true, true, false},
+        {"EnablePlugIn=1", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.visible ? " visible" : " hidden") + (c.windowExists ? "" : " missing"));
+        StandInHost host;
+        host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+        host.SetEntry("C:\\Music\\a.mp3");
+        if (c.windowExists) {
+            host.ShowMiniBrowser(c.visible);
+        } else {
+            host.DestroyMiniBrowser();
+        }
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        host.Tick();
+        host.Tick();
+        EXPECT_EQ(host.QueriesSoFar(), c.open ? 4 : 0);
+        EXPECT_EQ(host.pages.size(), c.open ? 1u : 0u);
+    }
+}
+
+TEST(Gate, AMiniBrowserCreatedAfterInitIsNeverNoticed)
+{
+    StandInHost host;
+    host.DestroyMiniBrowser();
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    HWND late = CreateWindowA("STATIC", "Winamp Minibrowser", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    host.Tick();
+    EXPECT_EQ(host.QueriesSoFar(), 0);
+    DestroyWindow(late);
+}
+
+TEST_F(Follower, QueriesThePositionThenThatEntry)
+{
+    host.SetPlaylist({std::string("C:\\a\\1.mp3"), std::string("C:\\b\\2.mp3"), std::string("C:\\c\\3.mp3")}, 2);
+    host.Tick();
+    EXPECT_EQ(host.positionQueries, 1);
+    EXPECT_EQ(host.fileQueryPositions, std::vector<WPARAM>{2});
+    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string>{"C:\\c\\index.html"});
+}
+
+// ---- The change test
+
+TEST_F(Follower, SameFolderPostsOnce)
+{
+    MakeFolderWithIndexPage("Album");
+    host.SetEntry("Album\\01.mp3");
+    host.Tick();
+    host.SetEntry("Album\\02.mp3");
+    host.Tick();
+    host.Tick();
+    EXPECT_EQ(host.pages, std::vector<std::string>{"file:///Album\\index.html"});
+    EXPECT_EQ(host.findFirstFilePaths.size(), 1u) << "an unchanged tick touches no file";
+    EXPECT_EQ(host.QueriesSoFar(), 6) << "but still asks the player each time";
+}
+
+TEST_F(Follower, LetterCaseCountsAsAChange)
+{
+    MakeFolderWithIndexPage("Album");
+    host.SetEntry("Album\\01.mp3");
+    host.Tick();
+    host.SetEntry("ALBUM\\01.mp3");
+    host.Tick();
+    EXPECT_EQ(host.pages, (std::vector<std::string>{"file:///Album\\index.html", "file:///ALBUM\\index.html"}));
+}
+
+TEST_F(Follower, FirstTickAfterTheGateReopensPostsTheSamePageAgain)
+{
+    MakeFolderWithIndexPage("Album");
+    host.SetEntry("Album\\01.mp3");
+    host.Tick();
+    for (int pause = 0; pause < 3; ++pause) {
+        host.ShowMiniBrowser(false);
+        host.Tick();
+        host.Tick();
+        host.ShowMiniBrowser(true);
+        host.Tick();
+        host.Tick();
+    }
+    EXPECT_EQ(host.pages, std::vector<std::string>(4, "file:///Album\\index.html"));
+}
+
+TEST_F(Follower, IndexPageAddedLaterWaitsForTheNextChange)
+{
+    host.MakeDirectory("Album");
+    host.SetEntry("Album\\01.mp3");
+    host.Tick();
+    host.WriteFileBytes("Album\\index.html", "<html></html>");
+    host.Tick();
+    ASSERT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    host.ShowMiniBrowser(false);
+    host.Tick();
+    host.ShowMiniBrowser(true);
+    host.Tick();
+    EXPECT_EQ(host.pages, (std::vector<std::string>{FallbackAddress(), "file:///Album\\index.html"}));
+}
+
+// ---- The folder split and the page address
+
+TEST_F(Follower, IndexPagePathFromTheEntryName)
+{
+    const struct { std::optional<std::string> entry; const char* indexPagePath; } cases[] = {
+        {std::string("C:\\Music\\Album\\01.mp3"), "C:\\Music\\Album\\index.html"},
+        {std::string("C:\\x.mp3"), "C:\\index.html"},
+        {std::string("C:x.mp3"), "C:index.html"},
+        {std::string("http://server:80/live"), "http://server:index.html"},
+        {std::string("\\\\server\\share\\a.mp3"), "\\\\server\\share\\index.html"},
+        {std::string("D:\\Music\\a.mp3:stream"), "D:\\Music\\a.mp3:index.html"},
+        {std::string("plain.mp3"), "index.html"},
+        {std::string(""), "index.html"},
+        {std::nullopt, "index.html"},
+    };
+    for (const auto& c : cases) {
+        host.findFirstFilePaths.clear();
+        host.SetEntry(c.entry);
+        host.Tick();
+        ASSERT_EQ(host.findFirstFilePaths.size(), 1u) << c.indexPagePath;
+        EXPECT_EQ(host.findFirstFilePaths[0], c.indexPagePath);
+        host.ShowMiniBrowser(false);  // so that the next case acts even when its address is the same
+        host.Tick();
+        host.ShowMiniBrowser(true);
+    }
+}
+
+TEST_F(Follower, FolderPageAddressIsEscaped)
+{
+    const struct { const char* folder; const char* posted; } cases[] = {
+        {"Rock & Roll (Live)", "file:///Rock%20%26%20Roll%20%28Live%29\\index.html"},
+        {"My_Files", "file:///My%5FFiles\\index.html"},
+        {"Caf\xE9", "file:///Caf%E9\\index.html"},
+        {"a~b;c=d#e", "file:///a%7Eb%3Bc%3Dd%23e\\index.html"},
+    };
+    for (const auto& c : cases) {
+        MakeFolderWithIndexPage(c.folder);
+        host.SetEntry(std::string(c.folder) + "\\track 1.mp3");
+        host.Tick();
+        ASSERT_FALSE(host.pages.empty());
+        EXPECT_EQ(host.pages.back(), c.posted);
+    }
+    EXPECT_EQ(host.pages.size(), 4u);
+}
+
+TEST_F(Follower, NetworkPathKeepsItsBackslashes)
+{
+    // A UNC name that Wine resolves to this machine's own folder is beyond this test; the address
+    // form is what matters, and it is checked through the index page that is looked for.
+    host.SetEntry("\\\\server\\share\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string>{"\\\\server\\share\\index.html"});
+    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+}
+
+TEST(NoName, UsesTheIndexPageOfTheCurrentDirectory)
+{
+    for (bool indexPageExists : {false, true}) {
+        SCOPED_TRACE(indexPageExists ? "index.html in the current directory" : "none there");
+        StandInHost host;
+        host.ShowMiniBrowser(true);
+        if (indexPageExists) {
+            host.WriteFileBytes("index.html", "<html></html>");
+        }
+        host.SetEntry(std::nullopt);
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        host.Tick();
+        host.SetEntry(std::string(""));
+        host.Tick();
+        host.Tick();
+        std::string expected = indexPageExists ? "file:///index.html" : "file:///" + host.WindowsDirectory() + "\\temp\\index.html";
+        EXPECT_EQ(host.pages, std::vector<std::string>{expected});
+    }
+}
+
+// ---- The fallback page
+
+TEST_F(Follower, FallbackPageIsWrittenAndItsAddressPostedUnescaped)
+{
+    host.MakeDirectory("No Index");
+    host.SetEntry("No Index\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    EXPECT_NE(FallbackAddress().find("win dir & co"), std::string::npos) << "spaces and & stay as they are";
+    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), FallbackPageBytes);
+}
+
+TEST_F(Follower, FallbackPageIsRewrittenOnlyOnAChange)
+{
+    host.MakeDirectory("One");
+    host.MakeDirectory("Two");
+    host.SetEntry("One\\a.mp3");
+    host.Tick();
+    host.DeleteFileAt(FallbackFile());
+    host.SetEntry("One\\b.mp3");
+    host.Tick();
+    EXPECT_FALSE(host.ReadFileBytes(FallbackFile())) << "no change, no write";
+
+    host.SetEntry("Two\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), FallbackPageBytes);
+    EXPECT_EQ(host.pages, std::vector<std::string>(2, FallbackAddress())) << "two folders, two posts of one address";
+}
+
+TEST_F(Follower, DirectoryNamedIndexHtmlIsNoIndexPage)
+{
+    host.MakeDirectory("Album");
+    host.MakeDirectory("Album\\index.html");
+    host.SetEntry("Album\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+}
+
+TEST_F(Follower, StreamShowsTheFallbackPageOnce)
+{
+    host.SetEntry("http://server:80/live");
+    for (int tick = 0; tick < 4; ++tick) {
+        host.Tick();
+    }
+    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+}
+
+TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
+{
+    // No "temp" folder, then a page held open by another program: neither write works, and the address goes out anyway.
+    host.MakeDirectory("bare windows");
+    host.ReportWindowsDirectory(host.PathOf("bare windows"));
+    host.SetEntry("C:\\one\\a.mp3");
+    host.Tick();
+    EXPECT_FALSE(host.ReadFileBytes(host.PathOf("bare windows\\temp\\index.html")));
+    EXPECT_EQ(host.pages.back(), "file:///" + host.PathOf("bare windows") + "\\temp\\index.html");
+
+    host.ReportWindowsDirectory(host.PathOf("win dir & co"));
+    host.WriteFileBytes(FallbackFile(), "kept");
+    HANDLE inUse = host.HoldFileOpen(FallbackFile());
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    host.SetEntry("C:\\two\\a.mp3");
+    host.Tick();
+    CloseHandle(inUse);
+    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), std::string("kept"));
+    EXPECT_EQ(host.pages.back(), FallbackAddress());
+    EXPECT_EQ(host.pages.size(), 2u);
+}
+
+TEST_F(Follower, WindowsDirectoryAsReported)
+{
+    const struct { const char* mode; std::string address; } cases[] = {
+        {"root with backslash", "file:///" + host.Folder() + "\\temp\\index.html"},
+        {"failing", "file:///\\temp\\index.html"},
+        {"too long for the buffer", "file:///\\temp\\index.html"},
+    };
+    int entry = 0;
+    for (const auto& c : cases) {
+        std::string mode = c.mode;
+        if (mode == "failing") {
+            host.FailWindowsDirectory();
+        } else if (mode == "too long for the buffer") {
+            host.ReportWindowsDirectoryTooLong();
+        } else {
+            host.ReportWindowsDirectory(host.Folder());  // ends with a backslash, as a root folder does
+            host.MakeDirectory("temp");
+        }
+        host.SetEntry("C:\\folder" + std::to_string(++entry) + "\\a.mp3");
+        host.Tick();
+        ASSERT_FALSE(host.pages.empty());
+        EXPECT_EQ(host.pages.back(), c.address) << c.mode;
+    }
+    EXPECT_EQ(host.ReadFileBytes("temp\\index.html"), FallbackPageBytes) << "the doubled backslash is used unchanged";
+}
+
+TEST(FallbackPage, GoesIntoTheRealWindowsDirectory)
+{
+    StandInHost host;
+    host.UseRealWindowsDirectory();
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\no such folder\\a.mp3");
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.Tick();
+    char windows[MAX_PATH];
+    std::string windowsDirectory(windows, GetWindowsDirectoryA(windows, sizeof windows));
+    EXPECT_EQ(host.pages, std::vector<std::string>{"file:///" + windowsDirectory + "\\temp\\index.html"});
+    EXPECT_EQ(host.ReadFileBytes(windowsDirectory + "\\temp\\index.html"), FallbackPageBytes);
+}
+
+// ---- The posted text and memory
+
+TEST_F(Follower, PostedTextOutlivesTheTick)
+{
+    // The host overwrites every block the plug-in frees or moves, and reads each posted text only
+    // when it handles the message, after the tick has returned.
+    MakeFolderWithIndexPage("A");
+    MakeFolderWithIndexPage("A much longer folder name than the first one");
+    const char* entries[] = {"A\\1.mp3", "A much longer folder name than the first one\\1.mp3", "A\\2.mp3", "C:\\none\\1.mp3"};
+    for (const char* entry : entries) {
+        host.SetEntry(std::string(entry));
+        host.Tick();
+    }
+    EXPECT_EQ(host.pages, (std::vector<std::string>{"file:///A\\index.html",
+                                                     "file:///A%20much%20longer%20folder%20name%20than%20the%20first%20one\\index.html",
+                                                     "file:///A\\index.html", FallbackAddress()}));
+}
+
+TEST_F(Follower, UnchangedTickAllocatesNothing)
+{
+    host.SetEntry("C:\\Music\\Album\\01.mp3");
+    host.Tick();
+    int allocations = host.allocationCalls;
+    host.SetEntry("C:\\Music\\Album\\02.mp3");
+    for (int tick = 0; tick < 5; ++tick) {
+        host.Tick();
+    }
+    EXPECT_EQ(host.allocationCalls, allocations);
+}
+
+TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
+{
+    // Whichever allocation of the tick fails, the timer still reaches the player, nothing wrong is
+    // posted, and the page follows on a later tick.
+    for (int failing = 1; failing <= 6; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of the tick fails");
+        StandInHost host;
+        host.ShowMiniBrowser(true);
+        host.MakeDirectory("A folder with a name long enough to need more room");
+        host.WriteFileBytes("A folder with a name long enough to need more room\\index.html", "<html></html>");
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        host.SetEntry("C:\\a\\1.mp3");
+        host.Tick();
+        ASSERT_EQ(host.pages.size(), 1u);
+
+        host.SetEntry("A folder with a name long enough to need more room\\1.mp3");
+        host.FailAllocationNumber(failing);
+        host.Tick();
+        EXPECT_EQ(host.timerIds.size(), 2u);
+        host.FailAllocationNumber(0);
+        host.Tick();
+        host.Tick();
+        EXPECT_EQ(host.pages, (std::vector<std::string>{"file:///" + host.WindowsDirectory() + "\\temp\\index.html",
+                                                         "file:///A%20folder%20with%20a%20name%20long%20enough%20to%20need%20more%20room\\index.html"}));
+    }
+}

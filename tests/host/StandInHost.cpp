@@ -1,0 +1,508 @@
+#include "StandInHost.h"
+
+#include <malloc.h>
+#include <shellapi.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <stdexcept>
+
+#include "ImportPatch.h"
+
+namespace {
+
+StandInHost* ActiveHost;  // the one host of the running test: window procedures find it here
+const char MainWindowClass[] = "TessalineStandInPlayer";
+const char MiniBrowserClass[] = "TessalineStandInMiniBrowser";
+
+std::string TempFolder()
+{
+    char path[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof path, path);
+    if (length == 0 || length >= sizeof path) {
+        throw std::runtime_error("no temp folder");
+    }
+    return std::string(path, length);
+}
+
+std::string ModuleFolder(HMODULE module)
+{
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    std::string text(path, length);
+    return text.substr(0, text.find_last_of('\\') + 1);
+}
+
+void DeleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = entry.cFileName;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            std::string path = folder + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                DeleteTree(path + "\\");
+            } else {
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.c_str());
+}
+
+void RegisterWindowClasses(WNDPROC playerProc)
+{
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = playerProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = MainWindowClass;
+    RegisterClassA(&windowClass);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = MiniBrowserClass;
+    RegisterClassA(&windowClass);
+    registered = true;
+}
+
+WNDPROC SubclassedProc;
+
+LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++subclassMessages;
+    return CallWindowProcA(SubclassedProc, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int subclassMessages;
+
+void SubclassAfterPlugin(HWND window)
+{
+    SubclassedProc = reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SubclassProc)));
+}
+
+static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM result)
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpA(className, "#32770") == 0) {
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindOpenDialog()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), TakeDialogWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// ---- Stand-ins for the plug-in's Windows calls, reached through its import table.
+
+struct HostCalls {
+    static UINT WINAPI WindowsDirectoryCall(LPSTR buffer, UINT size)
+    {
+        StandInHost& host = *ActiveHost;
+        switch (host.windowsDirectoryMode_) {
+        case StandInHost::Mode::Real:
+            return GetWindowsDirectoryA(buffer, size);
+        case StandInHost::Mode::Fail:
+            return 0;
+        case StandInHost::Mode::TooLong:
+            return size + 500;  // the size it would need; the buffer is left as it was
+        case StandInHost::Mode::Report:
+            break;
+        }
+        const std::string& directory = host.windowsDirectory_;
+        if (directory.size() + 1 > size) {
+            return static_cast<UINT>(directory.size() + 1);
+        }
+        memcpy(buffer, directory.c_str(), directory.size() + 1);
+        return static_cast<UINT>(directory.size());
+    }
+
+    static DWORD WINAPI ModuleFileNameCall(HMODULE module, LPSTR buffer, DWORD size)
+    {
+        StandInHost& host = *ActiveHost;
+        switch (host.moduleFileNameMode_) {
+        case StandInHost::Mode::Real:
+            return GetModuleFileNameA(module, buffer, size);
+        case StandInHost::Mode::Fail:
+            memset(buffer, 'y', size);  // the buffer is undefined after a failure
+            return 0;
+        case StandInHost::Mode::TooLong:
+            memset(buffer, 'x', size);  // a cut-short name fills the buffer with no NUL
+            return size;
+        case StandInHost::Mode::Report:
+            break;
+        }
+        const std::string& name = host.moduleFileName_;
+        if (name.size() >= size) {
+            memcpy(buffer, name.data(), size);
+            return size;
+        }
+        memcpy(buffer, name.c_str(), name.size() + 1);
+        return static_cast<DWORD>(name.size());
+    }
+
+    // Every block that the plug-in gives back or moves is overwritten first, so that a text the
+    // player reads after its storage was released shows up as garbage rather than as luck.
+    static void* __cdecl Reallocate(void* block, size_t size)
+    {
+        StandInHost& host = *ActiveHost;
+        ++host.allocationCalls;
+        if (host.allocationsUntilFailure_ > 0 && --host.allocationsUntilFailure_ == 0) {
+            return nullptr;
+        }
+        if (size == 0) {
+            Release(block);
+            return nullptr;
+        }
+        void* moved = malloc(size);
+        if (moved == nullptr) {
+            return nullptr;
+        }
+        if (block != nullptr) {
+            size_t oldSize = _msize(block);
+            memcpy(moved, block, oldSize < size ? oldSize : size);
+            Release(block);
+        }
+        return moved;
+    }
+
+    static void __cdecl Release(void* block)
+    {
+        if (block != nullptr) {
+            memset(block, 0xDD, _msize(block));
+            free(block);
+        }
+    }
+
+    static HANDLE WINAPI FindFirstFileCall(LPCSTR path, LPWIN32_FIND_DATAA entry)
+    {
+        ActiveHost->findFirstFilePaths.push_back(path);
+        return FindFirstFileA(path, entry);
+    }
+
+    static UINT WINAPI ProfileIntCall(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path)
+    {
+        ActiveHost->profileReadPaths.push_back(path);
+        return GetPrivateProfileIntA(section, key, fallback, path);
+    }
+
+    static BOOL WINAPI ProfileWriteCall(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path)
+    {
+        ActiveHost->profileWritePaths.push_back(path);
+        return WritePrivateProfileStringA(section, key, value, path);
+    }
+
+    static HINSTANCE WINAPI OpenCall(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                         LPCSTR directory, INT show)
+    {
+        auto text = [](LPCSTR value) { return value ? std::optional<std::string>(value) : std::nullopt; };
+        ActiveHost->shellExecuteCalls.push_back({window, text(verb), text(file), text(parameters), text(directory), show});
+        return reinterpret_cast<HINSTANCE>(42);
+    }
+};
+
+// ---- The host
+
+StandInHost::StandInHost(const std::string& dllFileName)
+{
+    static int hostsMade = 0;
+    ActiveHost = this;
+    folder_ = TempFolder() + "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade) + "\\";
+    DeleteTree(folder_);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    pluginFolder_ = folder_ + "Plugins\\";
+    CreateDirectoryA(pluginFolder_.c_str(), nullptr);
+    pluginPath_ = pluginFolder_ + dllFileName;
+    std::string built = ModuleFolder(nullptr) + "gen_tessaline.dll";
+    if (!CopyFileA(built.c_str(), pluginPath_.c_str(), FALSE)) {
+        throw std::runtime_error("cannot copy " + built + " to " + pluginPath_);
+    }
+    windowsDirectory_ = folder_ + "win dir & co";
+    CreateDirectoryA(windowsDirectory_.c_str(), nullptr);
+    CreateDirectoryA((windowsDirectory_ + "\\temp").c_str(), nullptr);
+
+    char currentDirectory[MAX_PATH + 1];
+    previousDirectory_.assign(currentDirectory, GetCurrentDirectoryA(sizeof currentDirectory, currentDirectory));
+    SetCurrentDirectoryA(folder_.c_str());
+
+    RegisterWindowClasses(PlayerWindowProc);
+    mainWindow_ = CreateWindowA(MainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    miniBrowser_ = CreateWindowA(MiniBrowserClass, "Winamp Minibrowser", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+StandInHost::~StandInHost()
+{
+    if (initialised_ && !quit_) {
+        Quit();
+    }
+    Unload();
+    HandlePostedMessages();
+    if (miniBrowser_ != nullptr) {
+        DestroyWindow(miniBrowser_);
+    }
+    DestroyWindow(mainWindow_);
+    SetCurrentDirectoryA(previousDirectory_.c_str());
+    DeleteTree(folder_);
+    ActiveHost = nullptr;
+}
+
+void StandInHost::MakeDirectory(const std::string& relative) const
+{
+    CreateDirectoryA(PathOf(relative).c_str(), nullptr);
+}
+
+void StandInHost::WriteFileBytes(const std::string& relative, const std::string& bytes) const
+{
+    HANDLE file = CreateFileA(PathOf(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot write " + PathOf(relative));
+    }
+    DWORD written;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string StandInHost::PathOf(const std::string& path) const
+{
+    bool absolute = path.size() > 1 && (path[1] == ':' || path[0] == '\\');
+    return absolute ? path : folder_ + path;
+}
+
+std::optional<std::string> StandInHost::ReadFileBytes(const std::string& path) const
+{
+    std::string full = PathOf(path);
+    HANDLE file = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char chunk[4096];
+    DWORD read;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+void StandInHost::DeleteFileAt(const std::string& path) const
+{
+    DeleteFileA(PathOf(path).c_str());
+}
+
+HANDLE StandInHost::HoldFileOpen(const std::string& path) const
+{
+    return CreateFileA(PathOf(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+std::string StandInHost::SettingsFileBytes() const
+{
+    return ReadFileBytes(pluginFolder_ + "plugin.ini").value_or("");
+}
+
+void StandInHost::WriteSettingsFile(const std::string& bytes) const
+{
+    WriteFileBytes("Plugins\\plugin.ini", bytes);
+}
+
+bool StandInHost::Load()
+{
+    module_ = LoadLibraryA(pluginPath_.c_str());
+    if (module_ == nullptr) {
+        return false;
+    }
+    PatchPluginImports();
+    auto entry = reinterpret_cast<PluginDescriptor* (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "winampGetGeneralPurposePlugin")));
+    descriptor_ = entry != nullptr ? entry() : nullptr;
+    return descriptor_ != nullptr;
+}
+
+void StandInHost::PatchPluginImports()
+{
+    PatchImport(module_, "KERNEL32.dll", "GetWindowsDirectoryA", reinterpret_cast<void*>(HostCalls::WindowsDirectoryCall));
+    PatchImport(module_, "KERNEL32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(HostCalls::ModuleFileNameCall));
+    PatchImport(module_, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(HostCalls::FindFirstFileCall));
+    PatchImport(module_, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(HostCalls::ProfileIntCall));
+    PatchImport(module_, "KERNEL32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(HostCalls::ProfileWriteCall));
+    PatchImport(module_, "msvcrt.dll", "realloc", reinterpret_cast<void*>(HostCalls::Reallocate));
+    PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(HostCalls::Release));
+    PatchImport(module_, "SHELL32.dll", "ShellExecuteA", reinterpret_cast<void*>(HostCalls::OpenCall));
+}
+
+void StandInHost::Init()
+{
+    descriptor_->hostWindow = mainWindow_;
+    descriptor_->moduleInstance = module_;
+    descriptor_->init();
+    initialised_ = true;
+}
+
+namespace {
+
+const std::function<void(HWND)>* DialogScript;
+
+// Runs the script once the dialog exists, from inside its modal loop, on the player's thread.
+void CALLBACK RunDialogScript(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = FindOpenDialog();
+    if (dialog == nullptr || DialogScript == nullptr) {
+        return;
+    }
+    KillTimer(nullptr, timer);
+    auto* script = DialogScript;
+    DialogScript = nullptr;
+    (*script)(dialog);
+}
+
+}  // namespace
+
+void StandInHost::Config(const std::function<void(HWND dialog)>& whileOpen)
+{
+    DialogScript = &whileOpen;
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, RunDialogScript);
+    descriptor_->config();
+    KillTimer(nullptr, timer);
+    DialogScript = nullptr;
+}
+
+void StandInHost::Quit()
+{
+    descriptor_->quit();
+    quit_ = true;
+}
+
+void StandInHost::Unload()
+{
+    if (module_ != nullptr) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+        descriptor_ = nullptr;
+    }
+}
+
+bool StandInHost::IsModuleLoaded() const
+{
+    return GetModuleHandleA(pluginPath_.c_str()) != nullptr;
+}
+
+WNDPROC StandInHost::PlayerProc() const
+{
+    return PlayerWindowProc;
+}
+
+void StandInHost::ShowMiniBrowser(bool visible)
+{
+    ShowWindow(miniBrowser_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void StandInHost::DestroyMiniBrowser()
+{
+    DestroyWindow(miniBrowser_);
+    miniBrowser_ = nullptr;
+}
+
+void StandInHost::SetPlaylist(std::vector<std::optional<std::string>> entries, int position)
+{
+    playlist_ = std::move(entries);
+    position_ = position;
+}
+
+void StandInHost::Tick()
+{
+    SendMessageA(mainWindow_, WM_TIMER, PluginTimerId, 0);
+    HandlePostedMessages();
+}
+
+void StandInHost::HandlePostedMessages()
+{
+    // Timer messages are left out, so that the real timer cannot add ticks of its own here.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+           PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool StandInHost::RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs) {
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return true;
+}
+
+void StandInHost::RunMessageLoopFor(DWORD ms)
+{
+    RunMessageLoopUntil([] { return false; }, ms);
+}
+
+LRESULT CALLBACK StandInHost::PlayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    StandInHost* host = ActiveHost;
+    if (host == nullptr || window != host->mainWindow_) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (message == WM_USER && lParam == GetListPosCode) {
+        ++host->positionQueries;
+        return host->position_;
+    }
+    if (message == WM_USER && lParam == GetPlaylistFileCode) {
+        ++host->fileQueries;
+        host->fileQueryPositions.push_back(wParam);
+        size_t position = wParam;
+        if (position >= host->playlist_.size() || !host->playlist_[position]) {
+            return 0;
+        }
+        return reinterpret_cast<LRESULT>(host->playlist_[position]->c_str());
+    }
+    if (message == WM_USER && lParam == OpenMiniBrowserCode) {
+        if (wParam == 0) {
+            ++host->openRequests;
+            if (host->miniBrowser_ != nullptr) {
+                ShowWindow(host->miniBrowser_, SW_SHOWNA);
+            }
+        } else {
+            host->pages.push_back(reinterpret_cast<const char*>(wParam));  // read only now, as the player does
+        }
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        host->timerIds.push_back(wParam);
+        return 0;
+    }
+    if (message >= WM_APP) {
+        host->appMessages.push_back({message, wParam, lParam});
+        return static_cast<LRESULT>(wParam * 3 + lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,156 @@
+// A stand-in for the player, as far as the plug-in sees it: it loads the real DLL from a fresh
+// folder of its own, fills in the descriptor, owns a main window whose procedure answers the
+// player's messages, owns a top-level "Winamp Minibrowser" window, and records what the plug-in
+// asks for and posts. Through the DLL's import table it also watches or fails some of the
+// plug-in's Windows calls.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The player's view of the plug-in's descriptor.
+struct PluginDescriptor {
+    int version;
+    const char* description;
+    int (*init)();
+    void (*config)();
+    void (*quit)();
+    HWND hostWindow;
+    HINSTANCE moduleInstance;
+};
+
+// The player's message codes, sent as WM_USER with the code in lParam.
+const LPARAM GetListPosCode = 125;
+const LPARAM GetPlaylistFileCode = 211;
+const LPARAM OpenMiniBrowserCode = 241;
+
+const UINT_PTR PluginTimerId = 177;
+
+struct ReceivedMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct ShellExecuteCall {
+    HWND window;
+    std::optional<std::string> verb, file, parameters, directory;
+    int show;
+};
+
+class StandInHost {
+public:
+    // `dllFileName` is the name that the DLL's copy gets in the host's plug-in folder.
+    explicit StandInHost(const std::string& dllFileName = "gen_tessaline.dll");
+    ~StandInHost();
+    StandInHost(const StandInHost&) = delete;
+    StandInHost& operator=(const StandInHost&) = delete;
+
+    // ---- The host's own folder, fresh for each host; it is also the current directory.
+    const std::string& Folder() const { return folder_; }  // ends with a backslash
+    // Paths below are relative to Folder() unless they are absolute.
+    std::string PathOf(const std::string& path) const;
+    void MakeDirectory(const std::string& path) const;
+    void WriteFileBytes(const std::string& path, const std::string& bytes) const;
+    std::optional<std::string> ReadFileBytes(const std::string& path) const;
+    void DeleteFileAt(const std::string& path) const;
+    // Opens the file with no sharing, so that nobody else can write it until the handle is closed.
+    // (Read-only attributes do not stop Wine's processes when they run as root.)
+    HANDLE HoldFileOpen(const std::string& path) const;
+
+    const std::string& PluginFolder() const { return pluginFolder_; }  // ends with a backslash
+    const std::string& PluginPath() const { return pluginPath_; }
+    std::string SettingsFileBytes() const;  // "" when there is no plugin.ini beside the DLL
+    void WriteSettingsFile(const std::string& bytes) const;
+
+    // ---- The plug-in's lifecycle, in the player's order.
+    bool Load();  // LoadLibrary, patch the imports, call the export
+    void Init();
+    void Config(const std::function<void(HWND dialog)>& whileOpen);
+    void Quit();
+    void Unload();
+    bool IsModuleLoaded() const;  // whether the DLL's copy is still mapped in the process
+    PluginDescriptor* Descriptor() const { return descriptor_; }
+    HMODULE Module() const { return module_; }
+    WNDPROC PlayerProc() const;
+
+    // ---- The player's side.
+    HWND MainWindow() const { return mainWindow_; }
+    HWND MiniBrowser() const { return miniBrowser_; }
+    void ShowMiniBrowser(bool visible);
+    void DestroyMiniBrowser();
+    // The playlist: entries by position; std::nullopt makes the player answer with a null pointer.
+    void SetPlaylist(std::vector<std::optional<std::string>> entries, int position = 0);
+    void SetEntry(const std::optional<std::string>& entry) { SetPlaylist({entry}, 0); }
+
+    void Tick();  // a timer message 177 sent to the main window, then the posted messages handled
+    void HandlePostedMessages();  // everything queued except timer messages
+    bool RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs);  // real timers too
+    void RunMessageLoopFor(DWORD ms);
+
+    // ---- What the player saw.
+    std::vector<std::string> pages;  // each posted address, read when the message was handled
+    int openRequests = 0;  // code 241 with wParam 0
+    int positionQueries = 0;
+    int fileQueries = 0;
+    std::vector<WPARAM> fileQueryPositions;
+    std::vector<UINT_PTR> timerIds;  // WM_TIMER identifiers that reached the player's procedure
+    std::vector<ReceivedMessage> appMessages;  // WM_APP and above that reached the player's procedure
+    int QueriesSoFar() const { return positionQueries + fileQueries; }
+
+    // ---- The plug-in's Windows calls, seen through its import table.
+    std::vector<std::string> findFirstFilePaths;
+    std::vector<std::string> profileReadPaths;  // GetPrivateProfileIntA's file argument
+    std::vector<std::string> profileWritePaths;  // WritePrivateProfileStringA's file argument
+    std::vector<ShellExecuteCall> shellExecuteCalls;  // recorded, never carried out
+
+    // GetWindowsDirectoryA: by default the host's own "win dir & co" folder, which holds "temp".
+    std::string WindowsDirectory() const { return windowsDirectory_; }
+    void ReportWindowsDirectory(const std::string& directory) { windowsDirectory_ = directory; windowsDirectoryMode_ = Mode::Report; }
+    void FailWindowsDirectory() { windowsDirectoryMode_ = Mode::Fail; }
+    void ReportWindowsDirectoryTooLong() { windowsDirectoryMode_ = Mode::TooLong; }
+    void UseRealWindowsDirectory() { windowsDirectoryMode_ = Mode::Real; }
+
+    // GetModuleFileNameA: the real call unless one of these is chosen.
+    void ReportModuleFileName(const std::string& name) { moduleFileName_ = name; moduleFileNameMode_ = Mode::Report; }
+    void FailModuleFileName() { moduleFileNameMode_ = Mode::Fail; }
+    void TruncateModuleFileName() { moduleFileNameMode_ = Mode::TooLong; }
+
+    // realloc: the `count`-th call from now, and only that one, returns null; 0 ends the fault.
+    void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
+    int allocationCalls = 0;
+
+    enum class Mode { Real, Report, Fail, TooLong };
+
+private:
+    friend struct HostCalls;
+    static LRESULT CALLBACK PlayerWindowProc(HWND, UINT, WPARAM, LPARAM);
+    void PatchPluginImports();
+
+    std::string folder_, pluginFolder_, pluginPath_, windowsDirectory_, previousDirectory_;
+    HWND mainWindow_ = nullptr;
+    HWND miniBrowser_ = nullptr;
+    HMODULE module_ = nullptr;
+    PluginDescriptor* descriptor_ = nullptr;
+    bool initialised_ = false;
+    bool quit_ = false;
+    std::vector<std::optional<std::string>> playlist_;
+    int position_ = 0;
+
+    Mode windowsDirectoryMode_ = Mode::Report;
+    Mode moduleFileNameMode_ = Mode::Real;
+    std::string moduleFileName_;
+    int allocationsUntilFailure_ = 0;
+};
+
+// A window procedure that the host puts in front of the main window's procedure after init,
+// as another plug-in might; it passes every message on to the procedure it replaced.
+void SubclassAfterPlugin(HWND window);
+extern int subclassMessages;
+
+// The dialog that the calling thread has open, or null.
+HWND FindOpenDialog();

@@ -1,0 +1,274 @@
+// The DLL as the player meets it: the file itself, the descriptor, init, the hook on the main
+// window, quit and unloading.
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ImportPatch.h"
+#include "StandInHost.h"
+
+namespace {
+
+std::string Description(const StandInHost& host)
+{
+    return host.Descriptor()->description;
+}
+
+bool SawTimer(const StandInHost& host, UINT_PTR id)
+{
+    return std::count(host.timerIds.begin(), host.timerIds.end(), id) > 0;
+}
+
+}  // namespace
+
+// ---- The file
+
+TEST(LibraryFile, ExportsOnlyTheEntryFunction)
+{
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    EXPECT_EQ(ListExports(host.Module()), std::vector<std::string>{"winampGetGeneralPurposePlugin"});
+}
+
+TEST(LibraryFile, IsA32BitDllForWindowsXP)
+{
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    auto* base = reinterpret_cast<const BYTE*>(host.Module());
+    auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    EXPECT_EQ(headers->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_TRUE(headers->FileHeader.Characteristics & IMAGE_FILE_DLL);
+    EXPECT_LE(headers->OptionalHeader.MajorSubsystemVersion * 100 + headers->OptionalHeader.MinorSubsystemVersion, 501);
+    EXPECT_LE(headers->OptionalHeader.MajorOperatingSystemVersion * 100 + headers->OptionalHeader.MinorOperatingSystemVersion, 501);
+}
+
+// Every import must exist on Windows XP's system DLLs; a new one has to be checked and added here.
+TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
+{
+    const std::set<std::string> allowed = {
+        // kernel32
+        "CloseHandle", "CreateFileA", "DeleteCriticalSection", "EnterCriticalSection", "FindClose", "FindFirstFileA",
+        "FreeLibrary", "GetCPInfo", "GetLastError", "GetModuleFileNameA", "GetModuleHandleA", "GetModuleHandleExA",
+        "GetPrivateProfileIntA", "GetProcAddress", "GetWindowsDirectoryA", "InitializeCriticalSection",
+        "LeaveCriticalSection", "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WriteFile",
+        "WritePrivateProfileStringA",
+        // user32
+        "CallWindowProcA", "CheckDlgButton", "DialogBoxParamA", "EndDialog", "FindWindowA", "GetSystemMetrics",
+        "GetWindowLongA", "IsDlgButtonChecked", "IsWindowVisible", "KillTimer", "PostMessageA", "SendMessageA",
+        "SetTimer", "SetWindowLongA",
+        // shell32
+        "ShellExecuteA",
+        // msvcrt, the C runtime that every Windows since XP ships
+        "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free", "fwrite", "memcmp", "memcpy",
+        "memmove", "memset", "realloc", "strlen", "strncmp", "vfprintf",
+    };
+    const std::set<std::string> systemDlls = {"KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "MSVCRT.DLL"};
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    auto imports = ListImports(host.Module());
+    ASSERT_FALSE(imports.empty());
+    for (const ImportedFunction& import : imports) {
+        std::string dll = import.dll;
+        std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return static_cast<char>(toupper(c)); });
+        EXPECT_TRUE(systemDlls.count(dll)) << import.dll;
+        EXPECT_TRUE(allowed.count(import.name)) << import.dll << "!" << import.name;
+    }
+}
+
+// ---- The descriptor
+
+TEST(Descriptor, BeforeInit)
+{
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    PluginDescriptor* descriptor = host.Descriptor();
+    auto entry = reinterpret_cast<PluginDescriptor* (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(host.Module(), "winampGetGeneralPurposePlugin")));
+    EXPECT_EQ(entry(), descriptor);
+    EXPECT_EQ(entry(), descriptor);
+    EXPECT_EQ(descriptor->version, 0x10);
+    EXPECT_STREQ(descriptor->description, "Morvandel Tessaline");
+    EXPECT_NE(descriptor->init, nullptr);
+    EXPECT_NE(descriptor->config, nullptr);
+    EXPECT_NE(descriptor->quit, nullptr);
+    EXPECT_EQ(descriptor->hostWindow, nullptr);
+    EXPECT_EQ(descriptor->moduleInstance, nullptr);
+    EXPECT_TRUE(host.timerIds.empty());
+}
+
+TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
+{
+    const struct { const char* mode; std::string moduleFileName; std::string description; } cases[] = {
+        {"real", "", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
+        {"no backslash", "gen_tessaline.dll", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
+        {"renamed", "D:\\Player\\Plugins\\gen_other.dll", "Morvandel Tessaline Plug-In v1.0 {gen_other.dll}"},
+        {"failing", "", "Morvandel Tessaline Plug-In v1.0 {}"},
+        {"cut short", "", "Morvandel Tessaline Plug-In v1.0 {}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        StandInHost host;
+        ASSERT_TRUE(host.Load());
+        std::string mode = c.mode;
+        if (mode == "failing") {
+            host.FailModuleFileName();
+        } else if (mode == "cut short") {
+            host.TruncateModuleFileName();
+        } else if (mode != "real") {
+            host.ReportModuleFileName(c.moduleFileName);
+        }
+        host.Init();
+        EXPECT_EQ(Description(host), c.description);
+    }
+}
+
+// ---- Init: the start-up request to open the mini-browser
+
+TEST(StartUp, OpenRequestOnlyForExactlyOneAndAHiddenMiniBrowser)
+{
+    const struct { const char* settings; bool visible; bool windowExists; int requests; } cases[] = {
+        {"", false, true, 0},
+        {"RunOnStartUp=0", false, true, 0},
+        {"RunOnStartUp=1", false, true, 1},
+        {"RunOnStartUp=1", true, true, 0},
+        {"RunOnStartUp=1", false, false, 1},
+        {"RunOnStartUp=2", false, true, 0},
+        {"RunOnStartUp=-1", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.visible ? ", visible" : ", hidden") + (c.windowExists ? "" : ", no window"));
+        StandInHost host;
+        host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+        if (!c.windowExists) {
+            host.DestroyMiniBrowser();
+        } else {
+            host.ShowMiniBrowser(c.visible);
+        }
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        EXPECT_EQ(host.openRequests, c.requests);
+        if (c.windowExists) {
+            EXPECT_EQ(IsWindowVisible(host.MiniBrowser()) != 0, c.visible || c.requests == 1);
+        }
+    }
+}
+
+// ---- The hook on the main window
+
+TEST(Hook, PassesEveryMessageOnUnchanged)
+{
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongA(host.MainWindow(), GWL_WNDPROC)), host.PlayerProc());
+    const ReceivedMessage messages[] = {
+        {WM_APP, 0, 0}, {WM_APP + 7, 5, 9}, {WM_APP + 1, 0xFFFFFFFF, 0x7FFFFFFF}, {0xC123, 177, 177},
+    };
+    for (const ReceivedMessage& sent : messages) {
+        LRESULT result = SendMessageA(host.MainWindow(), sent.message, sent.wParam, sent.lParam);
+        ASSERT_FALSE(host.appMessages.empty());
+        const ReceivedMessage& got = host.appMessages.back();
+        EXPECT_EQ(got.message, sent.message);
+        EXPECT_EQ(got.wParam, sent.wParam);
+        EXPECT_EQ(got.lParam, sent.lParam);
+        EXPECT_EQ(result, static_cast<LRESULT>(sent.wParam * 3 + sent.lParam)) << "the player's result comes back";
+    }
+    EXPECT_EQ(host.appMessages.size(), 4u);
+    EXPECT_EQ(host.QueriesSoFar(), 0);
+}
+
+TEST(Hook, RunsTheFollowerOnlyForItsOwnTimer)
+{
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\Music\\a.mp3");
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    const struct { UINT message; WPARAM wParam; bool runsFollower; } cases[] = {
+        {WM_TIMER, 1, false}, {WM_TIMER, 176, false}, {WM_TIMER, 178, false}, {WM_TIMER, 177 + 0x10000, false},
+        {WM_USER, 177, false}, {WM_APP, 177, false}, {WM_TIMER, 177, true},
+    };
+    for (const auto& c : cases) {
+        int queriesBefore = host.QueriesSoFar();
+        size_t timersBefore = host.timerIds.size();
+        SendMessageA(host.MainWindow(), c.message, c.wParam, 0);
+        host.HandlePostedMessages();
+        EXPECT_EQ(host.QueriesSoFar() > queriesBefore, c.runsFollower) << c.message << " " << c.wParam;
+        if (c.message == WM_TIMER) {
+            ASSERT_EQ(host.timerIds.size(), timersBefore + 1) << "the player's procedure still gets the timer";
+            EXPECT_EQ(host.timerIds.back(), c.wParam);
+        }
+    }
+    EXPECT_EQ(host.pages.size(), 1u);
+}
+
+TEST(Hook, TheRealTimerDrivesTheFollowerOnceASecond)
+{
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.SetEntry("C:\\first\\a.mp3");
+    ASSERT_TRUE(host.RunMessageLoopUntil([&] { return host.pages.size() == 1; }, 5000));
+    host.SetEntry("C:\\second\\a.mp3");
+    ASSERT_TRUE(host.RunMessageLoopUntil([&] { return host.pages.size() == 2; }, 5000));
+    EXPECT_TRUE(SawTimer(host, PluginTimerId));
+    EXPECT_EQ(host.pages[1], "file:///" + host.WindowsDirectory() + "\\temp\\index.html");
+}
+
+// ---- Quit and unloading
+
+TEST(Quit, StopsTheTimerAndRestoresThePlayersProcedure)
+{
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.Quit();
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(host.MainWindow(), GWL_WNDPROC)), host.PlayerProc());
+    EXPECT_FALSE(KillTimer(host.MainWindow(), PluginTimerId)) << "no timer 177 is left on the main window";
+    host.timerIds.clear();
+    host.RunMessageLoopFor(1500);
+    EXPECT_FALSE(SawTimer(host, PluginTimerId));
+
+    host.Unload();
+    EXPECT_FALSE(host.IsModuleLoaded());
+    // The player's window lives on after the library has gone.
+    SendMessageA(host.MainWindow(), WM_TIMER, PluginTimerId, 0);
+    SendMessageA(host.MainWindow(), WM_APP + 3, 1, 2);
+    host.RunMessageLoopFor(50);
+    EXPECT_EQ(host.appMessages.size(), 1u);
+    EXPECT_EQ(host.QueriesSoFar(), 0);
+}
+
+TEST(Quit, AProcedurePutInFrontOfTheHookKeepsTheLibraryLoaded)
+{
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\Music\\a.mp3");
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    SubclassAfterPlugin(host.MainWindow());
+    host.Tick();
+    ASSERT_EQ(host.pages.size(), 1u);
+
+    host.Quit();
+    host.Unload();
+    ASSERT_TRUE(host.IsModuleLoaded()) << "our hook is still in the chain: the library must stay";
+
+    int seenBySubclass = subclassMessages;
+    int queries = host.QueriesSoFar();
+    host.SetEntry("C:\\Other\\b.mp3");
+    SendMessageA(host.MainWindow(), WM_TIMER, PluginTimerId, 0);
+    LRESULT result = SendMessageA(host.MainWindow(), WM_APP + 4, 2, 1);
+    host.HandlePostedMessages();
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(subclassMessages, seenBySubclass + 2);
+    EXPECT_EQ(host.appMessages.size(), 1u);
+    EXPECT_EQ(host.QueriesSoFar(), queries) << "the follower is stopped after quit";
+    EXPECT_EQ(host.pages.size(), 1u);
+}

@@ -1,0 +1,222 @@
+// The plug-in's text logic, called directly.
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MakerAddresses.h"
+#include "PlugText.h"
+#include "Text.h"
+
+namespace {
+
+std::string Escaped(const std::string& address)
+{
+    std::string escaped(address.size() * 3, '?');
+    escaped.resize(EscapeAddress(address.data(), address.size(), &escaped[0]));
+    return escaped;
+}
+
+// Shift-JIS-like lead bytes: 0x81-0x9F and 0xE0-0xFC.
+LeadByteSet CodePage932LeadBytes()
+{
+    const unsigned char ranges[12] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
+    LeadByteSet set;
+    LeadByteSetFromRanges(set, ranges, sizeof ranges);
+    return set;
+}
+
+}  // namespace
+
+TEST(AddressEscaping, EveryByteValueFollowsTheSafeTable)
+{
+    struct Range { unsigned first, last; };
+    const Range safeRanges[] = {{0x2D, 0x2F}, {0x30, 0x39}, {0x3A, 0x3A}, {0x41, 0x5A}, {0x5C, 0x5C}, {0x61, 0x7A}};
+    int safeCount = 0;
+    for (unsigned value = 0; value < 256; ++value) {
+        bool safe = false;
+        for (const Range& range : safeRanges) {
+            safe = safe || (value >= range.first && value <= range.last);
+        }
+        safeCount += safe;
+        std::string byte(1, static_cast<char>(value));
+        char hex[4];
+        snprintf(hex, sizeof hex, "%%%02X", value);
+        EXPECT_EQ(Escaped(byte), safe ? byte : std::string(hex)) << "byte 0x" << std::hex << value;
+        EXPECT_EQ(IsAddressSafeChar(static_cast<unsigned char>(value)), safe) << "byte 0x" << std::hex << value;
+    }
+    EXPECT_EQ(safeCount, 67);
+}
+
+TEST(AddressEscaping, FolderAddresses)
+{
+    const struct { const char* address; const char* escaped; } cases[] = {
+        {"file:///F:\\Rock & Roll (Live)\\index.html", "file:///F:\\Rock%20%26%20Roll%20%28Live%29\\index.html"},
+        {"file:///E:\\My_Files\\index.html", "file:///E:\\My%5FFiles\\index.html"},
+        {"file:///D:\\Caf\xE9\\index.html", "file:///D:\\Caf%E9\\index.html"},
+        {"file:///\\\\server\\share\\index.html", "file:///\\\\server\\share\\index.html"},
+        {"file:///C:\\100%~x\\index.html", "file:///C:\\100%25%7Ex\\index.html"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Escaped(c.address), c.escaped);
+    }
+}
+
+TEST(FolderSplit, SingleByteNames)
+{
+    const struct { const char* name; const char* folder; } cases[] = {
+        {"C:\\Music\\Album\\01.mp3", "C:\\Music\\Album\\"},
+        {"C:\\x.mp3", "C:\\"},
+        {"C:x.mp3", "C:"},
+        {"http://server:80/live", "http://server:"},
+        {"\\\\server\\share\\a.mp3", "\\\\server\\share\\"},
+        {"D:\\Music\\track.mp3:stream", "D:\\Music\\track.mp3:"},
+        {"a.mp3", ""},
+        {"", ""},
+        {"C:\\Music\\", "C:\\Music\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderPartLength(c.name, strlen(c.name), nullptr), strlen(c.folder)) << c.name;
+    }
+}
+
+TEST(FolderSplit, SecondByteOfADoubleByteCharacterIsNoSeparator)
+{
+    LeadByteSet leadBytes = CodePage932LeadBytes();
+    const struct { const char* name; const char* folder; } cases[] = {
+        {"C:\\\x95\x5C\\a.mp3", "C:\\\x95\x5C\\"},  // folder whose name ends in a 0x5C second byte
+        {"C:\\dir\\\x95\x5C.mp3", "C:\\dir\\"},  // file name with one
+        {"C:\\dir\\\x83\x3A.mp3", "C:\\dir\\"},  // a second byte with the value of ":"
+        {"C:\\dir\\\x95", "C:\\dir\\"},  // a lead byte cut off at the end of the text
+        {"\xE0\x5C\xE0\x5C", ""},
+        {"C:\\\x41\x5C", "C:\\\x41\x5C"},  // 0x41 is no lead byte
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderPartLength(c.name, strlen(c.name), &leadBytes), strlen(c.folder)) << c.name;
+    }
+    // Without double-byte support the same bytes split where a plain "\" stands.
+    EXPECT_EQ(FolderPartLength("C:\\dir\\\x95\x5C.mp3", 13, nullptr), 9u);
+}
+
+TEST(FolderSplit, DirectoryPartIgnoresColons)
+{
+    LeadByteSet leadBytes = CodePage932LeadBytes();
+    EXPECT_EQ(DirectoryPartLength("C:gen.dll", 9, nullptr), 0u);
+    EXPECT_EQ(DirectoryPartLength("C:\\P\\gen.dll", 12, nullptr), 5u);
+    EXPECT_EQ(DirectoryPartLength("C:\\P\\gen_\x95\x5C.dll", 16, &leadBytes), 5u);
+}
+
+TEST(LeadBytes, RangesEndAtTheFirstEmptyPair)
+{
+    const unsigned char ranges[6] = {0x81, 0x82, 0, 0, 0xE0, 0xE0};
+    LeadByteSet set;
+    LeadByteSetFromRanges(set, ranges, sizeof ranges);
+    for (unsigned value = 0; value < 256; ++value) {
+        EXPECT_EQ(set.isLeadByte[value], value == 0x81 || value == 0x82) << value;
+    }
+}
+
+TEST(SettingsPath, FileNameReplacedWithinTheBuffer)
+{
+    struct Case { std::string modulePath; size_t capacity; bool fits; std::string result; };
+    const std::string folder250 = "C:\\" + std::string(246, 'f') + "\\";  // 250 bytes with both backslashes
+    const Case cases[] = {
+        {"D:\\Player\\Plugins\\gen_tessaline.dll", 261, true, "D:\\Player\\Plugins\\plugin.ini"},
+        {"gen_tessaline.dll", 261, true, "plugin.ini"},
+        {folder250 + "g.dll", 261, true, folder250 + "plugin.ini"},  // 260 bytes and the NUL: fits exactly
+        {folder250 + "f\\g.dll", 261, false, ""},  // one byte more
+        {"C:\\a.dll", 11, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(c.capacity + 16, '#');
+        memcpy(buffer.data(), c.modulePath.c_str(), c.modulePath.size() + 1);
+        ASSERT_LT(c.modulePath.size(), c.capacity);
+        bool fits = ReplaceFileNamePart(buffer.data(), c.capacity, c.modulePath.size(), "plugin.ini", nullptr);
+        EXPECT_EQ(fits, c.fits) << c.modulePath;
+        if (fits) {
+            EXPECT_EQ(std::string(buffer.data()), c.result);
+        }
+        for (size_t at = c.capacity; at < buffer.size(); ++at) {
+            ASSERT_EQ(buffer[at], '#') << "written past the buffer for " << c.modulePath;
+        }
+    }
+}
+
+TEST(Marker, SequenceStartsAtZeroAndStaysBelowTheBound)
+{
+    uint32_t state = 0;
+    const uint32_t expected[] = {0, 3137, 86103, 20257, 27291, 67164};
+    for (uint32_t value : expected) {
+        EXPECT_EQ(NextMarker(state), value);
+    }
+    for (int draw = 0; draw < 100000; ++draw) {
+        ASSERT_LT(NextMarker(state), 99999u);
+    }
+}
+
+TEST(DecimalText, ShortestSignedForm)
+{
+    const struct { int32_t value; const char* text; } cases[] = {
+        {0, "0"}, {1, "1"}, {-1, "-1"}, {2, "2"}, {10, "10"}, {-10, "-10"},
+        {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        char text[DecimalTextSize];
+        size_t length = FormatSignedDecimal(c.value, text);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(length, strlen(c.text));
+    }
+}
+
+TEST(Description, TitleVersionAndFileName)
+{
+    char description[512];
+    BuildDescription(description, sizeof description, "Morvandel Tessaline", "gen_tessaline.dll");
+    EXPECT_STREQ(description, "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}");
+    BuildDescription(description, sizeof description, "Morvandel Tessaline", "");
+    EXPECT_STREQ(description, "Morvandel Tessaline Plug-In v1.0 {}");
+
+    char small[20];
+    memset(small, '#', sizeof small);
+    EXPECT_EQ(BuildDescription(small, 12, "Morvandel Tessaline", "x.dll"), 11u);
+    EXPECT_STREQ(small, "Morvandel T");
+    EXPECT_EQ(small[12], '#');
+}
+
+TEST(FallbackPage, ExactBytes)
+{
+    const std::string expected = std::string("<html><meta http-equiv=\"refresh\" content=\"30;URL=") +
+        PRODUCT_PAGE_ADDRESS_TEXT + "\">\r\n"
+        "<body link=\"#3399CC\" vlink=\"#3399CC\" alink=\"#3399CC\" bgcolor=\"#000000\"> <p><font color=\"#FFFFFF\">"
+        "Possible reasons of appearing this text:<br>\r\n"
+        "1. You don't have file 'index.html' in folder with MPEGs<br>2. The name of information file must be 'index.html'<br><br>\r\n"
+        "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
+        "</font></p></body></html>\r\n";
+    EXPECT_EQ(std::string(FallbackPage, FallbackPageLength), expected);
+}
+
+TEST(GrowableText, AssignAppendTruncateAndReuse)
+{
+    Text text = {};
+    EXPECT_STREQ(TextBytes(text), "");
+    TextTruncate(text, 0);  // nothing allocated yet: no effect
+    ASSERT_TRUE(TextAssign(text, "file:///", 8));
+    ASSERT_TRUE(TextAppend(text, "C:\\index.html", 13));
+    EXPECT_STREQ(text.bytes, "file:///C:\\index.html");
+    EXPECT_EQ(text.length, 21u);
+    char* bytes = text.bytes;
+    TextTruncate(text, 8);
+    EXPECT_STREQ(text.bytes, "file:///");
+    ASSERT_TRUE(TextAssign(text, "short", 5));
+    EXPECT_EQ(text.bytes, bytes) << "a shorter text reuses the capacity";
+    EXPECT_FALSE(TextReserve(text, static_cast<size_t>(-1) - 1));
+    EXPECT_FALSE(TextAppend(text, "x", static_cast<size_t>(-1)));
+    EXPECT_STREQ(text.bytes, "short") << "a failed operation leaves the text as it was";
+    TextRelease(text);
+    EXPECT_EQ(text.bytes, nullptr);
+    EXPECT_EQ(text.length, 0u);
+}
