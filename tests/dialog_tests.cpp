@@ -105,6 +105,13 @@ void Command(HWND dialog, WORD id, WORD notification = BN_CLICKED)
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, notification), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// Still running modally: EndDialog leaves the window in place until the modal loop returns, but
+// hides it and gives the owner back its input at once.
+bool IsOpen(HWND dialog)
+{
+    return IsWindow(dialog) && IsWindowVisible(dialog) && !IsWindowEnabled(GetWindow(dialog, GW_OWNER));
+}
+
 bool IsChecked(HWND dialog, int id)
 {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
@@ -217,6 +224,7 @@ TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
         bool ran = false;
         host.Config([&](HWND dialog) {
             ran = true;
+            EXPECT_TRUE(IsOpen(dialog));
             EXPECT_EQ(IsChecked(dialog, 1000), c.enableChecked);
             EXPECT_EQ(IsChecked(dialog, 17701), c.runChecked);
             EXPECT_EQ(GetWindow(dialog, GW_OWNER), host.MainWindow());
@@ -264,7 +272,7 @@ TEST_F(Dialog, ApplyStoresAndStaysOpenAndCancelKeepsIt)
     host.Config([&](HWND dialog) {
         Click(dialog, 1000);
         Click(dialog, 3);
-        EXPECT_EQ(FindOpenDialog(), dialog) << "Apply leaves the dialog open";
+        EXPECT_TRUE(IsOpen(dialog)) << "Apply leaves the dialog open";
         EXPECT_FALSE(Follows()) << "the follower acts on Apply at its next tick";
         Click(dialog, 1000);
         Click(dialog, 3);
@@ -316,14 +324,17 @@ TEST_F(Dialog, CommandIdIsTheLowWordWhateverTheHighWordHolds)
         EXPECT_FALSE(Follows());
         Command(dialog, 17700, 0xFFFF);
         EXPECT_EQ(host.shellExecuteCalls.size(), 1u);
+        EXPECT_TRUE(IsOpen(dialog));
         Click(dialog, 1000);
         Command(dialog, 1, 0x1234);
+        EXPECT_FALSE(IsOpen(dialog));
     });
     EXPECT_EQ(FindOpenDialog(), nullptr);
     EXPECT_TRUE(Follows());
     host.Config([&](HWND dialog) {
         Click(dialog, 17701);
         Command(dialog, 2, 0x8000);
+        EXPECT_FALSE(IsOpen(dialog));
     });
     EXPECT_EQ(FindOpenDialog(), nullptr);
     EXPECT_EQ(SettingsAfterQuit(), Settings(1, 1));
@@ -336,7 +347,7 @@ TEST_F(Dialog, HomePageButtonOpensTheAddressOnceForEachUse)
         for (int use = 1; use <= 3; ++use) {
             Click(dialog, 17700);
             ASSERT_EQ(host.shellExecuteCalls.size(), static_cast<size_t>(use));
-            EXPECT_EQ(FindOpenDialog(), dialog);
+            EXPECT_TRUE(IsOpen(dialog));
         }
         Click(dialog, IDCANCEL);
     });
