@@ -118,7 +118,8 @@ void PostPageAddress()
 
 bool PostFolderPage()
 {
-    if (LastPageAddress.length > static_cast<size_t>(-1) / 8 || !TextReserve(PostedPageAddress, LastPageAddress.length * 3)) {
+    if (LastPageAddress.length > static_cast<size_t>(-1) / 3 ||
+        !TextReserve(PostedPageAddress, LastPageAddress.length * 3)) {
         return false;
     }
     PostedPageAddress.length = EscapeAddress(LastPageAddress.bytes, LastPageAddress.length, PostedPageAddress.bytes);
