@@ -363,8 +363,9 @@ const std::function<void(HWND)>* DialogScript;
 // Runs the script once the dialog exists, from inside its modal loop, on the player's thread.
 void CALLBACK RunDialogScript(HWND, UINT, UINT_PTR timer, DWORD)
 {
+    // The modal loop shows the dialog once its queue first runs empty; wait for that.
     HWND dialog = FindOpenDialog();
-    if (dialog == nullptr || DialogScript == nullptr) {
+    if (dialog == nullptr || !IsWindowVisible(dialog) || DialogScript == nullptr) {
         return;
     }
     KillTimer(nullptr, timer);
