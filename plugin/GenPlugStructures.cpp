@@ -17,9 +17,6 @@ Text IndexPagePath;
 Text PostedPageAddress;
 uint32_t MarkerState;
 
-LeadByteSet AnsiLeadByteSet;
-const LeadByteSet* AnsiLeadBytes;
-
 extern "C" GeneralPurposePlugin* winampGetGeneralPurposePlugin()
 {
     return &Plugin;

@@ -6,7 +6,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "PlugText.h"
 #include "Text.h"
 
 // The record that the player reads through the pointer from winampGetGeneralPurposePlugin.
@@ -46,11 +45,6 @@ extern Text LastPageAddress;
 extern Text IndexPagePath;
 extern Text PostedPageAddress;
 extern uint32_t MarkerState;
-
-// The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
-// is off.
-extern LeadByteSet AnsiLeadByteSet;
-extern const LeadByteSet* AnsiLeadBytes;
 
 extern "C" GeneralPurposePlugin* winampGetGeneralPurposePlugin();
 

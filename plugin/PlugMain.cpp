@@ -35,6 +35,11 @@ const DWORD ModuleFileNameSize = 512;
 const DWORD SettingsPathSize = 261;  // MAX_PATH and its NUL
 const UINT WindowsDirectorySize = 1024;
 
+// The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
+// is off.
+LeadByteSet AnsiLeadByteSet;
+const LeadByteSet* AnsiLeadBytes;
+
 // Set while the follower may run: from init until quit. A hook that quit had to leave in another
 // window procedure's chain then only passes messages on.
 bool FollowerRunning;
@@ -49,7 +54,6 @@ GeneralPurposePlugin Plugin = {0x10, PluginTitle, PluginInit, PluginConfig, Plug
 
 namespace {
 
-// ---- Folder page follower
 
 void ReadAnsiLeadBytes()
 {
@@ -188,7 +192,6 @@ void FollowTick()
     }
 }
 
-// ---- Host binding
 
 LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -198,7 +201,6 @@ LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM
     return CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);
 }
 
-// ---- Settings store
 
 // SettingsPath: "plugin.ini" in the folder of the library's own file. False when the library's file
 // name cannot be had whole or the path would not fit the buffer.
@@ -237,7 +239,6 @@ void SaveSettings()
     WritePrivateProfileStringA(PluginTitle, "RunOnStartUp", value, settingsPath);
 }
 
-// ---- Settings dialog
 
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
@@ -260,7 +261,6 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
-// ---- The routines behind the descriptor
 
 int PluginInit()
 {

@@ -1,6 +1,7 @@
 // A growable, NUL-terminated 8-bit text over malloc/realloc/free.
 // Every operation that can allocate says whether it could; on failure the text is left as it was.
-// Capacity is kept between uses, so refilling a text with something no longer allocates nothing.
+// Capacity is kept between uses, so refilling a text with something no longer than before
+// allocates nothing.
 #pragma once
 
 #include <stddef.h>
