@@ -102,25 +102,19 @@ TEST(Descriptor, BeforeInit)
 
 TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
 {
-    const struct { const char* mode; std::string moduleFileName; std::string description; } cases[] = {
-        {"real", "", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
-        {"no backslash", "gen_tessaline.dll", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
-        {"renamed", "D:\\Player\\Plugins\\gen_other.dll", "Morvandel Tessaline Plug-In v1.0 {gen_other.dll}"},
-        {"failing", "", "Morvandel Tessaline Plug-In v1.0 {}"},
-        {"cut short", "", "Morvandel Tessaline Plug-In v1.0 {}"},
+    using Mode = StandInHost::Mode;
+    const struct { const char* what; Mode mode; std::string moduleFileName; std::string description; } cases[] = {
+        {"real", Mode::Real, "", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
+        {"no backslash", Mode::Report, "gen_tessaline.dll", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
+        {"renamed", Mode::Report, "D:\\Player\\Plugins\\gen_other.dll", "Morvandel Tessaline Plug-In v1.0 {gen_other.dll}"},
+        {"failing", Mode::Fail, "", "Morvandel Tessaline Plug-In v1.0 {}"},
+        {"cut short", Mode::TooLong, "", "Morvandel Tessaline Plug-In v1.0 {}"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.what);
         StandInHost host;
         ASSERT_TRUE(host.Load());
-        std::string mode = c.mode;
-        if (mode == "failing") {
-            host.FailModuleFileName();
-        } else if (mode == "cut short") {
-            host.TruncateModuleFileName();
-        } else if (mode != "real") {
-            host.ReportModuleFileName(c.moduleFileName);
-        }
+        host.SetModuleFileName(c.mode, c.moduleFileName);
         host.Init();
         EXPECT_EQ(Description(host), c.description);
     }

@@ -138,25 +138,19 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
     // A library path that cannot be had whole, or whose folder leaves no room for "plugin.ini"
     // in the 261-byte buffer, reads the defaults and writes nothing anywhere.
     const std::string folder250 = "C:\\" + std::string(246, 'f') + "\\";
-    const struct { const char* mode; std::string name; const char* settingsPath; } cases[] = {
-        {"bare name", "gen_tessaline.dll", "plugin.ini"},
-        {"fits exactly", folder250 + "g.dll", nullptr},
-        {"one byte too long", folder250 + "f\\g.dll", ""},
-        {"failing", "", ""},
-        {"cut short", "", ""},
+    using Mode = StandInHost::Mode;
+    const struct { const char* what; Mode mode; std::string name; const char* settingsPath; } cases[] = {
+        {"bare name", Mode::Report, "gen_tessaline.dll", "plugin.ini"},
+        {"fits exactly", Mode::Report, folder250 + "g.dll", nullptr},
+        {"one byte too long", Mode::Report, folder250 + "f\\g.dll", ""},
+        {"failing", Mode::Fail, "", ""},
+        {"cut short", Mode::TooLong, "", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.what);
         StandInHost host;
         ASSERT_TRUE(host.Load());
-        std::string mode = c.mode;
-        if (mode == "failing") {
-            host.FailModuleFileName();
-        } else if (mode == "cut short") {
-            host.TruncateModuleFileName();
-        } else {
-            host.ReportModuleFileName(c.name);
-        }
+        host.SetModuleFileName(c.mode, c.name);
         host.ShowMiniBrowser(true);
         host.SetEntry("C:\\a\\b.mp3");
         host.Init();

@@ -44,6 +44,9 @@ struct ShellExecuteCall {
 
 class StandInHost {
 public:
+    // How a watched Windows call answers the plug-in.
+    enum class Mode { Real, Report, Fail, TooLong };
+
     // `dllFileName` is the name that the DLL's copy gets in the host's plug-in folder.
     explicit StandInHost(const std::string& dllFileName = "gen_tessaline.dll");
     ~StandInHost();
@@ -115,16 +118,13 @@ public:
     void ReportWindowsDirectoryTooLong() { windowsDirectoryMode_ = Mode::TooLong; }
     void UseRealWindowsDirectory() { windowsDirectoryMode_ = Mode::Real; }
 
-    // GetModuleFileNameA: the real call unless one of these is chosen.
-    void ReportModuleFileName(const std::string& name) { moduleFileName_ = name; moduleFileNameMode_ = Mode::Report; }
-    void FailModuleFileName() { moduleFileNameMode_ = Mode::Fail; }
-    void TruncateModuleFileName() { moduleFileNameMode_ = Mode::TooLong; }
+    // GetModuleFileNameA: the real call (Real), `name` (Report), a failure with the buffer left as
+    // garbage (Fail), or a name cut short that fills the buffer without a NUL (TooLong).
+    void SetModuleFileName(Mode mode, const std::string& name = "") { moduleFileNameMode_ = mode; moduleFileName_ = name; }
 
     // realloc: the `count`-th call from now, and only that one, returns null; 0 ends the fault.
     void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
     int allocationCalls = 0;
-
-    enum class Mode { Real, Report, Fail, TooLong };
 
 private:
     friend struct HostCalls;
