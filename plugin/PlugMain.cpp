@@ -54,7 +54,6 @@ GeneralPurposePlugin Plugin = {0x10, PluginTitle, PluginInit, PluginConfig, Plug
 
 namespace {
 
-
 void ReadAnsiLeadBytes()
 {
     CPINFO codePage;
@@ -88,16 +87,16 @@ void RememberPauseMarker()
 bool IsLastPageAddress(const Text& indexPagePath)
 {
     return LastPageAddress.length == AddressPrefixLength + indexPagePath.length &&
-           memcmp(LastPageAddress.bytes, AddressPrefix, AddressPrefixLength) == 0 &&
-           memcmp(LastPageAddress.bytes + AddressPrefixLength, indexPagePath.bytes, indexPagePath.length) == 0;
+        memcmp(LastPageAddress.bytes, AddressPrefix, AddressPrefixLength) == 0 &&
+        memcmp(LastPageAddress.bytes + AddressPrefixLength, indexPagePath.bytes, indexPagePath.length) == 0;
 }
 
 bool RememberPageAddress(const Text& indexPagePath)
 {
     // Reserving first keeps the old address whole when memory runs out.
     return TextReserve(LastPageAddress, AddressPrefixLength + indexPagePath.length) &&
-           TextAssign(LastPageAddress, AddressPrefix, AddressPrefixLength) &&
-           TextAppend(LastPageAddress, indexPagePath.bytes, indexPagePath.length);
+        TextAssign(LastPageAddress, AddressPrefix, AddressPrefixLength) &&
+        TextAppend(LastPageAddress, indexPagePath.bytes, indexPagePath.length);
 }
 
 bool IsExistingFile(const char* path)
@@ -116,8 +115,7 @@ bool IsExistingFile(const char* path)
 // posted message waits, so by then the player has read it.
 void PostPageAddress()
 {
-    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(PostedPageAddress.bytes),
-                 HostMsgOpenMiniBrowser);
+    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(PostedPageAddress.bytes), HostMsgOpenMiniBrowser);
 }
 
 bool PostFolderPage()
@@ -192,7 +190,6 @@ void FollowTick()
     }
 }
 
-
 LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_TIMER && wParam == FollowTimerId && FollowerRunning) {
@@ -200,7 +197,6 @@ LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     return CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);
 }
-
 
 // SettingsPath: "plugin.ini" in the folder of the library's own file. False when the library's file
 // name cannot be had whole or the path would not fit the buffer.
@@ -239,7 +235,6 @@ void SaveSettings()
     WritePrivateProfileStringA(PluginTitle, "RunOnStartUp", value, settingsPath);
 }
 
-
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_INITDIALOG) {
@@ -261,7 +256,6 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
-
 int PluginInit()
 {
     ReadAnsiLeadBytes();
@@ -272,7 +266,8 @@ int PluginInit()
         moduleFileNameLength = 0;  // a failed or cut-short name: show none rather than a wrong one
     }
     moduleFileName[moduleFileNameLength] = '\0';
-    const char* fileNamePart = moduleFileName + DirectoryPartLength(moduleFileName, moduleFileNameLength, AnsiLeadBytes);
+    const char* fileNamePart =
+        moduleFileName + DirectoryPartLength(moduleFileName, moduleFileNameLength, AnsiLeadBytes);
     Plugin.description = DescriptionBuffer;
     BuildDescription(DescriptionBuffer, DescriptionBufferSize, PluginTitle, fileNamePart);
 

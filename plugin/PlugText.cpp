@@ -46,8 +46,7 @@ size_t DirectoryPartLength(const char* path, size_t length, const LeadByteSet* l
     return LengthThroughLastSeparator(path, length, false, leadBytes);
 }
 
-bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char* fileName,
-                         const LeadByteSet* leadBytes)
+bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char* fileName, const LeadByteSet* leadBytes)
 {
     size_t directoryLength = DirectoryPartLength(path, length, leadBytes);
     size_t fileNameLength = strlen(fileName);
@@ -61,7 +60,7 @@ bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char*
 bool IsAddressSafeChar(unsigned char byte)
 {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-           byte == '-' || byte == '.' || byte == '/' || byte == ':' || byte == '\\';
+        byte == '-' || byte == '.' || byte == '/' || byte == ':' || byte == '\\';
 }
 
 size_t EscapeAddress(const char* address, size_t length, char* escaped)

@@ -20,8 +20,20 @@ namespace {
 struct TemplateReader {
     const BYTE* at;
 
-    WORD Word() { WORD value; memcpy(&value, at, 2); at += 2; return value; }
-    DWORD Dword() { DWORD value; memcpy(&value, at, 4); at += 4; return value; }
+    WORD Word()
+    {
+        WORD value;
+        memcpy(&value, at, 2);
+        at += 2;
+        return value;
+    }
+    DWORD Dword()
+    {
+        DWORD value;
+        memcpy(&value, at, 4);
+        at += 4;
+        return value;
+    }
     short Short() { return static_cast<short>(Word()); }
     // A name or ordinal: 0 for none, 0xFFFF and an ordinal, or a NUL-terminated UTF-16 text.
     std::string NameOrOrdinal()
@@ -60,7 +72,7 @@ struct DialogTemplate {
 
 DialogTemplate ReadDialogTemplate(const BYTE* start)
 {
-    TemplateReader reader{start};
+    TemplateReader reader {start};
     DialogTemplate dialog;
     dialog.style = reader.Dword();
     dialog.extendedStyle = reader.Dword();
@@ -119,8 +131,8 @@ bool IsChecked(HWND dialog, int id)
 
 std::string Settings(int enable, int runOnStartUp)
 {
-    return "[Morvandel Tessaline]\r\nEnablePlugIn=" + std::to_string(enable) + "\r\nRunOnStartUp=" +
-           std::to_string(runOnStartUp) + "\r\n";
+    return "[Morvandel Tessaline]\r\nEnablePlugIn=" + std::to_string(enable) +
+        "\r\nRunOnStartUp=" + std::to_string(runOnStartUp) + "\r\n";
 }
 
 // A running plug-in over a given settings file, the mini-browser shown.
@@ -212,8 +224,14 @@ TEST(DialogTemplate, MatchesTheLayout)
 
 TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
 {
-    const struct { int enable, runOnStartUp; bool enableChecked, runChecked; } cases[] = {
-        {1, 0, true, false}, {0, 1, false, true}, {2, -1, true, true}, {0, 0, false, false},
+    const struct {
+        int enable, runOnStartUp;
+        bool enableChecked, runChecked;
+    } cases[] = {
+        {1, 0, true, false},
+        {0, 1, false, true},
+        {2, -1, true, true},
+        {0, 0, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Settings(c.enable, c.runOnStartUp));
@@ -369,7 +387,7 @@ TEST_F(Dialog, ProcedureAnswersZeroToEveryMessage)
         ASSERT_NE(procedure, nullptr);
         const ReceivedMessage messages[] = {
             {WM_INITDIALOG, 0, 0}, {WM_COMMAND, 1000, 0}, {WM_COMMAND, 17701, 0}, {WM_COMMAND, 3, 0},
-            {WM_COMMAND, 999, 0}, {WM_PAINT, 0, 0}, {WM_USER, 5, 5}, {WM_TIMER, 177, 0},
+            {WM_COMMAND, 999, 0},  {WM_PAINT, 0, 0},      {WM_USER, 5, 5},        {WM_TIMER, 177, 0},
         };
         for (const ReceivedMessage& message : messages) {
             EXPECT_EQ(CallWindowProcA(procedure, dialog, message.message, message.wParam, message.lParam), 0)

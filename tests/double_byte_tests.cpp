@@ -32,12 +32,13 @@ TEST_F(DoubleByte, FolderWhoseNameEndsInA5CSecondByte)
     host.ShowMiniBrowser(true);
     host.MakeDirectory(Hyo);
     host.WriteFileBytes(Hyo + "\\index.html", "<html></html>");
-    ASSERT_TRUE(host.ReadFileBytes(Hyo + "\\index.html")) << "the folder's name must survive the trip to the file system";
+    ASSERT_TRUE(host.ReadFileBytes(Hyo + "\\index.html"))
+        << "the folder's name must survive the trip to the file system";
     ASSERT_TRUE(host.Load());
     host.Init();
     host.SetEntry(host.PathOf(Hyo + "\\a.mp3"));
     host.Tick();
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string>{host.PathOf(Hyo + "\\index.html")});
+    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {host.PathOf(Hyo + "\\index.html")});
     ASSERT_EQ(host.pages.size(), 1u);
     // Escaping works on single bytes: the lead byte is escaped, the 0x5C second byte is not.
     const std::string tail = "%95\\\\index.html";
@@ -54,8 +55,8 @@ TEST_F(DoubleByte, EntryWhoseFileNameHoldsA5CSecondByte)
     host.Init();
     host.SetEntry("Album\\" + Hyo + ".mp3");
     host.Tick();
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string>{"Album\\index.html"});
-    EXPECT_EQ(host.pages, std::vector<std::string>{"file:///Album\\index.html"});
+    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {"Album\\index.html"});
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///Album\\index.html"});
 }
 
 TEST_F(DoubleByte, LibraryFileNameHoldingA5CSecondByte)

@@ -43,7 +43,12 @@ protected:
 
 TEST(Gate, ClosedGateSendsThePlayerNothing)
 {
-    const struct { const char* settings; bool visible; bool windowExists; bool open; } cases[] = {
+    const struct {
+        const char* settings;
+        bool visible;
+        bool windowExists;
+        bool open;
+    } cases[] = {
         {"", true, true, true},
         {"", false, true, false},
         {"", true, false, false},  // no mini-browser when init looked for it
@@ -53,7 +58,8 @@ TEST(Gate, ClosedGateSendsThePlayerNothing)
         {"EnablePlugIn=1", true, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.settings) + (c.visible ? " visible" : " hidden") + (c.windowExists ? "" : " missing"));
+        SCOPED_TRACE(std::string(c.settings) + (c.visible ? " visible" : " hidden") +
+                     (c.windowExists ? "" : " missing"));
         StandInHost host;
         host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
         host.SetEntry("C:\\Music\\a.mp3");
@@ -77,7 +83,8 @@ TEST(Gate, AMiniBrowserCreatedAfterInitIsNeverNoticed)
     host.DestroyMiniBrowser();
     ASSERT_TRUE(host.Load());
     host.Init();
-    HWND late = CreateWindowA("STATIC", "Winamp Minibrowser", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND late = CreateWindowA("STATIC", "Winamp Minibrowser", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
     host.Tick();
     EXPECT_EQ(host.QueriesSoFar(), 0);
     DestroyWindow(late);
@@ -88,8 +95,8 @@ TEST_F(Follower, QueriesThePositionThenThatEntry)
     host.SetPlaylist({std::string("C:\\a\\1.mp3"), std::string("C:\\b\\2.mp3"), std::string("C:\\c\\3.mp3")}, 2);
     host.Tick();
     EXPECT_EQ(host.positionQueries, 1);
-    EXPECT_EQ(host.fileQueryPositions, std::vector<WPARAM>{2});
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string>{"C:\\c\\index.html"});
+    EXPECT_EQ(host.fileQueryPositions, std::vector<WPARAM> {2});
+    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {"C:\\c\\index.html"});
 }
 
 // ---- The change test
@@ -102,7 +109,7 @@ TEST_F(Follower, SameFolderPostsOnce)
     host.SetEntry("Album\\02.mp3");
     host.Tick();
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string>{"file:///Album\\index.html"});
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///Album\\index.html"});
     EXPECT_EQ(host.findFirstFilePaths.size(), 1u) << "an unchanged tick touches no file";
     EXPECT_EQ(host.QueriesSoFar(), 6) << "but still asks the player each time";
 }
@@ -114,7 +121,7 @@ TEST_F(Follower, LetterCaseCountsAsAChange)
     host.Tick();
     host.SetEntry("ALBUM\\01.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, (std::vector<std::string>{"file:///Album\\index.html", "file:///ALBUM\\index.html"}));
+    EXPECT_EQ(host.pages, (std::vector<std::string> {"file:///Album\\index.html", "file:///ALBUM\\index.html"}));
 }
 
 TEST_F(Follower, FirstTickAfterTheGateReopensPostsTheSamePageAgain)
@@ -140,19 +147,22 @@ TEST_F(Follower, IndexPageAddedLaterWaitsForTheNextChange)
     host.Tick();
     host.WriteFileBytes("Album\\index.html", "<html></html>");
     host.Tick();
-    ASSERT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    ASSERT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
     host.ShowMiniBrowser(false);
     host.Tick();
     host.ShowMiniBrowser(true);
     host.Tick();
-    EXPECT_EQ(host.pages, (std::vector<std::string>{FallbackAddress(), "file:///Album\\index.html"}));
+    EXPECT_EQ(host.pages, (std::vector<std::string> {FallbackAddress(), "file:///Album\\index.html"}));
 }
 
 // ---- The folder split and the page address
 
 TEST_F(Follower, IndexPagePathFromTheEntryName)
 {
-    const struct { std::optional<std::string> entry; const char* indexPagePath; } cases[] = {
+    const struct {
+        std::optional<std::string> entry;
+        const char* indexPagePath;
+    } cases[] = {
         {std::string("C:\\Music\\Album\\01.mp3"), "C:\\Music\\Album\\index.html"},
         {std::string("C:\\x.mp3"), "C:\\index.html"},
         {std::string("C:x.mp3"), "C:index.html"},
@@ -177,7 +187,10 @@ TEST_F(Follower, IndexPagePathFromTheEntryName)
 
 TEST_F(Follower, FolderPageAddressIsEscaped)
 {
-    const struct { const char* folder; const char* posted; } cases[] = {
+    const struct {
+        const char* folder;
+        const char* posted;
+    } cases[] = {
         {"Rock & Roll (Live)", "file:///Rock%20%26%20Roll%20%28Live%29\\index.html"},
         {"My_Files", "file:///My%5FFiles\\index.html"},
         {"Caf\xE9", "file:///Caf%E9\\index.html"},
@@ -199,8 +212,8 @@ TEST_F(Follower, NetworkPathKeepsItsBackslashes)
     // form is what matters, and it is checked through the index page that is looked for.
     host.SetEntry("\\\\server\\share\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string>{"\\\\server\\share\\index.html"});
-    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {"\\\\server\\share\\index.html"});
+    EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
 TEST(NoName, UsesTheIndexPageOfTheCurrentDirectory)
@@ -219,8 +232,9 @@ TEST(NoName, UsesTheIndexPageOfTheCurrentDirectory)
         host.SetEntry(std::string(""));
         host.Tick();
         host.Tick();
-        std::string expected = indexPageExists ? "file:///index.html" : "file:///" + host.WindowsDirectory() + "\\temp\\index.html";
-        EXPECT_EQ(host.pages, std::vector<std::string>{expected});
+        std::string expected =
+            indexPageExists ? "file:///index.html" : "file:///" + host.WindowsDirectory() + "\\temp\\index.html";
+        EXPECT_EQ(host.pages, std::vector<std::string> {expected});
     }
 }
 
@@ -231,7 +245,7 @@ TEST_F(Follower, FallbackPageIsWrittenAndItsAddressPostedUnescaped)
     host.MakeDirectory("No Index");
     host.SetEntry("No Index\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
     EXPECT_NE(FallbackAddress().find("win dir & co"), std::string::npos) << "spaces and & stay as they are";
     EXPECT_EQ(host.ReadFileBytes(FallbackFile()), FallbackPageBytes);
 }
@@ -259,7 +273,7 @@ TEST_F(Follower, DirectoryNamedIndexHtmlIsNoIndexPage)
     host.MakeDirectory("Album\\index.html");
     host.SetEntry("Album\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
 TEST_F(Follower, StreamShowsTheFallbackPageOnce)
@@ -268,7 +282,7 @@ TEST_F(Follower, StreamShowsTheFallbackPageOnce)
     for (int tick = 0; tick < 4; ++tick) {
         host.Tick();
     }
-    EXPECT_EQ(host.pages, std::vector<std::string>{FallbackAddress()});
+    EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
 TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
@@ -295,7 +309,10 @@ TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
 
 TEST_F(Follower, WindowsDirectoryAsReported)
 {
-    const struct { const char* mode; std::string address; } cases[] = {
+    const struct {
+        const char* mode;
+        std::string address;
+    } cases[] = {
         {"root with backslash", "file:///" + host.Folder() + "\\temp\\index.html"},
         {"failing", "file:///\\temp\\index.html"},
         {"too long for the buffer", "file:///\\temp\\index.html"},
@@ -330,7 +347,7 @@ TEST(FallbackPage, GoesIntoTheRealWindowsDirectory)
     host.Tick();
     char windows[MAX_PATH];
     std::string windowsDirectory(windows, GetWindowsDirectoryA(windows, sizeof windows));
-    EXPECT_EQ(host.pages, std::vector<std::string>{"file:///" + windowsDirectory + "\\temp\\index.html"});
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///" + windowsDirectory + "\\temp\\index.html"});
     EXPECT_EQ(host.ReadFileBytes(windowsDirectory + "\\temp\\index.html"), FallbackPageBytes);
 }
 
@@ -342,14 +359,17 @@ TEST_F(Follower, PostedTextOutlivesTheTick)
     // when it handles the message, after the tick has returned.
     MakeFolderWithIndexPage("A");
     MakeFolderWithIndexPage("A much longer folder name than the first one");
-    const char* entries[] = {"A\\1.mp3", "A much longer folder name than the first one\\1.mp3", "A\\2.mp3", "C:\\none\\1.mp3"};
+    const char* entries[] = {"A\\1.mp3", "A much longer folder name than the first one\\1.mp3", "A\\2.mp3",
+                             "C:\\none\\1.mp3"};
     for (const char* entry : entries) {
         host.SetEntry(std::string(entry));
         host.Tick();
     }
-    EXPECT_EQ(host.pages, (std::vector<std::string>{"file:///A\\index.html",
-                                                     "file:///A%20much%20longer%20folder%20name%20than%20the%20first%20one\\index.html",
-                                                     "file:///A\\index.html", FallbackAddress()}));
+    EXPECT_EQ(
+        host.pages,
+        (std::vector<std::string> {"file:///A\\index.html",
+                                   "file:///A%20much%20longer%20folder%20name%20than%20the%20first%20one\\index.html",
+                                   "file:///A\\index.html", FallbackAddress()}));
 }
 
 TEST_F(Follower, UnchangedTickAllocatesNothing)
@@ -387,7 +407,9 @@ TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
         host.FailAllocationNumber(0);
         host.Tick();
         host.Tick();
-        EXPECT_EQ(host.pages, (std::vector<std::string>{"file:///" + host.WindowsDirectory() + "\\temp\\index.html",
-                                                         "file:///A%20folder%20with%20a%20name%20long%20enough%20to%20need%20more%20room\\index.html"}));
+        EXPECT_EQ(host.pages,
+                  (std::vector<std::string> {
+                      "file:///" + host.WindowsDirectory() + "\\temp\\index.html",
+                      "file:///A%20folder%20with%20a%20name%20long%20enough%20to%20need%20more%20room\\index.html"}));
     }
 }

@@ -31,7 +31,7 @@ TEST(LibraryFile, ExportsOnlyTheEntryFunction)
 {
     StandInHost host;
     ASSERT_TRUE(host.Load());
-    EXPECT_EQ(ListExports(host.Module()), std::vector<std::string>{"winampGetGeneralPurposePlugin"});
+    EXPECT_EQ(ListExports(host.Module()), std::vector<std::string> {"winampGetGeneralPurposePlugin"});
 }
 
 TEST(LibraryFile, IsA32BitDllForWindowsXP)
@@ -39,11 +39,14 @@ TEST(LibraryFile, IsA32BitDllForWindowsXP)
     StandInHost host;
     ASSERT_TRUE(host.Load());
     auto* base = reinterpret_cast<const BYTE*>(host.Module());
-    auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     EXPECT_EQ(headers->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_TRUE(headers->FileHeader.Characteristics & IMAGE_FILE_DLL);
     EXPECT_LE(headers->OptionalHeader.MajorSubsystemVersion * 100 + headers->OptionalHeader.MinorSubsystemVersion, 501);
-    EXPECT_LE(headers->OptionalHeader.MajorOperatingSystemVersion * 100 + headers->OptionalHeader.MinorOperatingSystemVersion, 501);
+    EXPECT_LE(headers->OptionalHeader.MajorOperatingSystemVersion * 100 +
+                  headers->OptionalHeader.MinorOperatingSystemVersion,
+              501);
 }
 
 // Every import must exist on Windows XP's system DLLs; a new one has to be checked and added here.
@@ -51,20 +54,65 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
 {
     const std::set<std::string> allowed = {
         // kernel32
-        "CloseHandle", "CreateFileA", "DeleteCriticalSection", "EnterCriticalSection", "FindClose", "FindFirstFileA",
-        "FreeLibrary", "GetCPInfo", "GetLastError", "GetModuleFileNameA", "GetModuleHandleA", "GetModuleHandleExA",
-        "GetPrivateProfileIntA", "GetProcAddress", "GetWindowsDirectoryA", "InitializeCriticalSection",
-        "LeaveCriticalSection", "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WriteFile",
+        "CloseHandle",
+        "CreateFileA",
+        "DeleteCriticalSection",
+        "EnterCriticalSection",
+        "FindClose",
+        "FindFirstFileA",
+        "FreeLibrary",
+        "GetCPInfo",
+        "GetLastError",
+        "GetModuleFileNameA",
+        "GetModuleHandleA",
+        "GetModuleHandleExA",
+        "GetPrivateProfileIntA",
+        "GetProcAddress",
+        "GetWindowsDirectoryA",
+        "InitializeCriticalSection",
+        "LeaveCriticalSection",
+        "LoadLibraryA",
+        "Sleep",
+        "TlsGetValue",
+        "VirtualProtect",
+        "VirtualQuery",
+        "WriteFile",
         "WritePrivateProfileStringA",
         // user32
-        "CallWindowProcA", "CheckDlgButton", "DialogBoxParamA", "EndDialog", "FindWindowA", "GetSystemMetrics",
-        "GetWindowLongA", "IsDlgButtonChecked", "IsWindowVisible", "KillTimer", "PostMessageA", "SendMessageA",
-        "SetTimer", "SetWindowLongA",
+        "CallWindowProcA",
+        "CheckDlgButton",
+        "DialogBoxParamA",
+        "EndDialog",
+        "FindWindowA",
+        "GetSystemMetrics",
+        "GetWindowLongA",
+        "IsDlgButtonChecked",
+        "IsWindowVisible",
+        "KillTimer",
+        "PostMessageA",
+        "SendMessageA",
+        "SetTimer",
+        "SetWindowLongA",
         // shell32
         "ShellExecuteA",
         // msvcrt, the C runtime that every Windows since XP ships
-        "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free", "fwrite", "memcmp", "memcpy",
-        "memmove", "memset", "realloc", "strlen", "strncmp", "vfprintf",
+        "_amsg_exit",
+        "_initterm",
+        "_iob",
+        "_lock",
+        "_unlock",
+        "abort",
+        "calloc",
+        "free",
+        "fwrite",
+        "memcmp",
+        "memcpy",
+        "memmove",
+        "memset",
+        "realloc",
+        "strlen",
+        "strncmp",
+        "vfprintf",
     };
     const std::set<std::string> systemDlls = {"KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "MSVCRT.DLL"};
     StandInHost host;
@@ -73,7 +121,8 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
     ASSERT_FALSE(imports.empty());
     for (const ImportedFunction& import : imports) {
         std::string dll = import.dll;
-        std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return static_cast<char>(toupper(c)); });
+        std::transform(dll.begin(), dll.end(), dll.begin(),
+                       [](unsigned char c) { return static_cast<char>(toupper(c)); });
         EXPECT_TRUE(systemDlls.count(dll)) << import.dll;
         EXPECT_TRUE(allowed.count(import.name)) << import.dll << "!" << import.name;
     }
@@ -103,10 +152,16 @@ TEST(Descriptor, BeforeInit)
 TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
 {
     using Mode = StandInHost::Mode;
-    const struct { const char* what; Mode mode; std::string moduleFileName; std::string description; } cases[] = {
+    const struct {
+        const char* what;
+        Mode mode;
+        std::string moduleFileName;
+        std::string description;
+    } cases[] = {
         {"real", Mode::Real, "", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
         {"no backslash", Mode::Report, "gen_tessaline.dll", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
-        {"renamed", Mode::Report, "D:\\Player\\Plugins\\gen_other.dll", "Morvandel Tessaline Plug-In v1.0 {gen_other.dll}"},
+        {"renamed", Mode::Report, "D:\\Player\\Plugins\\gen_other.dll",
+         "Morvandel Tessaline Plug-In v1.0 {gen_other.dll}"},
         {"failing", Mode::Fail, "", "Morvandel Tessaline Plug-In v1.0 {}"},
         {"cut short", Mode::TooLong, "", "Morvandel Tessaline Plug-In v1.0 {}"},
     };
@@ -124,7 +179,12 @@ TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
 
 TEST(StartUp, OpenRequestOnlyForExactlyOneAndAHiddenMiniBrowser)
 {
-    const struct { const char* settings; bool visible; bool windowExists; int requests; } cases[] = {
+    const struct {
+        const char* settings;
+        bool visible;
+        bool windowExists;
+        int requests;
+    } cases[] = {
         {"", false, true, 0},
         {"RunOnStartUp=0", false, true, 0},
         {"RunOnStartUp=1", false, true, 1},
@@ -134,7 +194,8 @@ TEST(StartUp, OpenRequestOnlyForExactlyOneAndAHiddenMiniBrowser)
         {"RunOnStartUp=-1", false, true, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.settings) + (c.visible ? ", visible" : ", hidden") + (c.windowExists ? "" : ", no window"));
+        SCOPED_TRACE(std::string(c.settings) + (c.visible ? ", visible" : ", hidden") +
+                     (c.windowExists ? "" : ", no window"));
         StandInHost host;
         host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
         if (!c.windowExists) {
@@ -160,7 +221,10 @@ TEST(Hook, PassesEveryMessageOnUnchanged)
     host.Init();
     EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongA(host.MainWindow(), GWL_WNDPROC)), host.PlayerProc());
     const ReceivedMessage messages[] = {
-        {WM_APP, 0, 0}, {WM_APP + 7, 5, 9}, {WM_APP + 1, 0xFFFFFFFF, 0x7FFFFFFF}, {0xC123, 177, 177},
+        {WM_APP, 0, 0},
+        {WM_APP + 7, 5, 9},
+        {WM_APP + 1, 0xFFFFFFFF, 0x7FFFFFFF},
+        {0xC123, 177, 177},
     };
     for (const ReceivedMessage& sent : messages) {
         LRESULT result = SendMessageA(host.MainWindow(), sent.message, sent.wParam, sent.lParam);
@@ -182,9 +246,13 @@ TEST(Hook, RunsTheFollowerOnlyForItsOwnTimer)
     host.SetEntry("C:\\Music\\a.mp3");
     ASSERT_TRUE(host.Load());
     host.Init();
-    const struct { UINT message; WPARAM wParam; bool runsFollower; } cases[] = {
-        {WM_TIMER, 1, false}, {WM_TIMER, 176, false}, {WM_TIMER, 178, false}, {WM_TIMER, 177 + 0x10000, false},
-        {WM_USER, 177, false}, {WM_APP, 177, false}, {WM_TIMER, 177, true},
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        bool runsFollower;
+    } cases[] = {
+        {WM_TIMER, 1, false},  {WM_TIMER, 176, false}, {WM_TIMER, 178, false}, {WM_TIMER, 177 + 0x10000, false},
+        {WM_USER, 177, false}, {WM_APP, 177, false},   {WM_TIMER, 177, true},
     };
     for (const auto& c : cases) {
         int queriesBefore = host.QueriesSoFar();

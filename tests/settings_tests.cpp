@@ -61,7 +61,10 @@ TEST(SettingsFile, NoFileGivesTheDefaultsAndQuitCreatesIt)
 
 TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
 {
-    const struct { const char* stored; const char* written; } cases[] = {
+    const struct {
+        const char* stored;
+        const char* written;
+    } cases[] = {
         {"EnablePlugIn=0\r\nRunOnStartUp=1", "EnablePlugIn=0\r\nRunOnStartUp=1"},
         {"EnablePlugIn=2\r\nRunOnStartUp=-1", "EnablePlugIn=2\r\nRunOnStartUp=-1"},
         {"EnablePlugIn=0002\r\nRunOnStartUp=+7", "EnablePlugIn=2\r\nRunOnStartUp=7"},
@@ -78,18 +81,17 @@ TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
 
 TEST(SettingsFile, OnlyTheTwoKeysChange)
 {
-    const std::string before =
-        "; the player's own notes\r\n"
-        "[Other Plug-in]\r\n"
-        "EnablePlugIn=0\r\n"
-        "Colour=blue\r\n"
-        "\r\n"
-        "[Morvandel Tessaline]\r\n"
-        "EnablePlugIn=1\r\n"
-        "Extra=kept\r\n"
-        "RunOnStartUp=0\r\n"
-        "[Last]\r\n"
-        "x=1\r\n";
+    const std::string before = "; the player's own notes\r\n"
+                               "[Other Plug-in]\r\n"
+                               "EnablePlugIn=0\r\n"
+                               "Colour=blue\r\n"
+                               "\r\n"
+                               "[Morvandel Tessaline]\r\n"
+                               "EnablePlugIn=1\r\n"
+                               "Extra=kept\r\n"
+                               "RunOnStartUp=0\r\n"
+                               "[Last]\r\n"
+                               "x=1\r\n";
     StandInHost host;
     EXPECT_EQ(AfterOneRun(host, before), before) << "unchanged switches are rewritten in place";
 
@@ -139,7 +141,12 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
     // in the 261-byte buffer, reads the defaults and writes nothing anywhere.
     const std::string folder250 = "C:\\" + std::string(246, 'f') + "\\";
     using Mode = StandInHost::Mode;
-    const struct { const char* what; Mode mode; std::string name; const char* settingsPath; } cases[] = {
+    const struct {
+        const char* what;
+        Mode mode;
+        std::string name;
+        const char* settingsPath;
+    } cases[] = {
         {"bare name", Mode::Report, "gen_tessaline.dll", "plugin.ini"},
         {"fits exactly", Mode::Report, folder250 + "g.dll", nullptr},
         {"one byte too long", Mode::Report, folder250 + "f\\g.dll", ""},

@@ -33,7 +33,9 @@ LeadByteSet CodePage932LeadBytes()
 
 TEST(AddressEscaping, EveryByteValueFollowsTheSafeTable)
 {
-    struct Range { unsigned first, last; };
+    struct Range {
+        unsigned first, last;
+    };
     const Range safeRanges[] = {{0x2D, 0x2F}, {0x30, 0x39}, {0x3A, 0x3A}, {0x41, 0x5A}, {0x5C, 0x5C}, {0x61, 0x7A}};
     int safeCount = 0;
     for (unsigned value = 0; value < 256; ++value) {
@@ -53,7 +55,10 @@ TEST(AddressEscaping, EveryByteValueFollowsTheSafeTable)
 
 TEST(AddressEscaping, FolderAddresses)
 {
-    const struct { const char* address; const char* escaped; } cases[] = {
+    const struct {
+        const char* address;
+        const char* escaped;
+    } cases[] = {
         {"file:///F:\\Rock & Roll (Live)\\index.html", "file:///F:\\Rock%20%26%20Roll%20%28Live%29\\index.html"},
         {"file:///E:\\My_Files\\index.html", "file:///E:\\My%5FFiles\\index.html"},
         {"file:///D:\\Caf\xE9\\index.html", "file:///D:\\Caf%E9\\index.html"},
@@ -68,7 +73,10 @@ TEST(AddressEscaping, FolderAddresses)
 
 TEST(FolderSplit, SingleByteNames)
 {
-    const struct { const char* name; const char* folder; } cases[] = {
+    const struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {
         {"C:\\Music\\Album\\01.mp3", "C:\\Music\\Album\\"},
         {"C:\\x.mp3", "C:\\"},
         {"C:x.mp3", "C:"},
@@ -87,7 +95,10 @@ TEST(FolderSplit, SingleByteNames)
 TEST(FolderSplit, SecondByteOfADoubleByteCharacterIsNoSeparator)
 {
     LeadByteSet leadBytes = CodePage932LeadBytes();
-    const struct { const char* name; const char* folder; } cases[] = {
+    const struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {
         {"C:\\\x95\x5C\\a.mp3", "C:\\\x95\x5C\\"},  // folder whose name ends in a 0x5C second byte
         {"C:\\dir\\\x95\x5C.mp3", "C:\\dir\\"},  // file name with one
         {"C:\\dir\\\x83\x3A.mp3", "C:\\dir\\"},  // a second byte with the value of ":"
@@ -122,7 +133,12 @@ TEST(LeadBytes, RangesEndAtTheFirstEmptyPair)
 
 TEST(SettingsPath, FileNameReplacedWithinTheBuffer)
 {
-    struct Case { std::string modulePath; size_t capacity; bool fits; std::string result; };
+    struct Case {
+        std::string modulePath;
+        size_t capacity;
+        bool fits;
+        std::string result;
+    };
     const std::string folder250 = "C:\\" + std::string(246, 'f') + "\\";  // 250 bytes with both backslashes
     const Case cases[] = {
         {"D:\\Player\\Plugins\\gen_tessaline.dll", 261, true, "D:\\Player\\Plugins\\plugin.ini"},
@@ -160,9 +176,18 @@ TEST(Marker, SequenceStartsAtZeroAndStaysBelowTheBound)
 
 TEST(DecimalText, ShortestSignedForm)
 {
-    const struct { int32_t value; const char* text; } cases[] = {
-        {0, "0"}, {1, "1"}, {-1, "-1"}, {2, "2"}, {10, "10"}, {-10, "-10"},
-        {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"},
+    const struct {
+        int32_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {-1, "-1"},
+        {2, "2"},
+        {10, "10"},
+        {-10, "-10"},
+        {INT32_MAX, "2147483647"},
+        {INT32_MIN, "-2147483648"},
     };
     for (const auto& c : cases) {
         char text[DecimalTextSize];

@@ -7,11 +7,12 @@
 
 inline std::string ExpectedFallbackPage()
 {
-    return std::string("<html><meta http-equiv=\"refresh\" content=\"30;URL=") + PRODUCT_PAGE_ADDRESS_TEXT + "\">\r\n"
-           "<body link=\"#3399CC\" vlink=\"#3399CC\" alink=\"#3399CC\" bgcolor=\"#000000\"> <p><font color=\"#FFFFFF\">"
-           "Possible reasons of appearing this text:<br>\r\n"
-           "1. You don't have file 'index.html' in folder with MPEGs<br>2. The name of information file must be "
-           "'index.html'<br><br>\r\n"
-           "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
-           "</font></p></body></html>\r\n";
+    return std::string("<html><meta http-equiv=\"refresh\" content=\"30;URL=") + PRODUCT_PAGE_ADDRESS_TEXT +
+        "\">\r\n"
+        "<body link=\"#3399CC\" vlink=\"#3399CC\" alink=\"#3399CC\" bgcolor=\"#000000\"> <p><font color=\"#FFFFFF\">"
+        "Possible reasons of appearing this text:<br>\r\n"
+        "1. You don't have file 'index.html' in folder with MPEGs<br>2. The name of information file must be "
+        "'index.html'<br><br>\r\n"
+        "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
+        "</font></p></body></html>\r\n";
 }

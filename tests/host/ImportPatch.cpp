@@ -9,11 +9,11 @@ const IMAGE_NT_HEADERS32* NtHeaders(HMODULE module)
     return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
 }
 
-template <typename Visit>
-void ForEachImport(HMODULE module, Visit visit)
+template <typename Visit> void ForEachImport(HMODULE module, Visit visit)
 {
     BYTE* base = reinterpret_cast<BYTE*>(module);
-    const IMAGE_DATA_DIRECTORY& directory = NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& directory =
+        NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0) {
         return;
     }
@@ -46,7 +46,8 @@ std::vector<std::string> ListExports(HMODULE module)
 {
     std::vector<std::string> names;
     const BYTE* base = reinterpret_cast<const BYTE*>(module);
-    const IMAGE_DATA_DIRECTORY& directory = NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY& directory =
+        NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     if (directory.VirtualAddress == 0) {
         return names;
     }

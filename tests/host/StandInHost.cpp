@@ -88,7 +88,8 @@ int subclassMessages;
 
 void SubclassAfterPlugin(HWND window)
 {
-    SubclassedProc = reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SubclassProc)));
+    SubclassedProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SubclassProc)));
 }
 
 static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM result)
@@ -208,11 +209,12 @@ struct HostCalls {
         return WritePrivateProfileStringA(section, key, value, path);
     }
 
-    static HINSTANCE WINAPI OpenCall(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                                         LPCSTR directory, INT show)
+    static HINSTANCE WINAPI OpenCall(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                     INT show)
     {
         auto text = [](LPCSTR value) { return value ? std::optional<std::string>(value) : std::nullopt; };
-        ActiveHost->shellExecuteCalls.push_back({window, text(verb), text(file), text(parameters), text(directory), show});
+        ActiveHost->shellExecuteCalls.push_back(
+            {window, text(verb), text(file), text(parameters), text(directory), show});
         return reinterpret_cast<HINSTANCE>(42);
     }
 };
@@ -223,7 +225,8 @@ StandInHost::StandInHost(const std::string& dllFileName)
 {
     static int hostsMade = 0;
     ActiveHost = this;
-    folder_ = TempFolder() + "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade) + "\\";
+    folder_ =
+        TempFolder() + "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade) + "\\";
     DeleteTree(folder_);
     CreateDirectoryA(folder_.c_str(), nullptr);
     pluginFolder_ = folder_ + "Plugins\\";
@@ -244,8 +247,8 @@ StandInHost::StandInHost(const std::string& dllFileName)
     RegisterWindowClasses(PlayerWindowProc);
     mainWindow_ = CreateWindowA(MainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                 nullptr, GetModuleHandleA(nullptr), nullptr);
-    miniBrowser_ = CreateWindowA(MiniBrowserClass, "Winamp Minibrowser", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300,
-                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    miniBrowser_ = CreateWindowA(MiniBrowserClass, "Winamp Minibrowser", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 StandInHost::~StandInHost()
@@ -271,7 +274,8 @@ void StandInHost::MakeDirectory(const std::string& relative) const
 
 void StandInHost::WriteFileBytes(const std::string& relative, const std::string& bytes) const
 {
-    HANDLE file = CreateFileA(PathOf(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(PathOf(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot write " + PathOf(relative));
     }
@@ -289,7 +293,8 @@ std::string StandInHost::PathOf(const std::string& path) const
 std::optional<std::string> StandInHost::ReadFileBytes(const std::string& path) const
 {
     std::string full = PathOf(path);
-    HANDLE file = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -338,11 +343,13 @@ bool StandInHost::Load()
 
 void StandInHost::PatchPluginImports()
 {
-    PatchImport(module_, "KERNEL32.dll", "GetWindowsDirectoryA", reinterpret_cast<void*>(HostCalls::WindowsDirectoryCall));
+    PatchImport(module_, "KERNEL32.dll", "GetWindowsDirectoryA",
+                reinterpret_cast<void*>(HostCalls::WindowsDirectoryCall));
     PatchImport(module_, "KERNEL32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(HostCalls::ModuleFileNameCall));
     PatchImport(module_, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(HostCalls::FindFirstFileCall));
     PatchImport(module_, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(HostCalls::ProfileIntCall));
-    PatchImport(module_, "KERNEL32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(HostCalls::ProfileWriteCall));
+    PatchImport(module_, "KERNEL32.dll", "WritePrivateProfileStringA",
+                reinterpret_cast<void*>(HostCalls::ProfileWriteCall));
     PatchImport(module_, "msvcrt.dll", "realloc", reinterpret_cast<void*>(HostCalls::Reallocate));
     PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(HostCalls::Release));
     PatchImport(module_, "SHELL32.dll", "ShellExecuteA", reinterpret_cast<void*>(HostCalls::OpenCall));

@@ -113,14 +113,22 @@ public:
 
     // GetWindowsDirectoryA: by default the host's own "win dir & co" folder, which holds "temp".
     std::string WindowsDirectory() const { return windowsDirectory_; }
-    void ReportWindowsDirectory(const std::string& directory) { windowsDirectory_ = directory; windowsDirectoryMode_ = Mode::Report; }
+    void ReportWindowsDirectory(const std::string& directory)
+    {
+        windowsDirectory_ = directory;
+        windowsDirectoryMode_ = Mode::Report;
+    }
     void FailWindowsDirectory() { windowsDirectoryMode_ = Mode::Fail; }
     void ReportWindowsDirectoryTooLong() { windowsDirectoryMode_ = Mode::TooLong; }
     void UseRealWindowsDirectory() { windowsDirectoryMode_ = Mode::Real; }
 
     // GetModuleFileNameA: the real call (Real), `name` (Report), a failure with the buffer left as
     // garbage (Fail), or a name cut short that fills the buffer without a NUL (TooLong).
-    void SetModuleFileName(Mode mode, const std::string& name = "") { moduleFileNameMode_ = mode; moduleFileName_ = name; }
+    void SetModuleFileName(Mode mode, const std::string& name = "")
+    {
+        moduleFileNameMode_ = mode;
+        moduleFileName_ = name;
+    }
 
     // realloc: the `count`-th call from now, and only that one, returns null; 0 ends the fault.
     void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
