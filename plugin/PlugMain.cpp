@@ -198,16 +198,24 @@ LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM
     return CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);
 }
 
+// The library's own file name, NUL-terminated, and its length; 0 and an empty text when the call
+// fails or the name fills the buffer, since a name cut short carries no NUL on every system.
+DWORD GetWholeModuleFileName(char* buffer, DWORD size)
+{
+    DWORD length = GetModuleFileNameA(Plugin.moduleInstance, buffer, size);
+    if (length == 0 || length >= size) {
+        length = 0;
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
 // SettingsPath: "plugin.ini" in the folder of the library's own file. False when the library's file
 // name cannot be had whole or the path would not fit the buffer.
 bool GetSettingsPath(char (&settingsPath)[SettingsPathSize])
 {
-    DWORD length = GetModuleFileNameA(Plugin.moduleInstance, settingsPath, SettingsPathSize);
-    // A name that fills the buffer was cut short, and then carries no NUL on every system.
-    if (length == 0 || length >= SettingsPathSize) {
-        return false;
-    }
-    return ReplaceFileNamePart(settingsPath, SettingsPathSize, length, SettingsFileName, AnsiLeadBytes);
+    DWORD length = GetWholeModuleFileName(settingsPath, SettingsPathSize);
+    return length != 0 && ReplaceFileNamePart(settingsPath, SettingsPathSize, length, SettingsFileName, AnsiLeadBytes);
 }
 
 void LoadSettings()
@@ -261,11 +269,8 @@ int PluginInit()
     ReadAnsiLeadBytes();
 
     char moduleFileName[ModuleFileNameSize];
-    DWORD moduleFileNameLength = GetModuleFileNameA(Plugin.moduleInstance, moduleFileName, ModuleFileNameSize);
-    if (moduleFileNameLength == 0 || moduleFileNameLength >= ModuleFileNameSize) {
-        moduleFileNameLength = 0;  // a failed or cut-short name: show none rather than a wrong one
-    }
-    moduleFileName[moduleFileNameLength] = '\0';
+    // A failed or cut-short name shows none rather than a wrong one.
+    DWORD moduleFileNameLength = GetWholeModuleFileName(moduleFileName, ModuleFileNameSize);
     const char* fileNamePart =
         moduleFileName + DirectoryPartLength(moduleFileName, moduleFileNameLength, AnsiLeadBytes);
     Plugin.description = DescriptionBuffer;

@@ -55,11 +55,6 @@ void TextTruncate(Text& text, size_t length)
     }
 }
 
-const char* TextBytes(const Text& text)
-{
-    return text.bytes != nullptr ? text.bytes : "";
-}
-
 void TextRelease(Text& text)
 {
     free(text.bytes);

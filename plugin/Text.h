@@ -18,6 +18,4 @@ bool TextAssign(Text& text, const char* source, size_t length);
 bool TextAppend(Text& text, const char* source, size_t length);
 // Shortens the text; a `length` at or past its end leaves it unchanged.
 void TextTruncate(Text& text, size_t length);
-// The text's bytes, or an empty text when nothing was ever allocated.
-const char* TextBytes(const Text& text);
 void TextRelease(Text& text);

@@ -220,7 +220,6 @@ TEST(FallbackPage, ExactBytes)
 TEST(GrowableText, AssignAppendTruncateAndReuse)
 {
     Text text = {};
-    EXPECT_STREQ(TextBytes(text), "");
     TextTruncate(text, 0);  // nothing allocated yet: no effect
     ASSERT_TRUE(TextAssign(text, "file:///", 8));
     ASSERT_TRUE(TextAppend(text, "C:\\index.html", 13));
