@@ -11,9 +11,7 @@
 
 namespace {
 
-StandInHost* ActiveHost;  // the one host of the running test: window procedures find it here
-const char MainWindowClass[] = "TessalineStandInPlayer";
-const char MiniBrowserClass[] = "TessalineStandInMiniBrowser";
+StandInHost* ActiveHost;  // the one host of the running test: the patched imports find it here
 
 std::string TempFolder()
 {
@@ -55,23 +53,6 @@ void DeleteTree(const std::string& folder)
     }
     SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryA(folder.c_str());
-}
-
-void RegisterWindowClasses(WNDPROC playerProc)
-{
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = playerProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = MainWindowClass;
-    RegisterClassA(&windowClass);
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = MiniBrowserClass;
-    RegisterClassA(&windowClass);
-    registered = true;
 }
 
 WNDPROC SubclassedProc;
@@ -222,6 +203,7 @@ struct HostCalls {
 // ---- The host
 
 StandInHost::StandInHost(const std::string& dllFileName)
+    : core_(*this)
 {
     static int hostsMade = 0;
     ActiveHost = this;
@@ -243,12 +225,6 @@ StandInHost::StandInHost(const std::string& dllFileName)
     char currentDirectory[MAX_PATH + 1];
     previousDirectory_.assign(currentDirectory, GetCurrentDirectoryA(sizeof currentDirectory, currentDirectory));
     SetCurrentDirectoryA(folder_.c_str());
-
-    RegisterWindowClasses(PlayerWindowProc);
-    mainWindow_ = CreateWindowA(MainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-    miniBrowser_ = CreateWindowA(MiniBrowserClass, "Winamp Minibrowser", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr,
-                                 nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 StandInHost::~StandInHost()
@@ -258,10 +234,6 @@ StandInHost::~StandInHost()
     }
     Unload();
     HandlePostedMessages();
-    if (miniBrowser_ != nullptr) {
-        DestroyWindow(miniBrowser_);
-    }
-    DestroyWindow(mainWindow_);
     SetCurrentDirectoryA(previousDirectory_.c_str());
     DeleteTree(folder_);
     ActiveHost = nullptr;
@@ -335,9 +307,7 @@ bool StandInHost::Load()
         return false;
     }
     PatchPluginImports();
-    auto entry = reinterpret_cast<PluginDescriptor* (*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "winampGetGeneralPurposePlugin")));
-    descriptor_ = entry != nullptr ? entry() : nullptr;
+    descriptor_ = CallPluginEntry(module_);
     return descriptor_ != nullptr;
 }
 
@@ -357,7 +327,7 @@ void StandInHost::PatchPluginImports()
 
 void StandInHost::Init()
 {
-    descriptor_->hostWindow = mainWindow_;
+    descriptor_->hostWindow = core_.MainWindow();
     descriptor_->moduleInstance = module_;
     descriptor_->init();
     initialised_ = true;
@@ -414,103 +384,16 @@ bool StandInHost::IsModuleLoaded() const
 
 WNDPROC StandInHost::PlayerProc() const
 {
-    return PlayerWindowProc;
-}
-
-void StandInHost::ShowMiniBrowser(bool visible)
-{
-    ShowWindow(miniBrowser_, visible ? SW_SHOWNA : SW_HIDE);
-}
-
-void StandInHost::DestroyMiniBrowser()
-{
-    DestroyWindow(miniBrowser_);
-    miniBrowser_ = nullptr;
-}
-
-void StandInHost::SetPlaylist(std::vector<std::optional<std::string>> entries, int position)
-{
-    playlist_ = std::move(entries);
-    position_ = position;
+    return PlayerCore::MainWindowProc();
 }
 
 void StandInHost::Tick()
 {
-    SendMessageA(mainWindow_, WM_TIMER, PluginTimerId, 0);
+    SendMessageA(core_.MainWindow(), WM_TIMER, PluginTimerId, 0);
     HandlePostedMessages();
-}
-
-void StandInHost::HandlePostedMessages()
-{
-    // Timer messages are left out, so that the real timer cannot add ticks of its own here.
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
-           PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-bool StandInHost::RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) {
-            return false;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-    return true;
 }
 
 void StandInHost::RunMessageLoopFor(DWORD ms)
 {
     RunMessageLoopUntil([] { return false; }, ms);
-}
-
-LRESULT CALLBACK StandInHost::PlayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    StandInHost* host = ActiveHost;
-    if (host == nullptr || window != host->mainWindow_) {
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    if (message == WM_USER && lParam == GetListPosCode) {
-        ++host->positionQueries;
-        return host->position_;
-    }
-    if (message == WM_USER && lParam == GetPlaylistFileCode) {
-        ++host->fileQueries;
-        host->fileQueryPositions.push_back(wParam);
-        size_t position = wParam;
-        if (position >= host->playlist_.size() || !host->playlist_[position]) {
-            return 0;
-        }
-        return reinterpret_cast<LRESULT>(host->playlist_[position]->c_str());
-    }
-    if (message == WM_USER && lParam == OpenMiniBrowserCode) {
-        if (wParam == 0) {
-            ++host->openRequests;
-            if (host->miniBrowser_ != nullptr) {
-                ShowWindow(host->miniBrowser_, SW_SHOWNA);
-            }
-        } else {
-            host->pages.push_back(reinterpret_cast<const char*>(wParam));  // read only now, as the player does
-        }
-        return 0;
-    }
-    if (message == WM_TIMER) {
-        host->timerIds.push_back(wParam);
-        return 0;
-    }
-    if (message >= WM_APP) {
-        host->appMessages.push_back({message, wParam, lParam});
-        return static_cast<LRESULT>(wParam * 3 + lParam);
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
 }

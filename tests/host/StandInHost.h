@@ -1,8 +1,7 @@
-// A stand-in for the player, as far as the plug-in sees it: it loads the real DLL from a fresh
-// folder of its own, fills in the descriptor, owns a main window whose procedure answers the
-// player's messages, owns a top-level "Winamp Minibrowser" window, and records what the plug-in
-// asks for and posts. Through the DLL's import table it also watches or fails some of the
-// plug-in's Windows calls.
+// A stand-in for the player, as far as the plug-in sees it: the player core (main window, playlist,
+// mini-browser) with a face for tests. It loads the real DLL from a fresh folder of its own, fills
+// in the descriptor, and records what the plug-in asks for and posts. Through the DLL's import table it also watches or
+// fails some of the plug-in's Windows calls.
 #pragma once
 
 #include <windows.h>
@@ -12,23 +11,7 @@
 #include <string>
 #include <vector>
 
-// The player's view of the plug-in's descriptor.
-struct PluginDescriptor {
-    int version;
-    const char* description;
-    int (*init)();
-    void (*config)();
-    void (*quit)();
-    HWND hostWindow;
-    HINSTANCE moduleInstance;
-};
-
-// The player's message codes, sent as WM_USER with the code in lParam.
-const LPARAM GetListPosCode = 125;
-const LPARAM GetPlaylistFileCode = 211;
-const LPARAM OpenMiniBrowserCode = 241;
-
-const UINT_PTR PluginTimerId = 177;
+#include "PlayerCore.h"
 
 struct ReceivedMessage {
     UINT message;
@@ -42,7 +25,7 @@ struct ShellExecuteCall {
     int show;
 };
 
-class StandInHost {
+class StandInHost : public PlayerEvents {
 public:
     // How a watched Windows call answers the plug-in.
     enum class Mode { Real, Report, Fail, TooLong };
@@ -82,17 +65,23 @@ public:
     WNDPROC PlayerProc() const;
 
     // ---- The player's side.
-    HWND MainWindow() const { return mainWindow_; }
-    HWND MiniBrowser() const { return miniBrowser_; }
-    void ShowMiniBrowser(bool visible);
-    void DestroyMiniBrowser();
+    HWND MainWindow() const { return core_.MainWindow(); }
+    HWND MiniBrowser() const { return core_.MiniBrowser(); }
+    void ShowMiniBrowser(bool visible) { core_.ShowMiniBrowser(visible); }
+    void DestroyMiniBrowser() { core_.DestroyMiniBrowser(); }
     // The playlist: entries by position; std::nullopt makes the player answer with a null pointer.
-    void SetPlaylist(std::vector<std::optional<std::string>> entries, int position = 0);
+    void SetPlaylist(std::vector<std::optional<std::string>> entries, int position = 0)
+    {
+        core_.SetPlaylist(std::move(entries), position);
+    }
     void SetEntry(const std::optional<std::string>& entry) { SetPlaylist({entry}, 0); }
 
     void Tick();  // a timer message 177 sent to the main window, then the posted messages handled
-    void HandlePostedMessages();  // everything queued except timer messages
-    bool RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs);  // real timers too
+    void HandlePostedMessages() { core_.HandlePostedMessages(); }  // everything queued but timers
+    bool RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)  // real timers too
+    {
+        return core_.RunMessageLoopUntil(done, timeoutMs);
+    }
     void RunMessageLoopFor(DWORD ms);
 
     // ---- What the player saw.
@@ -134,20 +123,33 @@ public:
     void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
     int allocationCalls = 0;
 
+    // ---- PlayerEvents
+    void PositionQueried() override { ++positionQueries; }
+    void FileQueried(WPARAM position) override
+    {
+        ++fileQueries;
+        fileQueryPositions.push_back(position);
+    }
+    void OpenRequested() override { ++openRequests; }
+    void AddressShown(const std::string& address, const PageFound&) override { pages.push_back(address); }
+    void TimerReached(UINT_PTR id) override { timerIds.push_back(id); }
+    // Answers with a result made from the arguments, so that a test sees results passed on whole.
+    std::optional<LRESULT> AppMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        appMessages.push_back({message, wParam, lParam});
+        return static_cast<LRESULT>(wParam * 3 + lParam);
+    }
+
 private:
     friend struct HostCalls;
-    static LRESULT CALLBACK PlayerWindowProc(HWND, UINT, WPARAM, LPARAM);
     void PatchPluginImports();
 
     std::string folder_, pluginFolder_, pluginPath_, windowsDirectory_, previousDirectory_;
-    HWND mainWindow_ = nullptr;
-    HWND miniBrowser_ = nullptr;
+    PlayerCore core_;
     HMODULE module_ = nullptr;
     PluginDescriptor* descriptor_ = nullptr;
     bool initialised_ = false;
     bool quit_ = false;
-    std::vector<std::optional<std::string>> playlist_;
-    int position_ = 0;
 
     Mode windowsDirectoryMode_ = Mode::Report;
     Mode moduleFileNameMode_ = Mode::Real;

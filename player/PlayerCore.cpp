@@ -1,0 +1,290 @@
+#include "PlayerCore.h"
+
+#include "PageView.h"
+
+namespace {
+
+const char MainWindowClass[] = "TessalineStandInPlayer";
+const char MiniBrowserClass[] = "TessalineStandInMiniBrowser";
+const DWORD LargestPageRead = 256 * 1024;
+const size_t PageTextLines = 24;
+
+void RegisterWindowClasses(WNDPROC mainProc, WNDPROC miniBrowserProc)
+{
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = mainProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = MainWindowClass;
+    RegisterClassA(&windowClass);
+    windowClass.lpfnWndProc = miniBrowserProc;
+    windowClass.lpszClassName = MiniBrowserClass;
+    RegisterClassA(&windowClass);
+    registered = true;
+}
+
+std::string ReadPageStart(const std::string& path)
+{
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    std::string bytes(LargestPageRead, '\0');
+    DWORD read = 0;
+    if (!ReadFile(file, &bytes[0], LargestPageRead, &read, nullptr)) {
+        read = 0;
+    }
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+void DrawLines(HDC dc, RECT& area, const std::string& text)
+{
+    RECT measured = area;
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+              DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    area.top = measured.bottom + 6;
+}
+
+}  // namespace
+
+PluginDescriptor* CallPluginEntry(HMODULE module)
+{
+    auto entry =
+        reinterpret_cast<PluginDescriptor* (*)()>(reinterpret_cast<void*>(GetProcAddress(module, PluginEntryName)));
+    return entry != nullptr ? entry() : nullptr;
+}
+
+PageFound LookAtAddress(const std::string& address)
+{
+    PageFound page;
+    std::optional<std::string> path = FilePathOfAddress(address);
+    if (!path) {
+        return page;
+    }
+    page.isFileAddress = true;
+    page.path = *path;
+    DWORD attributes = GetFileAttributesA(page.path.c_str());
+    page.exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (page.exists) {
+        std::string html = ReadPageStart(page.path);
+        page.title = PageTitle(html);
+        page.text = PageText(html, PageTextLines);
+    }
+    return page;
+}
+
+PlayerCore::PlayerCore(PlayerEvents& events)
+    : events_(events)
+{
+    RegisterWindowClasses(MainProc, MiniBrowserProc);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    mainWindow_ = CreateWindowA(MainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr,
+                                nullptr, instance, this);
+    miniBrowser_ = CreateWindowA(MiniBrowserClass, MiniBrowserTitle, WS_OVERLAPPEDWINDOW, 40, 220, 520, 420, nullptr,
+                                 nullptr, instance, this);
+}
+
+PlayerCore::~PlayerCore()
+{
+    if (miniBrowser_ != nullptr) {
+        DestroyWindow(miniBrowser_);
+    }
+    DestroyWindow(mainWindow_);
+}
+
+WNDPROC PlayerCore::MainWindowProc()
+{
+    return MainProc;
+}
+
+void PlayerCore::ShowMainWindow()
+{
+    ShowWindow(mainWindow_, SW_SHOWNA);
+}
+
+void PlayerCore::ShowMiniBrowser(bool visible)
+{
+    if (miniBrowser_ != nullptr) {
+        ShowWindow(miniBrowser_, visible ? SW_SHOWNA : SW_HIDE);
+    }
+}
+
+void PlayerCore::DestroyMiniBrowser()
+{
+    DestroyWindow(miniBrowser_);
+    miniBrowser_ = nullptr;
+}
+
+void PlayerCore::SetPlaylist(std::vector<std::optional<std::string>> entries, int position)
+{
+    playlist_ = std::move(entries);
+    SetPosition(position);
+}
+
+void PlayerCore::SetPosition(int position)
+{
+    position_ = position;
+    InvalidateRect(mainWindow_, nullptr, TRUE);
+}
+
+std::string PlayerCore::EntryName(int position) const
+{
+    bool named = position >= 0 && static_cast<size_t>(position) < playlist_.size() && playlist_[position];
+    return named ? *playlist_[position] : std::string();
+}
+
+void PlayerCore::HandlePostedMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+           PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool PlayerCore::RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        DWORD elapsed = GetTickCount() - start;
+        if (timeoutMs != INFINITE && elapsed >= timeoutMs) {
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs == INFINITE ? INFINITE : timeoutMs - elapsed,
+                                  QS_ALLINPUT);
+        MSG message;
+        while (!done() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return true;
+}
+
+LRESULT CALLBACK PlayerCore::MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* core = reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (core == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return core->Answer(window, message, wParam, lParam);
+}
+
+LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER && lParam == GetListPosCode) {
+        events_.PositionQueried();
+        return position_;
+    }
+    if (message == WM_USER && lParam == GetPlaylistFileCode) {
+        events_.FileQueried(wParam);
+        size_t position = wParam;
+        if (position >= playlist_.size() || !playlist_[position]) {
+            return 0;
+        }
+        return reinterpret_cast<LRESULT>(playlist_[position]->c_str());
+    }
+    if (message == WM_USER && lParam == OpenMiniBrowserCode) {
+        if (wParam == 0) {
+            events_.OpenRequested();
+            ShowMiniBrowser(true);
+        } else {
+            // Read once, now that the posted message is handled: the plug-in keeps the text only
+            // until then.
+            shownAddress_ = reinterpret_cast<const char*>(wParam);
+            shownPage_ = LookAtAddress(shownAddress_);
+            if (miniBrowser_ != nullptr) {
+                InvalidateRect(miniBrowser_, nullptr, TRUE);
+            }
+            events_.AddressShown(shownAddress_, shownPage_);
+        }
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        events_.TimerReached(wParam);
+        return 0;
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area;
+        GetClientRect(window, &area);
+        PaintMainWindow(dc, area);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    if (message >= WM_APP) {
+        if (std::optional<LRESULT> result = events_.AppMessage(message, wParam, lParam)) {
+            return *result;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PlayerCore::MiniBrowserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* core = reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (core != nullptr && message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area;
+        GetClientRect(window, &area);
+        core->PaintMiniBrowser(dc, area);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PlayerCore::PaintMainWindow(HDC dc, const RECT& client) const
+{
+    RECT area = {client.left + 10, client.top + 10, client.right - 10, client.bottom - 10};
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawLines(dc, area,
+              "Entry " + std::to_string(position_) + " of " + std::to_string(playlist_.size()) + ":\n" +
+                  EntryName(position_));
+}
+
+void PlayerCore::PaintMiniBrowser(HDC dc, const RECT& client) const
+{
+    RECT area = {client.left + 10, client.top + 10, client.right - 10, client.bottom - 10};
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    if (shownAddress_.empty()) {
+        DrawLines(dc, area, "(no page yet)");
+        return;
+    }
+    DrawLines(dc, area, shownAddress_);
+    std::string status = !shownPage_.isFileAddress ? "Not a file:/// address"
+        : shownPage_.exists                        ? "Page found: " + shownPage_.path
+                                                   : "No such page: " + shownPage_.path;
+    DrawLines(dc, area, status);
+    if (!shownPage_.title.empty()) {
+        HFONT bold = CreateFontA(-18, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
+        HGDIOBJ previous = SelectObject(dc, bold);
+        DrawLines(dc, area, shownPage_.title);
+        SelectObject(dc, previous);
+        DeleteObject(bold);
+    }
+    DrawLines(dc, area, shownPage_.text);
+}

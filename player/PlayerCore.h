@@ -1,0 +1,106 @@
+// The player as a plug-in meets it: a main window whose procedure answers the player's messages,
+// a playlist, a top-level "Winamp Minibrowser" window that shows what it is told to show, and the
+// message loop. The stand-in player program and the test host are two faces of this one core.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The player's view of a general-purpose plug-in's descriptor.
+struct PluginDescriptor {
+    int version;
+    const char* description;
+    int (*init)();
+    void (*config)();
+    void (*quit)();
+    HWND hostWindow;
+    HINSTANCE moduleInstance;
+};
+
+// The player's message codes, sent to its main window as WM_USER with the code in lParam.
+const LPARAM GetListPosCode = 125;
+const LPARAM GetPlaylistFileCode = 211;
+const LPARAM OpenMiniBrowserCode = 241;
+
+const UINT_PTR PluginTimerId = 177;
+const char MiniBrowserTitle[] = "Winamp Minibrowser";
+const char PluginEntryName[] = "winampGetGeneralPurposePlugin";
+
+// The descriptor that `module`'s export returns; null when it has no such export.
+PluginDescriptor* CallPluginEntry(HMODULE module);
+
+// What the mini-browser found at an address it was told to show.
+struct PageFound {
+    bool isFileAddress = false;  // "file:///" followed by a path
+    bool exists = false;  // that path names a file, not a folder
+    std::string path;  // the path, its %XX escapes undone
+    std::string title;  // the page's <title>, maybe empty
+    std::string text;  // the start of its visible text
+};
+PageFound LookAtAddress(const std::string& address);
+
+// What the core tells its face as the plug-in talks to the player.
+class PlayerEvents {
+public:
+    virtual void PositionQueried() { }
+    virtual void FileQueried(WPARAM /*position*/) { }
+    virtual void OpenRequested() { }
+    virtual void AddressShown(const std::string& /*address*/, const PageFound& /*page*/) { }
+    virtual void TimerReached(UINT_PTR /*id*/) { }
+    // Messages from WM_APP up that reach the player's own procedure; std::nullopt leaves them to
+    // DefWindowProc.
+    virtual std::optional<LRESULT> AppMessage(UINT /*message*/, WPARAM, LPARAM) { return std::nullopt; }
+
+protected:
+    ~PlayerEvents() = default;
+};
+
+class PlayerCore {
+public:
+    explicit PlayerCore(PlayerEvents& events);
+    ~PlayerCore();
+    PlayerCore(const PlayerCore&) = delete;
+    PlayerCore& operator=(const PlayerCore&) = delete;
+
+    HWND MainWindow() const { return mainWindow_; }
+    HWND MiniBrowser() const { return miniBrowser_; }
+    static WNDPROC MainWindowProc();
+
+    void ShowMainWindow();  // for people watching; the plug-in does not care
+    void ShowMiniBrowser(bool visible);
+    void DestroyMiniBrowser();
+
+    // Entries by position; std::nullopt makes the player answer code 211 with a null pointer. Each
+    // name stays where it is until the playlist is replaced.
+    void SetPlaylist(std::vector<std::optional<std::string>> entries, int position = 0);
+    void SetPosition(int position);
+    int Position() const { return position_; }
+    size_t EntryCount() const { return playlist_.size(); }
+    std::string EntryName(int position) const;  // "" for a position without a name
+
+    const std::string& ShownAddress() const { return shownAddress_; }
+
+    // Dispatches everything queued except timer messages, so that no real timer adds ticks here.
+    void HandlePostedMessages();
+    // Runs the message loop, real timers included, until `done` holds or `timeoutMs` has passed.
+    bool RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs);
+
+private:
+    static LRESULT CALLBACK MainProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK MiniBrowserProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT Answer(HWND, UINT, WPARAM, LPARAM);
+    void PaintMainWindow(HDC dc, const RECT& area) const;
+    void PaintMiniBrowser(HDC dc, const RECT& area) const;
+
+    PlayerEvents& events_;
+    HWND mainWindow_ = nullptr;
+    HWND miniBrowser_ = nullptr;
+    std::vector<std::optional<std::string>> playlist_;
+    int position_ = 0;
+    std::string shownAddress_;
+    PageFound shownPage_;
+};

@@ -1,0 +1,208 @@
+#include "Playlist.h"
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <algorithm>
+
+namespace {
+
+std::string LowerAscii(std::string text)
+{
+    for (char& byte : text) {
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& lowerTail)
+{
+    return text.size() >= lowerTail.size() && LowerAscii(text.substr(text.size() - lowerTail.size())) == lowerTail;
+}
+
+std::wstring Widen(const std::string& text, UINT codePage)
+{
+    if (text.empty()) {
+        return std::wstring();
+    }
+    int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codePage)
+{
+    if (wide.empty()) {
+        return std::string();
+    }
+    int length =
+        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+// The ANSI form of `wide`, or false when the code page cannot hold it exactly: a name with a
+// stand-in character in it would lead the plug-in to another folder, or to none.
+bool ToAnsiExactly(const std::wstring& wide, std::string& ansi)
+{
+    ansi = Narrow(wide, CP_ACP);
+    return Widen(ansi, CP_ACP) == wide;
+}
+
+std::wstring FullPath(const std::wstring& path)
+{
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring full(size, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    full.resize(length < size ? length : 0);
+    return full.empty() ? path : full;
+}
+
+void CollectAudioFiles(const std::wstring& folder, std::vector<std::wstring>& files)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        std::wstring path = folder + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            CollectAudioFiles(path, files);
+        } else if (IsAudioFileName(Narrow(name, CP_UTF8))) {
+            files.push_back(path);
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+// Orders paths folder by folder: a folder's own files and subfolders come before a sibling whose
+// name merely starts with the folder's name.
+bool ComesBefore(const std::string& left, const std::string& right)
+{
+    auto key = [](unsigned char byte) { return byte == '\\' ? 1 : byte; };
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [&](char a, char b) { return key(a) < key(b); });
+}
+
+void AddEntry(const std::wstring& name, Playlist& playlist)
+{
+    std::string ansi;
+    if (ToAnsiExactly(name, ansi)) {
+        playlist.entries.push_back(ansi);
+    } else {
+        playlist.skipped.push_back(Narrow(name, CP_UTF8));
+    }
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    char chunk[4096];
+    DWORD read;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+    }
+    CloseHandle(file);
+    return true;
+}
+
+}  // namespace
+
+bool IsAudioFileName(const std::string& name)
+{
+    static const char* const extensions[] = {".mp3", ".mp2",  ".mp1", ".ogg", ".oga",  ".opus", ".flac", ".wav",
+                                             ".wma", ".m4a",  ".aac", ".aif", ".aiff", ".ape",  ".wv",   ".mpc",
+                                             ".mid", ".midi", ".mod", ".xm",  ".it",   ".s3m"};
+    for (const char* extension : extensions) {
+        if (EndsWithIgnoringCase(name, extension) && name.size() > strlen(extension)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> PlaylistEntryLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool IsStandAloneEntry(const std::string& entry)
+{
+    return (!entry.empty() && (entry[0] == '\\' || entry[0] == '/')) || (entry.size() > 1 && entry[1] == ':') ||
+        entry.find("://") != std::string::npos;
+}
+
+bool LoadPlaylist(const std::string& source, Playlist& playlist, std::string& error)
+{
+    std::wstring path = FullPath(Widen(source, CP_ACP));
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = "cannot find " + source;
+        return false;
+    }
+
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        while (path.size() > 3 && path.back() == L'\\') {
+            path.pop_back();
+        }
+        std::vector<std::wstring> files;
+        CollectAudioFiles(path, files);
+        for (const std::wstring& file : files) {
+            AddEntry(file, playlist);
+        }
+        std::sort(playlist.entries.begin(), playlist.entries.end(), ComesBefore);
+        return true;
+    }
+
+    bool utf8 = EndsWithIgnoringCase(source, ".m3u8");
+    if (!utf8 && !EndsWithIgnoringCase(source, ".m3u")) {
+        error = source + " is neither a folder nor an .m3u or .m3u8 playlist";
+        return false;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        error = "cannot read " + source;
+        return false;
+    }
+    std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    for (const std::string& line : PlaylistEntryLines(bytes)) {
+        std::wstring entry = Widen(line, utf8 ? CP_UTF8 : CP_ACP);
+        if (entry.find(L"://") == std::wstring::npos) {
+            std::replace(entry.begin(), entry.end(), L'/', L'\\');
+        }
+        AddEntry(IsStandAloneEntry(line) ? entry : FullPath(folder + entry), playlist);
+    }
+    return true;
+}
