@@ -1,6 +1,6 @@
 // Names in a double-byte ANSI code page (932): the second byte of a character may have the value
 // of "\" (0x5C), and must never be taken for a separator. CTest runs this program with
-// LC_ALL=ja_JP.UTF-8, which gives Wine's processes code page 932.
+// TESSALINE_LOCALE=ja_JP.UTF-8, with which the Wine runner gives Wine's processes code page 932.
 #include <windows.h>
 
 #include <string>
