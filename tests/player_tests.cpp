@@ -12,17 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "StandInHost.h"
 
 namespace {
-
-std::string ProgramFolder()
-{
-    char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
 
 std::string FullPath(const std::string& path)
 {
@@ -100,38 +93,12 @@ PlayerRun RunPlayer(const StandInHost& host, const std::vector<std::string>& arg
         commandLine += " \"" + argument + "\"";
     }
     std::string outPath = host.PathOf("player.out"), errPath = host.PathOf("player.err");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    std::string desktopName =
-        "tessaline-player-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    std::string desktopName = "tessaline-player-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
     HDESK desktop = CreateDesktopA(desktopName.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    startup.lpDesktop = &desktopName[0];
     SetEnvironmentVariableA("TESSALINE_FIXTURE", fixture);
-    PROCESS_INFORMATION process = {};
     PlayerRun run;
-    BOOL started =
-        CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(out);
-    CloseHandle(err);
-    EXPECT_TRUE(started) << commandLine;
-    if (started) {
-        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << "the player did not end: " << commandLine;
-            TerminateProcess(process.hProcess, 99);
-            WaitForSingleObject(process.hProcess, INFINITE);
-        }
-        GetExitCodeProcess(process.hProcess, &run.status);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
+    run.status = RunChild(commandLine, outPath, errPath, desktopName.c_str(), 120000);
+    EXPECT_NE(run.status, ChildDidNotEnd) << "the player did not start or did not end: " << commandLine;
     CloseDesktop(desktop);
     run.log = Lines(host.ReadFileBytes(outPath).value_or(""));
     run.errors = Lines(host.ReadFileBytes(errPath).value_or(""));

@@ -1,0 +1,18 @@
+// Runs the other programs that the build makes (the stand-in player, the installer) to their end.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+const DWORD ChildDidNotEnd = 0xFFFFFFFF;
+
+// Runs `commandLine` with stdout and stderr going to the two files (created anew), on `desktop`
+// when it is not null; returns its exit status, or ChildDidNotEnd when it could not be started or
+// was still running after `timeoutMs` (it is then ended).
+DWORD RunChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
+               const char* desktop, DWORD timeoutMs);
+
+// The folder of the running test program, with a trailing backslash: the build puts the DLL and the
+// other programs there too.
+std::string ProgramFolder();

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The release files as they leave the build: the archive's listing and its ReadMe, the sums, and
+two builds of the same sources in different folders at different times giving the same bytes.
+
+Usage: release_files_test.py SOURCE_DIR RELEASE_DIR [unittest arguments]"""
+
+import hashlib
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+SOURCE_DIR = RELEASE_DIR = None
+RELEASE_FILES = ["gen_tessaline.dll", "gen_tessaline-1.0.zip", "gen_tessaline-1.0-setup.exe"]
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def commit_epoch():
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    out = subprocess.run(["git", "-C", SOURCE_DIR, "log", "-1", "--format=%ct"], capture_output=True, text=True)
+    return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip() else None
+
+
+class Archive(unittest.TestCase):
+    def test_holds_the_dll_and_a_crlf_readme_stamped_with_the_commit(self):
+        with zipfile.ZipFile(os.path.join(RELEASE_DIR, "gen_tessaline-1.0.zip")) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "ReadMe.txt"])
+            self.assertEqual(archive.read("gen_tessaline.dll"), read(os.path.join(RELEASE_DIR, "gen_tessaline.dll")))
+            readme = archive.read("ReadMe.txt")
+            epoch = commit_epoch()
+            for info in archive.infolist():
+                self.assertEqual(info.create_system, 0, info.filename)
+                if epoch is not None:
+                    self.assertEqual(info.date_time, time.gmtime(epoch // 2 * 2)[:6], info.filename)
+        self.assertTrue(readme.endswith(b"\r\n"))
+        self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"), "every line ends with CR LF")
+        self.assertEqual(readme.count(b"\r"), readme.count(b"\r\n"), "no CR alone")
+        text = readme.decode("ascii")
+        for words in ["Installing", "Uninstalling", "Settings", "Enable plug-in",
+                      "Open WinAMP Mini-Browser on start-up", "temp\\index.html", "Known limits",
+                      "gen_tessaline-1.0-setup.exe /S /D="]:
+            self.assertIn(words, text)
+        self.assertNotIn("@VERSION@", text)
+
+    def test_sums_list_every_release_file(self):
+        with open(os.path.join(RELEASE_DIR, "SHA256SUMS"), encoding="ascii") as sums:
+            lines = sums.read().splitlines()
+        expected = ["%s  %s" % (hashlib.sha256(read(os.path.join(RELEASE_DIR, name))).hexdigest(), name)
+                    for name in RELEASE_FILES]
+        self.assertEqual(lines, expected)
+
+
+class Installer(unittest.TestCase):
+    def test_is_a_32bit_windows_program_that_xp_runs(self):
+        image = read(os.path.join(RELEASE_DIR, "gen_tessaline-1.0-setup.exe"))
+        headers = struct.unpack_from("<I", image, 0x3C)[0]
+        self.assertEqual(image[headers:headers + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<H", image, headers + 4)[0], 0x14C, "i386")
+        optional = headers + 24
+        self.assertEqual(struct.unpack_from("<H", image, optional)[0], 0x10B, "PE32")
+        os_version = struct.unpack_from("<HH", image, optional + 40)
+        subsystem_version = struct.unpack_from("<HH", image, optional + 48)
+        self.assertLessEqual(os_version, (5, 1))
+        self.assertLessEqual(subsystem_version, (5, 1))
+        self.assertEqual(struct.unpack_from("<H", image, optional + 68)[0], 2, "a Windows GUI program")
+
+
+class Reproducible(unittest.TestCase):
+    def build(self, folder):
+        subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", folder, "-G", "Ninja",
+                        "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(SOURCE_DIR, "cmake", "mingw-i686.cmake"),
+                        "-DCMAKE_BUILD_TYPE=Release", "-DTESSALINE_BUILD_TESTS=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", folder, "--target", "release"], check=True, stdout=subprocess.DEVNULL)
+        return {name: read(os.path.join(folder, "release", name)) for name in RELEASE_FILES + ["SHA256SUMS"]}
+
+    def test_two_builds_give_the_same_bytes(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            first = self.build(os.path.join(scratch, "first build"))
+            time.sleep(2)  # a later second, and a later two-second step of the archive's clock
+            second = self.build(os.path.join(scratch, "elsewhere", "second"))
+        for name in first:
+            self.assertEqual(first[name], second[name], name + " differs between the two builds")
+            self.assertEqual(first[name], read(os.path.join(RELEASE_DIR, name)), name + " differs from the suite's build")
+
+
+if __name__ == "__main__":
+    SOURCE_DIR, RELEASE_DIR = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -1,0 +1,215 @@
+// The release as users meet it: the file properties of the DLL and of the installer, read back
+// with the Windows version calls, and the installer and its uninstaller run silently on a fake
+// player folder.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "StandInHost.h"
+
+namespace {
+
+const std::string ReleaseFolder = ProgramFolder() + "..\\release\\";
+const std::string InstallerPath = ReleaseFolder + "gen_tessaline-1.0-setup.exe";
+const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvandel Tessaline";
+const char OtherSection[] = "[Other Plug-in]\r\nvolume=7\r\n";
+
+struct VersionInfo {
+    std::vector<BYTE> block;
+
+    explicit VersionInfo(const std::string& path)
+    {
+        DWORD ignored = 0;
+        DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+        block.resize(size);
+        if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, block.data())) {
+            block.clear();
+        }
+    }
+
+    const VS_FIXEDFILEINFO* Fixed()
+    {
+        void* value = nullptr;
+        UINT length = 0;
+        bool found = !block.empty() && VerQueryValueA(block.data(), "\\", &value, &length) && length > 0;
+        return found ? static_cast<const VS_FIXEDFILEINFO*>(value) : nullptr;
+    }
+
+    // The language and code page of the file's first string block, as "040904E4".
+    std::string Translation()
+    {
+        void* value = nullptr;
+        UINT length = 0;
+        if (block.empty() || !VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) ||
+            length < 4) {
+            return "(none)";
+        }
+        const WORD* pair = static_cast<const WORD*>(value);
+        char text[9];
+        snprintf(text, sizeof text, "%04X%04X", pair[0], pair[1]);
+        return text;
+    }
+
+    // A string of that block; "(none)" when there is no such field.
+    std::string Field(const std::string& name)
+    {
+        void* value = nullptr;
+        UINT length = 0;
+        std::string query = "\\StringFileInfo\\" + Translation() + "\\" + name;
+        if (block.empty() || !VerQueryValueA(block.data(), query.c_str(), &value, &length)) {
+            return "(none)";
+        }
+        return static_cast<const char*>(value);
+    }
+};
+
+std::string ReadRegistryText(const char* key, const char* name)
+{
+    char value[1024] = {};
+    DWORD size = sizeof value - 1;
+    DWORD type = 0;
+    HKEY opened;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return "(no key)";
+    }
+    LONG result = RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS) {
+        return "(no value)";
+    }
+    if (type == REG_DWORD) {
+        return std::to_string(*reinterpret_cast<DWORD*>(value));
+    }
+    return value;
+}
+
+bool RegistryKeyExists(const char* key)
+{
+    HKEY opened;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(opened);
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs a program of the release silently with `arguments`; returns its exit status.
+DWORD RunSilently(const StandInHost& host, const std::string& program, const std::string& arguments)
+{
+    return RunChild("\"" + program + "\" " + arguments, host.PathOf("run.out"), host.PathOf("run.err"), nullptr,
+                    120000);
+}
+
+// A player's folder as users have it: Plugins holding another plug-in's settings in plugin.ini.
+class Installer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.DeleteFileAt(host.PluginFolder() + "gen_tessaline.dll");
+        host.WriteSettingsFile(std::string(OtherSection) + "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\n");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
+    }
+    void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey); }
+
+    std::string InstalledDll() const { return host.PluginFolder() + "gen_tessaline.dll"; }
+    std::string Uninstaller() const { return host.PluginFolder() + "uninstall-gen_tessaline.exe"; }
+    std::string PlayerFolder() const { return host.Folder().substr(0, host.Folder().size() - 1); }
+
+    StandInHost host;
+};
+
+}  // namespace
+
+TEST(FileProperties, DllAndInstallerTellWhatTheyAre)
+{
+    const struct {
+        std::string path;
+        std::string originalFilename;
+    } files[] = {
+        {ProgramFolder() + "gen_tessaline.dll", "gen_tessaline.dll"},
+        {InstallerPath, "gen_tessaline-1.0-setup.exe"},
+    };
+    for (auto file : files) {
+        SCOPED_TRACE(file.path);
+        VersionInfo info(file.path);
+        const VS_FIXEDFILEINFO* fixed = info.Fixed();
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+        EXPECT_EQ(info.Field("ProductName"), "Morvandel Tessaline");
+        EXPECT_EQ(info.Field("CompanyName"), "Morvandel");
+        EXPECT_EQ(info.Field("FileVersion"), "1.0");
+        EXPECT_EQ(info.Field("ProductVersion"), "1.0");
+        EXPECT_EQ(info.Field("OriginalFilename"), file.originalFilename);
+        EXPECT_NE(info.Field("LegalCopyright").find("Morvandel"), std::string::npos);
+        EXPECT_GT(info.Field("FileDescription").size(), 10u);
+    }
+    VersionInfo dll(ProgramFolder() + "gen_tessaline.dll");
+    EXPECT_EQ(dll.Translation(), "040904E4");  // US English, code page 1252
+    EXPECT_EQ(dll.Field("InternalName"), "gen_tessaline");
+    ASSERT_NE(dll.Fixed(), nullptr);
+    EXPECT_EQ(dll.Fixed()->dwFileType, static_cast<DWORD>(VFT_DLL));
+}
+
+TEST_F(Installer, SilentInstallThenSilentUninstall)
+{
+    ASSERT_TRUE(FileExists(InstallerPath)) << InstallerPath;
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+
+    EXPECT_EQ(host.ReadFileBytes(InstalledDll()), host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll"));
+    EXPECT_TRUE(FileExists(Uninstaller()));
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayName"), "Morvandel Tessaline 1.0");
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayVersion"), "1.0");
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "Publisher"), "Morvandel");
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"), "\"" + Uninstaller() + "\"");
+    EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "0");
+    EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "(no value)");
+
+    // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
+    // the program started here ends at once, and the copy finishes the work.
+    ASSERT_EQ(RunSilently(host, Uninstaller(), "/S"), 0u);
+    for (int waited = 0; waited < 300 && (FileExists(Uninstaller()) || RegistryKeyExists(UninstallKey)); ++waited) {
+        Sleep(100);
+    }
+    EXPECT_FALSE(FileExists(Uninstaller()));
+    EXPECT_FALSE(FileExists(InstalledDll()));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
+    std::string settings = host.SettingsFileBytes();
+    EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("Morvandel Tessaline"), std::string::npos) << settings;
+}
+
+TEST_F(Installer, RefusesAFolderWithoutPlugins)
+{
+    host.MakeDirectory("not the player");
+    EXPECT_NE(RunSilently(host, InstallerPath, "/S /D=" + host.PathOf("not the player")), 0u);
+    EXPECT_FALSE(FileExists(host.PathOf("not the player\\Plugins")));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+}
+
+TEST_F(Installer, LeavesADllInUseAsItWas)
+{
+    host.WriteFileBytes(InstalledDll(), "the copy that the running player holds");
+    HANDLE inUse = host.HoldFileOpen(InstalledDll());
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    DWORD status = RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder());
+    CloseHandle(inUse);
+    EXPECT_NE(status, 0u);
+    EXPECT_EQ(host.ReadFileBytes(InstalledDll()), "the copy that the running player holds");
+    EXPECT_FALSE(FileExists(Uninstaller()));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+}
