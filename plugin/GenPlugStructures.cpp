@@ -14,7 +14,8 @@ WNDPROC PreviousWindowProc;
 
 Text LastPageAddress;
 Text IndexPagePath;
-Text PostedPageAddress;
+Text PostedPageAddresses[PostedPageSlots];
+size_t NextPostedPageSlot;
 uint32_t MarkerState;
 
 extern "C" GeneralPurposePlugin* winampGetGeneralPurposePlugin()
@@ -26,5 +27,7 @@ void ReleaseFollowerTexts()
 {
     TextRelease(IndexPagePath);
     TextRelease(LastPageAddress);
-    TextRelease(PostedPageAddress);
+    for (Text& posted : PostedPageAddresses) {
+        TextRelease(posted);
+    }
 }

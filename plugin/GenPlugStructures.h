@@ -39,11 +39,17 @@ extern char DescriptionBuffer[DescriptionBufferSize];
 extern HWND MiniBrowserWindow;
 extern WNDPROC PreviousWindowProc;
 
-// The follower's remembered texts, and the last address posted to the player, which must outlive
-// the tick that posted it.
+// The follower's remembered texts.
 extern Text LastPageAddress;
 extern Text IndexPagePath;
-extern Text PostedPageAddress;
+
+// The addresses posted to the player, each of which must outlive the tick that posted it until the
+// player has handled the message. A host may let several posts wait (a second tick before its
+// queue is drained), so each of the last PostedPageSlots posts keeps a text of its own; the slots
+// are reused in turn, keeping their capacity.
+const size_t PostedPageSlots = 8;
+extern Text PostedPageAddresses[PostedPageSlots];
+extern size_t NextPostedPageSlot;
 extern uint32_t MarkerState;
 
 extern "C" GeneralPurposePlugin* winampGetGeneralPurposePlugin();

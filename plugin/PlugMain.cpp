@@ -110,22 +110,28 @@ bool IsExistingFile(const char* path)
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The slot that the next post fills: the one whose text was posted PostedPageSlots posts ago.
+Text& NextPostedPage()
+{
+    return PostedPageAddresses[NextPostedPageSlot];
+}
+
 // The player reads the text when it handles the posted message, after the tick has returned, so it
-// lives in PostedPageAddress until the next post. Windows makes the next timer message only once no
-// posted message waits, so by then the player has read it.
+// stays in its slot until PostedPageSlots more posts have been made.
 void PostPageAddress()
 {
-    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(PostedPageAddress.bytes), HostMsgOpenMiniBrowser);
+    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(NextPostedPage().bytes), HostMsgOpenMiniBrowser);
+    NextPostedPageSlot = (NextPostedPageSlot + 1) % PostedPageSlots;
 }
 
 bool PostFolderPage()
 {
-    if (LastPageAddress.length > static_cast<size_t>(-1) / 3 ||
-        !TextReserve(PostedPageAddress, LastPageAddress.length * 3)) {
+    Text& posted = NextPostedPage();
+    if (LastPageAddress.length > static_cast<size_t>(-1) / 3 || !TextReserve(posted, LastPageAddress.length * 3)) {
         return false;
     }
-    PostedPageAddress.length = EscapeAddress(LastPageAddress.bytes, LastPageAddress.length, PostedPageAddress.bytes);
-    PostedPageAddress.bytes[PostedPageAddress.length] = '\0';
+    posted.length = EscapeAddress(LastPageAddress.bytes, LastPageAddress.length, posted.bytes);
+    posted.bytes[posted.length] = '\0';
     PostPageAddress();
     return true;
 }
@@ -147,12 +153,13 @@ bool PostFallbackPage()
     char windowsDirectory[WindowsDirectorySize];
     UINT windowsDirectoryLength = GetWindowsDir(windowsDirectory);
     // The posted address is "file:///" + FallbackPagePath, so the path is built inside it.
-    if (!TextAssign(PostedPageAddress, AddressPrefix, AddressPrefixLength) ||
-        !TextAppend(PostedPageAddress, windowsDirectory, windowsDirectoryLength) ||
-        !TextAppend(PostedPageAddress, FallbackPageTail, FallbackPageTailLength)) {
+    Text& posted = NextPostedPage();
+    if (!TextAssign(posted, AddressPrefix, AddressPrefixLength) ||
+        !TextAppend(posted, windowsDirectory, windowsDirectoryLength) ||
+        !TextAppend(posted, FallbackPageTail, FallbackPageTailLength)) {
         return false;
     }
-    WriteFallbackPage(PostedPageAddress.bytes + AddressPrefixLength);
+    WriteFallbackPage(posted.bytes + AddressPrefixLength);
     PostPageAddress();
     return true;
 }

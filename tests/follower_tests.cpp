@@ -372,6 +372,44 @@ TEST_F(Follower, PostedTextOutlivesTheTick)
                                    "file:///A\\index.html", FallbackAddress()}));
 }
 
+TEST_F(Follower, EveryWaitingPostKeepsItsOwnText)
+{
+    // A host that sends the timer itself, or ticks again before its queue is drained, reads the
+    // posts only later: each must still carry its own address, however long the later ones are.
+    const std::string longName(200, 'L');
+    const struct {
+        const char* folder;  // nullptr: a folder without an index page
+        std::string posted;
+    } pages[] = {
+        {"Beta (2)", "file:///Beta%20%282%29\\index.html"},
+        {"Alpha & Co", "file:///Alpha%20%26%20Co\\index.html"},
+        {nullptr, ""},
+        {"Gamma", "file:///Gamma\\index.html"},
+        {"LONG", "file:///" + longName + "\\index.html"},
+        {"Delta & Epsilon & Zeta (Live)", "file:///Delta%20%26%20Epsilon%20%26%20Zeta%20%28Live%29\\index.html"},
+        {"D", "file:///D\\index.html"},
+        {"Eta_", "file:///Eta%5F\\index.html"},
+    };
+    for (size_t waiting : {2u, 8u}) {
+        SCOPED_TRACE(std::to_string(waiting) + " posts waiting");
+        std::vector<std::string> expected;
+        for (size_t at = 0; at < waiting; ++at) {
+            std::string folder = pages[at].folder == nullptr ? "no page " + std::to_string(waiting)
+                : std::string(pages[at].folder) == "LONG"    ? longName
+                                                             : pages[at].folder;
+            if (pages[at].folder != nullptr) {
+                MakeFolderWithIndexPage(folder);
+            }
+            host.SetEntry(folder + "\\1.mp3");
+            host.SendTick();
+            expected.push_back(pages[at].folder == nullptr ? FallbackAddress() : pages[at].posted);
+        }
+        host.pages.clear();
+        host.HandlePostedMessages();
+        EXPECT_EQ(host.pages, expected);
+    }
+}
+
 TEST_F(Follower, UnchangedTickAllocatesNothing)
 {
     host.SetEntry("C:\\Music\\Album\\01.mp3");

@@ -389,8 +389,13 @@ WNDPROC StandInHost::PlayerProc() const
 
 void StandInHost::Tick()
 {
-    SendMessageA(core_.MainWindow(), WM_TIMER, PluginTimerId, 0);
+    SendTick();
     HandlePostedMessages();
+}
+
+void StandInHost::SendTick()
+{
+    SendMessageA(core_.MainWindow(), WM_TIMER, PluginTimerId, 0);
 }
 
 void StandInHost::RunMessageLoopFor(DWORD ms)

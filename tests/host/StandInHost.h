@@ -77,6 +77,7 @@ public:
     void SetEntry(const std::optional<std::string>& entry) { SetPlaylist({entry}, 0); }
 
     void Tick();  // a timer message 177 sent to the main window, then the posted messages handled
+    void SendTick();  // the timer message alone: what the plug-in posts is left waiting
     void HandlePostedMessages() { core_.HandlePostedMessages(); }  // everything queued but timers
     bool RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)  // real timers too
     {
