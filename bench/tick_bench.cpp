@@ -1,0 +1,288 @@
+// Measures what the plug-in costs the player, loading the real DLL as the player does: the hook on
+// every message of the main window, the tick that finds nothing changed, and the ticks that post a
+// page, each beside what it cannot avoid, measured in the same run. Prints one "name value" a line.
+// Usage: tick_bench.exe [PLUGIN.dll]   (default: gen_tessaline.dll beside this program)
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ImportPatch.h"
+#include "PlayerCore.h"
+
+namespace {
+
+const int Repeats = 15;
+const int CheapIterations = 20000;
+const int PageIterations = 400;
+
+// ---- The plug-in's heap and file calls, counted through its import table.
+
+long HeapCalls, FileCalls;
+void*(__cdecl* RealRealloc)(void*, size_t);
+void(__cdecl* RealFree)(void*);
+void*(__cdecl* RealCalloc)(size_t, size_t);
+
+void* __cdecl CountedRealloc(void* block, size_t size)
+{
+    ++HeapCalls;
+    return RealRealloc(block, size);
+}
+void __cdecl CountedFree(void* block)
+{
+    ++HeapCalls;
+    RealFree(block);
+}
+void* __cdecl CountedCalloc(size_t count, size_t size)
+{
+    ++HeapCalls;
+    return RealCalloc(count, size);
+}
+HANDLE WINAPI CountedFindFirstFile(LPCSTR path, LPWIN32_FIND_DATAA entry)
+{
+    ++FileCalls;
+    return FindFirstFileA(path, entry);
+}
+BOOL WINAPI CountedFindClose(HANDLE search)
+{
+    ++FileCalls;
+    return FindClose(search);
+}
+HANDLE WINAPI CountedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    ++FileCalls;
+    return CreateFileA(path, access, share, security, disposition, flags, templateFile);
+}
+BOOL WINAPI CountedWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    ++FileCalls;
+    return WriteFile(file, bytes, count, written, overlapped);
+}
+BOOL WINAPI CountedCloseHandle(HANDLE handle)
+{
+    ++FileCalls;
+    return CloseHandle(handle);
+}
+
+void CountPluginCalls(HMODULE module)
+{
+    HMODULE crt = GetModuleHandleA("msvcrt.dll");
+    RealRealloc = reinterpret_cast<void* (*)(void*, size_t)>(reinterpret_cast<void*>(GetProcAddress(crt, "realloc")));
+    RealFree = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void*>(GetProcAddress(crt, "free")));
+    RealCalloc = reinterpret_cast<void* (*)(size_t, size_t)>(reinterpret_cast<void*>(GetProcAddress(crt, "calloc")));
+    PatchImport(module, "msvcrt.dll", "realloc", reinterpret_cast<void*>(CountedRealloc));
+    PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(CountedFree));
+    PatchImport(module, "msvcrt.dll", "calloc", reinterpret_cast<void*>(CountedCalloc));
+    PatchImport(module, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(CountedFindFirstFile));
+    PatchImport(module, "KERNEL32.dll", "FindClose", reinterpret_cast<void*>(CountedFindClose));
+    PatchImport(module, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(CountedCreateFile));
+    PatchImport(module, "KERNEL32.dll", "WriteFile", reinterpret_cast<void*>(CountedWriteFile));
+    PatchImport(module, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(CountedCloseHandle));
+}
+
+// ---- The yardstick: the least that any subclass of the main window does.
+
+WNDPROC MinimalPreviousProc;
+
+LRESULT CALLBACK MinimalPassOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcA(MinimalPreviousProc, window, message, wParam, lParam);
+}
+
+void InstallMinimalSubclass(HWND window)
+{
+    MinimalPreviousProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(MinimalPassOn));
+}
+
+// ---- Timing
+
+double TicksPerNanosecond()
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart) / 1e9;
+}
+const double ClockRate = TicksPerNanosecond();
+
+LONGLONG Now()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+template <typename Work> double NanosecondsPerIteration(int iterations, Work work)
+{
+    LONGLONG start = Now();
+    for (int at = 0; at < iterations; ++at) {
+        work(at);
+    }
+    return static_cast<double>(Now() - start) / ClockRate / iterations;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+class QuietPlayer : public PlayerEvents { };
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH + 1];
+    std::string text(path, GetModuleFileNameA(nullptr, path, sizeof path));
+    return text.substr(0, text.find_last_of('\\') + 1);
+}
+
+void WriteEmptyPage(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written;
+    WriteFile(file, "<html></html>", 13, &written, nullptr);
+    CloseHandle(file);
+}
+
+void DeleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = entry.cFileName;
+            if (name != "." && name != "..") {
+                bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                isFolder ? DeleteTree(folder + name + "\\") : static_cast<void>(DeleteFileA((folder + name).c_str()));
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+void Print(const char* name, double value)
+{
+    printf("%s %.3f\n", name, value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string builtDll = argc > 1 ? argv[1] : ProgramFolder() + "gen_tessaline.dll";
+    char tempPath[MAX_PATH + 1];
+    std::string folder = std::string(tempPath, GetTempPathA(sizeof tempPath, tempPath)) + "tessaline-bench-" +
+        std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "Plugins").c_str(), nullptr);
+    std::string dll = folder + "Plugins\\gen_tessaline.dll";
+    if (!CopyFileA(builtDll.c_str(), dll.c_str(), FALSE)) {
+        fprintf(stderr, "tick_bench: cannot copy %s\n", builtDll.c_str());
+        return 2;
+    }
+    // Two folders with a page and two without, so that every page tick is a change.
+    const std::string withPage[] = {folder + "Album One", folder + "Album Two"};
+    const std::string withoutPage[] = {folder + "No Page One", folder + "No Page Two"};
+    for (const std::string& album : withPage) {
+        CreateDirectoryA(album.c_str(), nullptr);
+        WriteEmptyPage(album + "\\index.html");
+    }
+    for (const std::string& album : withoutPage) {
+        CreateDirectoryA(album.c_str(), nullptr);
+    }
+
+    // The yardstick's main window first, without a mini-browser, so that the plug-in finds the
+    // player's.
+    QuietPlayer events;
+    PlayerCore yardstick(events);
+    yardstick.DestroyMiniBrowser();
+    yardstick.SetPlaylist({withPage[0] + "\\01.mp3"});
+    InstallMinimalSubclass(yardstick.MainWindow());
+
+    PlayerCore player(events);
+    player.ShowMiniBrowser(true);
+    player.SetPlaylist(
+        {withPage[0] + "\\01.mp3", withPage[1] + "\\01.mp3", withoutPage[0] + "\\01.mp3", withoutPage[1] + "\\01.mp3"});
+    HMODULE module = LoadLibraryA(dll.c_str());
+    PluginDescriptor* plugin = module != nullptr ? CallPluginEntry(module) : nullptr;
+    if (plugin == nullptr) {
+        fprintf(stderr, "tick_bench: %s is no plug-in\n", dll.c_str());
+        return 2;
+    }
+    CountPluginCalls(module);
+    plugin->hostWindow = player.MainWindow();
+    plugin->moduleInstance = module;
+    plugin->init();
+
+    HWND hooked = player.MainWindow(), yardstickWindow = yardstick.MainWindow(), miniBrowser = player.MiniBrowser();
+    auto tick = [&](int) { SendMessageA(hooked, WM_TIMER, PluginTimerId, 0); };
+    // Settle on the first folder, so that the ticks below find nothing changed.
+    player.SetPosition(0);
+    tick(0);
+    player.HandlePostedMessages();
+
+    std::vector<double> hook, hookYardstick, unchanged, unchangedYardstick, folderPage, fallbackPage;
+    long heapCalls = 0, fileCalls = 0, unchangedTicks = 0;
+    for (int repeat = 0; repeat < Repeats; ++repeat) {
+        hook.push_back(NanosecondsPerIteration(CheapIterations, [&](int) { SendMessageA(hooked, WM_NULL, 0, 0); }));
+        hookYardstick.push_back(
+            NanosecondsPerIteration(CheapIterations, [&](int) { SendMessageA(yardstickWindow, WM_NULL, 0, 0); }));
+
+        long heapBefore = HeapCalls, fileBefore = FileCalls;
+        unchanged.push_back(NanosecondsPerIteration(CheapIterations, tick));
+        heapCalls += HeapCalls - heapBefore;
+        fileCalls += FileCalls - fileBefore;
+        unchangedTicks += CheapIterations;
+        // What such a tick cannot avoid: the timer message through a subclass, the gate's
+        // visibility test and the two queries to the player.
+        unchangedYardstick.push_back(NanosecondsPerIteration(CheapIterations, [&](int) {
+            SendMessageA(yardstickWindow, WM_TIMER, PluginTimerId, 0);
+            IsWindowVisible(miniBrowser);
+            LRESULT position = SendMessageA(yardstickWindow, WM_USER, 0, GetListPosCode);
+            SendMessageA(yardstickWindow, WM_USER, static_cast<WPARAM>(position), GetPlaylistFileCode);
+        }));
+
+        // Page ticks alternate between two folders; the player shows each page outside the timing.
+        for (int firstEntry : {0, 2}) {
+            double total = 0;
+            for (int at = 0; at < PageIterations; ++at) {
+                player.SetPosition(firstEntry + at % 2);
+                total += NanosecondsPerIteration(1, tick);
+                player.HandlePostedMessages();
+            }
+            (firstEntry == 0 ? folderPage : fallbackPage).push_back(total / PageIterations);
+        }
+        player.SetPosition(0);
+        tick(0);
+        player.HandlePostedMessages();
+    }
+
+    double unchangedNs = Median(unchanged);
+    Print("hook_pass_on_ratio", Median(hook) / Median(hookYardstick));
+    Print("unchanged_tick_ratio", unchangedNs / Median(unchangedYardstick));
+    Print("unchanged_tick_allocations", static_cast<double>(heapCalls) / unchangedTicks);
+    Print("unchanged_tick_file_calls", static_cast<double>(fileCalls) / unchangedTicks);
+    Print("folder_page_tick_ratio", Median(folderPage) / unchangedNs);
+    Print("fallback_page_tick_ratio", Median(fallbackPage) / unchangedNs);
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    GetFileAttributesExA(dll.c_str(), GetFileExInfoStandard, &attributes);
+    printf("dll_bytes %lu\n", attributes.nFileSizeLow);
+    // The measured times themselves, for reference.
+    Print("hook_pass_on_ns", Median(hook));
+    Print("hook_yardstick_ns", Median(hookYardstick));
+    Print("unchanged_tick_ns", unchangedNs);
+    Print("unchanged_tick_yardstick_ns", Median(unchangedYardstick));
+    Print("folder_page_tick_ns", Median(folderPage));
+    Print("fallback_page_tick_ns", Median(fallbackPage));
+
+    plugin->quit();
+    FreeLibrary(module);
+    DeleteTree(folder);
+    return 0;
+}
