@@ -93,7 +93,8 @@ PlayerRun RunPlayer(const StandInHost& host, const std::vector<std::string>& arg
         commandLine += " \"" + argument + "\"";
     }
     std::string outPath = host.PathOf("player.out"), errPath = host.PathOf("player.err");
-    std::string desktopName = "tessaline-player-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    std::string desktopName =
+        "tessaline-player-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
     HDESK desktop = CreateDesktopA(desktopName.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     SetEnvironmentVariableA("TESSALINE_FIXTURE", fixture);
     PlayerRun run;

@@ -156,6 +156,7 @@ struct HostCalls {
         if (moved == nullptr) {
             return nullptr;
         }
+        host.pluginHeapBytes += _msize(moved);
         if (block != nullptr) {
             size_t oldSize = _msize(block);
             memcpy(moved, block, oldSize < size ? oldSize : size);
@@ -167,6 +168,7 @@ struct HostCalls {
     static void __cdecl Release(void* block)
     {
         if (block != nullptr) {
+            ActiveHost->pluginHeapBytes -= _msize(block);
             memset(block, 0xDD, _msize(block));
             free(block);
         }
@@ -175,7 +177,31 @@ struct HostCalls {
     static HANDLE WINAPI FindFirstFileCall(LPCSTR path, LPWIN32_FIND_DATAA entry)
     {
         ActiveHost->findFirstFilePaths.push_back(path);
-        return FindFirstFileA(path, entry);
+        HANDLE search = FindFirstFileA(path, entry);
+        ActiveHost->pluginOpenHandles += search != INVALID_HANDLE_VALUE;
+        return search;
+    }
+
+    static BOOL WINAPI FindCloseCall(HANDLE search)
+    {
+        BOOL closed = FindClose(search);
+        ActiveHost->pluginOpenHandles -= closed != FALSE;
+        return closed;
+    }
+
+    static HANDLE WINAPI CreateFileCall(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE templateFile)
+    {
+        HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
+        ActiveHost->pluginOpenHandles += file != INVALID_HANDLE_VALUE;
+        return file;
+    }
+
+    static BOOL WINAPI CloseHandleCall(HANDLE handle)
+    {
+        BOOL closed = CloseHandle(handle);
+        ActiveHost->pluginOpenHandles -= closed != FALSE;
+        return closed;
     }
 
     static UINT WINAPI ProfileIntCall(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path)
@@ -317,6 +343,9 @@ void StandInHost::PatchPluginImports()
                 reinterpret_cast<void*>(HostCalls::WindowsDirectoryCall));
     PatchImport(module_, "KERNEL32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(HostCalls::ModuleFileNameCall));
     PatchImport(module_, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(HostCalls::FindFirstFileCall));
+    PatchImport(module_, "KERNEL32.dll", "FindClose", reinterpret_cast<void*>(HostCalls::FindCloseCall));
+    PatchImport(module_, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(HostCalls::CreateFileCall));
+    PatchImport(module_, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(HostCalls::CloseHandleCall));
     PatchImport(module_, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(HostCalls::ProfileIntCall));
     PatchImport(module_, "KERNEL32.dll", "WritePrivateProfileStringA",
                 reinterpret_cast<void*>(HostCalls::ProfileWriteCall));

@@ -75,6 +75,7 @@ public:
         core_.SetPlaylist(std::move(entries), position);
     }
     void SetEntry(const std::optional<std::string>& entry) { SetPlaylist({entry}, 0); }
+    void SetPosition(int position) { core_.SetPosition(position); }
 
     void Tick();  // a timer message 177 sent to the main window, then the posted messages handled
     void SendTick();  // the timer message alone: what the plug-in posts is left waiting
@@ -123,6 +124,10 @@ public:
     // realloc: the `count`-th call from now, and only that one, returns null; 0 ends the fault.
     void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
     int allocationCalls = 0;
+    long long pluginHeapBytes = 0;  // what the plug-in holds through realloc, as the heap sizes it
+
+    // Search and file handles that the plug-in opened and has not closed.
+    int pluginOpenHandles = 0;
 
     // ---- PlayerEvents
     void PositionQueried() override { ++positionQueries; }
