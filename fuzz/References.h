@@ -1,0 +1,79 @@
+// Plain references of the text rules, written from the rules themselves rather than from the
+// plug-in's code, for the fuzz targets to compare against.
+#pragma once
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include "PlugText.h"
+
+// Code page 932's lead bytes: 0x81 to 0x9F and 0xE0 to 0xFC.
+inline bool IsCodePage932LeadByte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+inline LeadByteSet CodePage932LeadBytes()
+{
+    const unsigned char ranges[] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
+    LeadByteSet set;
+    LeadByteSetFromRanges(set, ranges, sizeof ranges);
+    return set;
+}
+
+// Which bytes of `text` are second halves of double-byte characters, reading from the first byte.
+inline std::vector<bool> SecondBytes(const std::string& text, bool doubleByte)
+{
+    std::vector<bool> second(text.size(), false);
+    for (size_t at = 0; doubleByte && at < text.size(); ++at) {
+        if (IsCodePage932LeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size()) {
+            second[++at] = true;
+        }
+    }
+    return second;
+}
+
+// Length up to and including the last separator that is no second byte; 0 when there is none.
+inline size_t ReferencePartLength(const std::string& text, bool doubleByte, bool colonSeparates)
+{
+    std::vector<bool> second = SecondBytes(text, doubleByte);
+    size_t part = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        bool separator = text[at] == '\\' || (colonSeparates && text[at] == ':');
+        if (separator && !second[at]) {
+            part = at + 1;
+        }
+    }
+    return part;
+}
+
+// The 67 byte values that a page address carries unescaped.
+inline bool ReferenceIsSafe(unsigned char byte)
+{
+    const unsigned char ranges[][2] = {{0x2D, 0x2F}, {0x30, 0x39}, {0x3A, 0x3A},
+                                       {0x41, 0x5A}, {0x5C, 0x5C}, {0x61, 0x7A}};
+    for (const auto& range : ranges) {
+        if (byte >= range[0] && byte <= range[1]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline std::string ReferenceEscape(const std::string& address)
+{
+    const char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char byte : address) {
+        if (ReferenceIsSafe(byte)) {
+            escaped += static_cast<char>(byte);
+        } else {
+            escaped += '%';
+            escaped += digits[byte / 16];
+            escaped += digits[byte % 16];
+        }
+    }
+    return escaped;
+}
