@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostFiles.h"
 #include "ImportPatch.h"
 #include "PlayerCore.h"
 
@@ -134,36 +135,12 @@ double Median(std::vector<double> values)
 
 class QuietPlayer : public PlayerEvents { };
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH + 1];
-    std::string text(path, GetModuleFileNameA(nullptr, path, sizeof path));
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
-
 void WriteEmptyPage(const std::string& path)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written;
     WriteFile(file, "<html></html>", 13, &written, nullptr);
     CloseHandle(file);
-}
-
-void DeleteTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name != "." && name != "..") {
-                bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-                isFolder ? DeleteTree(folder + name + "\\") : static_cast<void>(DeleteFileA((folder + name).c_str()));
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 void Print(const char* name, double value)

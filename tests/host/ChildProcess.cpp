@@ -34,11 +34,3 @@ DWORD RunChild(const std::string& commandLine, const std::string& outPath, const
     CloseHandle(process.hThread);
     return status;
 }
-
-std::string ProgramFolder()
-{
-    char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "HostFiles.h"
+
 const DWORD ChildDidNotEnd = 0xFFFFFFFF;
 
 // Runs `commandLine` with stdout and stderr going to the two files (created anew), on `desktop`
@@ -12,7 +14,3 @@ const DWORD ChildDidNotEnd = 0xFFFFFFFF;
 // was still running after `timeoutMs` (it is then ended).
 DWORD RunChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
                const char* desktop, DWORD timeoutMs);
-
-// The folder of the running test program, with a trailing backslash: the build puts the DLL and the
-// other programs there too.
-std::string ProgramFolder();

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "HostFiles.h"
 #include "ImportPatch.h"
 
 namespace {
@@ -21,38 +22,6 @@ std::string TempFolder()
         throw std::runtime_error("no temp folder");
     }
     return std::string(path, length);
-}
-
-std::string ModuleFolder(HMODULE module)
-{
-    char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(module, path, sizeof path);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
-
-void DeleteTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            std::string path = folder + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path + "\\");
-            } else {
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(folder.c_str());
 }
 
 WNDPROC SubclassedProc;
@@ -240,7 +209,7 @@ StandInHost::StandInHost(const std::string& dllFileName)
     pluginFolder_ = folder_ + "Plugins\\";
     CreateDirectoryA(pluginFolder_.c_str(), nullptr);
     pluginPath_ = pluginFolder_ + dllFileName;
-    std::string built = ModuleFolder(nullptr) + "gen_tessaline.dll";
+    std::string built = ProgramFolder() + "gen_tessaline.dll";
     if (!CopyFileA(built.c_str(), pluginPath_.c_str(), FALSE)) {
         throw std::runtime_error("cannot copy " + built + " to " + pluginPath_);
     }
