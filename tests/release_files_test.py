@@ -2,7 +2,7 @@
 """The release files as they leave the build: the archive's listing and its ReadMe, the sums, and
 two builds of the same sources in different folders at different times giving the same bytes.
 
-Usage: release_files_test.py SOURCE_DIR RELEASE_DIR [unittest arguments]"""
+Usage: release_files_test.py SOURCE_DIR RELEASE_DIR VERSION [unittest arguments]"""
 
 import hashlib
 import os
@@ -14,8 +14,11 @@ import time
 import unittest
 import zipfile
 
-SOURCE_DIR = RELEASE_DIR = None
-RELEASE_FILES = ["gen_tessaline.dll", "gen_tessaline-1.0.zip", "gen_tessaline-1.0-setup.exe"]
+SOURCE_DIR = RELEASE_DIR = VERSION = None
+
+
+def release_files():
+    return ["gen_tessaline.dll", "gen_tessaline-%s.zip" % VERSION, "gen_tessaline-%s-setup.exe" % VERSION]
 
 
 def read(path):
@@ -32,7 +35,7 @@ def commit_epoch():
 
 class Archive(unittest.TestCase):
     def test_holds_the_dll_and_a_crlf_readme_stamped_with_the_commit(self):
-        with zipfile.ZipFile(os.path.join(RELEASE_DIR, "gen_tessaline-1.0.zip")) as archive:
+        with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[1])) as archive:
             self.assertIsNone(archive.testzip())
             self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "ReadMe.txt"])
             self.assertEqual(archive.read("gen_tessaline.dll"), read(os.path.join(RELEASE_DIR, "gen_tessaline.dll")))
@@ -48,7 +51,7 @@ class Archive(unittest.TestCase):
         text = readme.decode("ascii")
         for words in ["Installing", "Uninstalling", "Settings", "Enable plug-in",
                       "Open WinAMP Mini-Browser on start-up", "temp\\index.html", "Known limits",
-                      "gen_tessaline-1.0-setup.exe /S /D="]:
+                      release_files()[2] + " /S /D="]:
             self.assertIn(words, text)
         self.assertNotIn("@VERSION@", text)
 
@@ -56,13 +59,13 @@ class Archive(unittest.TestCase):
         with open(os.path.join(RELEASE_DIR, "SHA256SUMS"), encoding="ascii") as sums:
             lines = sums.read().splitlines()
         expected = ["%s  %s" % (hashlib.sha256(read(os.path.join(RELEASE_DIR, name))).hexdigest(), name)
-                    for name in RELEASE_FILES]
+                    for name in release_files()]
         self.assertEqual(lines, expected)
 
 
 class Installer(unittest.TestCase):
     def test_is_a_32bit_windows_program_that_xp_runs(self):
-        image = read(os.path.join(RELEASE_DIR, "gen_tessaline-1.0-setup.exe"))
+        image = read(os.path.join(RELEASE_DIR, release_files()[2]))
         headers = struct.unpack_from("<I", image, 0x3C)[0]
         self.assertEqual(image[headers:headers + 4], b"PE\0\0")
         self.assertEqual(struct.unpack_from("<H", image, headers + 4)[0], 0x14C, "i386")
@@ -82,7 +85,7 @@ class Reproducible(unittest.TestCase):
                         "-DCMAKE_BUILD_TYPE=Release", "-DTESSALINE_BUILD_TESTS=OFF"],
                        check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", folder, "--target", "release"], check=True, stdout=subprocess.DEVNULL)
-        return {name: read(os.path.join(folder, "release", name)) for name in RELEASE_FILES + ["SHA256SUMS"]}
+        return {name: read(os.path.join(folder, "release", name)) for name in release_files() + ["SHA256SUMS"]}
 
     def test_two_builds_give_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -95,5 +98,5 @@ class Reproducible(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOURCE_DIR, RELEASE_DIR = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    SOURCE_DIR, RELEASE_DIR, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

@@ -12,11 +12,15 @@
 
 #include "ChildProcess.h"
 #include "StandInHost.h"
+#include "Version.h"
 
 namespace {
 
 const std::string ReleaseFolder = ProgramFolder() + "..\\release\\";
-const std::string InstallerPath = ReleaseFolder + "gen_tessaline-1.0-setup.exe";
+const std::string VersionText = TESSALINE_VERSION_TEXT;
+const std::string InstallerName = "gen_tessaline-" + VersionText + "-setup.exe";
+const std::string InstallerPath = ReleaseFolder + InstallerName;
+const WORD VersionQuad[4] = {TESSALINE_VERSION_QUAD};
 const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvandel Tessaline";
 const char OtherSection[] = "[Other Plug-in]\r\nvolume=7\r\n";
 
@@ -138,21 +142,21 @@ TEST(FileProperties, DllAndInstallerTellWhatTheyAre)
         std::string originalFilename;
     } files[] = {
         {ProgramFolder() + "gen_tessaline.dll", "gen_tessaline.dll"},
-        {InstallerPath, "gen_tessaline-1.0-setup.exe"},
+        {InstallerPath, InstallerName},
     };
     for (auto file : files) {
         SCOPED_TRACE(file.path);
         VersionInfo info(file.path);
         const VS_FIXEDFILEINFO* fixed = info.Fixed();
         ASSERT_NE(fixed, nullptr);
-        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-        EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
+        EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
+        EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
+        EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
         EXPECT_EQ(info.Field("ProductName"), "Morvandel Tessaline");
         EXPECT_EQ(info.Field("CompanyName"), "Morvandel");
-        EXPECT_EQ(info.Field("FileVersion"), "1.0");
-        EXPECT_EQ(info.Field("ProductVersion"), "1.0");
+        EXPECT_EQ(info.Field("FileVersion"), VersionText);
+        EXPECT_EQ(info.Field("ProductVersion"), VersionText);
         EXPECT_EQ(info.Field("OriginalFilename"), file.originalFilename);
         EXPECT_NE(info.Field("LegalCopyright").find("Morvandel"), std::string::npos);
         EXPECT_GT(info.Field("FileDescription").size(), 10u);
@@ -171,8 +175,8 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
 
     EXPECT_EQ(host.ReadFileBytes(InstalledDll()), host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll"));
     EXPECT_TRUE(FileExists(Uninstaller()));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayName"), "Morvandel Tessaline 1.0");
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayVersion"), "1.0");
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayName"), "Morvandel Tessaline " + VersionText);
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayVersion"), VersionText);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "Publisher"), "Morvandel");
     EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"), "\"" + Uninstaller() + "\"");
     EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "0");
