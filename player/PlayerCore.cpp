@@ -218,6 +218,10 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         events_.TimerReached(wParam);
         return 0;
     }
+    if (message == WM_CLOSE) {
+        events_.CloseRequested();
+        return 0;
+    }
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -242,6 +246,10 @@ LRESULT CALLBACK PlayerCore::MiniBrowserProc(HWND window, UINT message, WPARAM w
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* core = reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_CLOSE) {
+        ShowWindow(window, SW_HIDE);  // as the player's own: closing hides it, the window stays
+        return 0;
+    }
     if (core != nullptr && message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);

@@ -51,6 +51,8 @@ public:
     virtual void OpenRequested() { }
     virtual void AddressShown(const std::string& /*address*/, const PageFound& /*page*/) { }
     virtual void TimerReached(UINT_PTR /*id*/) { }
+    // The user closed the main window; the window itself stays until the core is done with it.
+    virtual void CloseRequested() { }
     // Messages from WM_APP up that reach the player's own procedure; std::nullopt leaves them to
     // DefWindowProc.
     virtual std::optional<LRESULT> AppMessage(UINT /*message*/, WPARAM, LPARAM) { return std::nullopt; }

@@ -182,6 +182,13 @@ public:
                         : std::string("page missing"));
     }
 
+    // Closing the player's window ends the run as its last entry would.
+    void CloseRequested() override
+    {
+        KillTimer(core_.MainWindow(), EntryTimerId);
+        finished_ = true;
+    }
+
     void TimerReached(UINT_PTR id) override
     {
         if (id != EntryTimerId || finished_) {
