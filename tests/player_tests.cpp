@@ -1,5 +1,5 @@
 // The stand-in player end to end, as a maintainer runs it: the real DLL on the sample library and
-// on a UTF-8 playlist, its argument errors, and plug-ins that misbehave.
+// on a UTF-8 playlist, its options and argument errors, and plug-ins that misbehave.
 #include <windows.h>
 
 #include <ctype.h>
@@ -254,4 +254,18 @@ TEST_F(Player, MisbehavingPluginsEndWithStatusOne)
         ASSERT_GE(run.log.size(), c.lines.size() + 1);
         EXPECT_EQ(std::vector<std::string>(run.log.begin() + 1, run.log.end()), c.lines) << Joined(run.log);
     }
+}
+
+TEST_F(Player, ConfigRunsOnceAtStart)
+{
+    // The fixture plug-in does nothing unless told to: its configuration returns at once.
+    PlayerRun run = RunPlayer(host, {"--config", "--entries", "1", "--seconds-per-entry", "0.5",
+                                     ProgramFolder() + "misbehaving_plugin.dll", LibraryFolder});
+    EXPECT_EQ(run.status, 0u) << Joined(run.errors);
+    EXPECT_EQ(run.log, (std::vector<std::string> {
+                           "entry 0 " + LibraryFolder + "\\Aurora Fields - Northern Lines\\01 Polar Morning.mp3",
+                           "config",
+                           "quit",
+                           "unload",
+                       }));
 }
