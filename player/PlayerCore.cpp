@@ -54,6 +54,17 @@ void DrawLines(HDC dc, RECT& area, const std::string& text)
     area.top = measured.bottom + 6;
 }
 
+// The core that made `window`: handed over at creation and kept in the window's user data, which
+// the plug-in's subclassing leaves alone.
+PlayerCore* CoreOfWindow(HWND window, UINT message, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 }  // namespace
 
 PluginDescriptor* CallPluginEntry(HMODULE module)
@@ -173,11 +184,7 @@ bool PlayerCore::RunMessageLoopUntil(const std::function<bool()>& done, DWORD ti
 
 LRESULT CALLBACK PlayerCore::MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* core = reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    PlayerCore* core = CoreOfWindow(window, message, lParam);
     if (core == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -241,11 +248,7 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT CALLBACK PlayerCore::MiniBrowserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* core = reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    PlayerCore* core = CoreOfWindow(window, message, lParam);
     if (message == WM_CLOSE) {
         ShowWindow(window, SW_HIDE);  // as the player's own: closing hides it, the window stays
         return 0;
