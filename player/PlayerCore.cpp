@@ -1,12 +1,13 @@
 #include "PlayerCore.h"
 
+#include "FileBytes.h"
 #include "PageView.h"
 
 namespace {
 
 const char MainWindowClass[] = "TessalineStandInPlayer";
 const char MiniBrowserClass[] = "TessalineStandInMiniBrowser";
-const DWORD LargestPageRead = 256 * 1024;
+const size_t LargestPageRead = 256 * 1024;
 const size_t PageTextLines = 24;
 
 void RegisterWindowClasses(WNDPROC mainProc, WNDPROC miniBrowserProc)
@@ -26,23 +27,6 @@ void RegisterWindowClasses(WNDPROC mainProc, WNDPROC miniBrowserProc)
     windowClass.lpszClassName = MiniBrowserClass;
     RegisterClassA(&windowClass);
     registered = true;
-}
-
-std::string ReadPageStart(const std::string& path)
-{
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "";
-    }
-    std::string bytes(LargestPageRead, '\0');
-    DWORD read = 0;
-    if (!ReadFile(file, &bytes[0], LargestPageRead, &read, nullptr)) {
-        read = 0;
-    }
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
 }
 
 void DrawLines(HDC dc, RECT& area, const std::string& text)
@@ -86,7 +70,7 @@ PageFound LookAtAddress(const std::string& address)
     DWORD attributes = GetFileAttributesA(page.path.c_str());
     page.exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (page.exists) {
-        std::string html = ReadPageStart(page.path);
+        std::string html = ReadFileBytes(page.path, LargestPageRead).value_or("");
         page.title = PageTitle(html);
         page.text = PageText(html, PageTextLines);
     }
@@ -147,10 +131,15 @@ void PlayerCore::SetPosition(int position)
     InvalidateRect(mainWindow_, nullptr, TRUE);
 }
 
+const std::string* PlayerCore::EntryAt(size_t position) const
+{
+    return position < playlist_.size() && playlist_[position] ? &*playlist_[position] : nullptr;
+}
+
 std::string PlayerCore::EntryName(int position) const
 {
-    bool named = position >= 0 && static_cast<size_t>(position) < playlist_.size() && playlist_[position];
-    return named ? *playlist_[position] : std::string();
+    const std::string* name = position >= 0 ? EntryAt(static_cast<size_t>(position)) : nullptr;
+    return name != nullptr ? *name : std::string();
 }
 
 void PlayerCore::HandlePostedMessages()
@@ -199,11 +188,8 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     if (message == WM_USER && lParam == GetPlaylistFileCode) {
         events_.FileQueried(wParam);
-        size_t position = wParam;
-        if (position >= playlist_.size() || !playlist_[position]) {
-            return 0;
-        }
-        return reinterpret_cast<LRESULT>(playlist_[position]->c_str());
+        const std::string* name = EntryAt(wParam);
+        return name != nullptr ? reinterpret_cast<LRESULT>(name->c_str()) : 0;
     }
     if (message == WM_USER && lParam == OpenMiniBrowserCode) {
         if (wParam == 0) {

@@ -81,10 +81,7 @@ public:
     void SetPlaylist(std::vector<std::optional<std::string>> entries, int position = 0);
     void SetPosition(int position);
     int Position() const { return position_; }
-    size_t EntryCount() const { return playlist_.size(); }
     std::string EntryName(int position) const;  // "" for a position without a name
-
-    const std::string& ShownAddress() const { return shownAddress_; }
 
     // Dispatches everything queued except timer messages, so that no real timer adds ticks here.
     void HandlePostedMessages();
@@ -95,6 +92,7 @@ private:
     static LRESULT CALLBACK MainProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK MiniBrowserProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT Answer(HWND, UINT, WPARAM, LPARAM);
+    const std::string* EntryAt(size_t position) const;  // null for a position without a name
     void PaintMainWindow(HDC dc, const RECT& area) const;
     void PaintMiniBrowser(HDC dc, const RECT& area) const;
 

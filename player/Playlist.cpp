@@ -1,5 +1,7 @@
 #include "Playlist.h"
 
+#include "FileBytes.h"
+
 #include <windows.h>
 
 #include <string.h>
@@ -107,21 +109,6 @@ void AddEntry(const std::wstring& name, Playlist& playlist)
     }
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    char chunk[4096];
-    DWORD read;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    CloseHandle(file);
-    return true;
-}
-
 }  // namespace
 
 bool IsAudioFileName(const std::string& name)
@@ -191,13 +178,13 @@ bool LoadPlaylist(const std::string& source, Playlist& playlist, std::string& er
         error = source + " is neither a folder nor an .m3u or .m3u8 playlist";
         return false;
     }
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) {
         error = "cannot read " + source;
         return false;
     }
     std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
-    for (const std::string& line : PlaylistEntryLines(bytes)) {
+    for (const std::string& line : PlaylistEntryLines(*bytes)) {
         std::wstring entry = Widen(line, utf8 ? CP_UTF8 : CP_ACP);
         if (entry.find(L"://") == std::wstring::npos) {
             std::replace(entry.begin(), entry.end(), L'/', L'\\');

@@ -116,11 +116,12 @@ Text& NextPostedPage()
     return PostedPageAddresses[NextPostedPageSlot];
 }
 
-// The player reads the text when it handles the posted message, after the tick has returned, so it
-// stays in its slot until PostedPageSlots more posts have been made.
-void PostPageAddress()
+// Posts the text of the slot that NextPostedPage gave. The player reads it when it handles the
+// message, after the tick has returned, so it stays in its slot until PostedPageSlots more posts
+// have been made.
+void PostPageAddress(const Text& posted)
 {
-    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(NextPostedPage().bytes), HostMsgOpenMiniBrowser);
+    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(posted.bytes), HostMsgOpenMiniBrowser);
     NextPostedPageSlot = (NextPostedPageSlot + 1) % PostedPageSlots;
 }
 
@@ -132,7 +133,7 @@ bool PostFolderPage()
     }
     posted.length = EscapeAddress(LastPageAddress.bytes, LastPageAddress.length, posted.bytes);
     posted.bytes[posted.length] = '\0';
-    PostPageAddress();
+    PostPageAddress(posted);
     return true;
 }
 
@@ -160,7 +161,7 @@ bool PostFallbackPage()
         return false;
     }
     WriteFallbackPage(posted.bytes + AddressPrefixLength);
-    PostPageAddress();
+    PostPageAddress(posted);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectedAddress.h"
 #include "StandInHost.h"
 
 namespace {
@@ -76,20 +77,8 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
             host.WriteFileBytes(std::string(f.folder) + "\\index.html", "<html></html>");
         }
         entries.push_back(std::string(f.folder) + "\\" + std::to_string(++track) + ".mp3");
-        std::string escaped = f.folder;
-        for (auto [from, to] :
-             {std::pair<std::string, std::string>(" ", "%20"), {"&", "%26"}, {"(", "%28"}, {")", "%29"}}) {
-            for (size_t at = escaped.find(from); at != std::string::npos; at = escaped.find(from, at + to.size())) {
-                escaped.replace(at, from.size(), to);
-            }
-        }
-        addresses.push_back(f.hasPage ? "file:///" + escaped + "\\index.html"
+        addresses.push_back(f.hasPage ? "file:///" + EscapedAsTheRuleSays(f.folder) + "\\index.html"
                                       : "file:///" + host.WindowsDirectory() + "\\temp\\index.html");
-    }
-    // The same page as the last one is still a change for the follower when its folder differs.
-    std::vector<std::string> followed;
-    for (const auto& f : folders) {
-        followed.push_back(f.folder);
     }
 
     // The host's own records get their room now, so that their growth does not show as the plug-in's.
@@ -102,6 +91,7 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
     ASSERT_TRUE(host.Load());
     host.Init();
 
+    // The same page as the last one is still a change for the follower when its folder differs.
     std::string lastFolder;
     bool gateWasClosed = true;  // the first tick acts
     bool visible = true;
@@ -123,12 +113,12 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
             host.ShowMiniBrowser(visible);
         }
 
-        bool posts = visible && (gateWasClosed || followed[entry] != lastFolder);
+        bool posts = visible && (gateWasClosed || folders[entry].folder != lastFolder);
         if (!visible) {
             gateWasClosed = true;
         } else if (posts) {
             gateWasClosed = false;
-            lastFolder = followed[entry];
+            lastFolder = folders[entry].folder;
         }
         host.SendTick();
         if (posts) {

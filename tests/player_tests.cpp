@@ -2,10 +2,6 @@
 // on a UTF-8 playlist, its options and argument errors, and plug-ins that misbehave.
 #include <windows.h>
 
-#include <ctype.h>
-#include <stdio.h>
-#include <string.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "ExpectedAddress.h"
 #include "StandInHost.h"
 
 namespace {
@@ -31,24 +28,6 @@ std::string FallbackAddress()
     char directory[MAX_PATH + 1];
     UINT length = GetWindowsDirectoryA(directory, sizeof directory);
     return "file:///" + std::string(directory, length) + "\\temp\\index.html";
-}
-
-// The page address as the plug-in must escape it: letters, digits and - . / : \ stay, every other
-// byte becomes %XX.
-std::string Escaped(const std::string& text)
-{
-    std::string escaped;
-    for (unsigned char byte : text) {
-        bool safe = (byte < 0x80 && isalnum(byte)) || (byte != 0 && strchr("-./:\\", byte) != nullptr);
-        if (safe) {
-            escaped += static_cast<char>(byte);
-        } else {
-            char code[4];
-            snprintf(code, sizeof code, "%%%02X", byte);
-            escaped += code;
-        }
-    }
-    return escaped;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -129,13 +108,14 @@ TEST_F(Player, FollowsTheSampleLibrary)
     ASSERT_EQ(run.status, 0u) << Joined(run.log) << Joined(run.errors);
 
     const std::string aurora =
-        "file:///" + Escaped(LibraryFolder) + "\\Aurora%20Fields%20-%20Northern%20Lines\\index.html";
-    const std::string rockAndRoll =
-        "file:///" + Escaped(LibraryFolder) + "\\Rock%20%26%20Roll%20%28Live%29%20100%25%20%232\\index.html";
+        "file:///" + EscapedAsTheRuleSays(LibraryFolder) + "\\Aurora%20Fields%20-%20Northern%20Lines\\index.html";
+    const std::string rockAndRoll = "file:///" + EscapedAsTheRuleSays(LibraryFolder) +
+        "\\Rock%20%26%20Roll%20%28Live%29%20100%25%20%232\\index.html";
     EXPECT_EQ(
         LinesStartingWith(run.log, "show "),
         (std::vector<std::string> {
-            aurora, "file:///" + Escaped(LibraryFolder) + "\\Cobalt%20Harbour%20-%20Tidewater\\index.html", rockAndRoll,
+            aurora, "file:///" + EscapedAsTheRuleSays(LibraryFolder) + "\\Cobalt%20Harbour%20-%20Tidewater\\index.html",
+            rockAndRoll,
             FallbackAddress(),  // "Unsorted Demos" has no page of its own
             aurora,  // back to the first folder: a change again
         }))
@@ -189,7 +169,7 @@ TEST_F(Player, PlaysAUtf8PlaylistInTheAnsiCodePage)
     EXPECT_EQ(LinesStartingWith(run.log, "entry "),
               (std::vector<std::string> {"0 " + host.Folder() + "Caf\xE9\\01 one.mp3"}));
     EXPECT_EQ(LinesStartingWith(run.log, "show "),
-              (std::vector<std::string> {"file:///" + Escaped(host.Folder()) + "Caf%E9\\index.html"}));
+              (std::vector<std::string> {"file:///" + EscapedAsTheRuleSays(host.Folder()) + "Caf%E9\\index.html"}));
     EXPECT_EQ(LinesStartingWith(run.log, "page "), (std::vector<std::string> {"exists Caf&eacute; page"}));
     ASSERT_EQ(run.errors.size(), 1u) << Joined(run.errors);
     EXPECT_NE(run.errors[0].find("\xE6\x97\xA5\xE6\x9C\xAC\\02 two.mp3"), std::string::npos) << run.errors[0];
@@ -259,13 +239,15 @@ TEST_F(Player, MisbehavingPluginsEndWithStatusOne)
 TEST_F(Player, ConfigRunsOnceAtStart)
 {
     // The fixture plug-in does nothing unless told to: its configuration returns at once.
-    PlayerRun run = RunPlayer(host, {"--config", "--entries", "1", "--seconds-per-entry", "0.5",
-                                     ProgramFolder() + "misbehaving_plugin.dll", LibraryFolder});
+    PlayerRun run = RunPlayer(host,
+                              {"--config", "--entries", "1", "--seconds-per-entry", "0.5",
+                               ProgramFolder() + "misbehaving_plugin.dll", LibraryFolder});
     EXPECT_EQ(run.status, 0u) << Joined(run.errors);
-    EXPECT_EQ(run.log, (std::vector<std::string> {
-                           "entry 0 " + LibraryFolder + "\\Aurora Fields - Northern Lines\\01 Polar Morning.mp3",
-                           "config",
-                           "quit",
-                           "unload",
-                       }));
+    EXPECT_EQ(run.log,
+              (std::vector<std::string> {
+                  "entry 0 " + LibraryFolder + "\\Aurora Fields - Northern Lines\\01 Polar Morning.mp3",
+                  "config",
+                  "quit",
+                  "unload",
+              }));
 }

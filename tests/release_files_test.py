@@ -26,13 +26,6 @@ def read(path):
         return file.read()
 
 
-def commit_epoch():
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    out = subprocess.run(["git", "-C", SOURCE_DIR, "log", "-1", "--format=%ct"], capture_output=True, text=True)
-    return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip() else None
-
-
 class Archive(unittest.TestCase):
     def test_holds_the_dll_and_a_crlf_readme_stamped_with_the_commit(self):
         with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[1])) as archive:
@@ -40,11 +33,10 @@ class Archive(unittest.TestCase):
             self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "ReadMe.txt"])
             self.assertEqual(archive.read("gen_tessaline.dll"), read(os.path.join(RELEASE_DIR, "gen_tessaline.dll")))
             readme = archive.read("ReadMe.txt")
-            epoch = commit_epoch()
+            epoch = make_release.source_date_epoch(SOURCE_DIR)
             for info in archive.infolist():
                 self.assertEqual(info.create_system, 0, info.filename)
-                if epoch is not None:
-                    self.assertEqual(info.date_time, time.gmtime(epoch // 2 * 2)[:6], info.filename)
+                self.assertEqual(info.date_time, time.gmtime(epoch // 2 * 2)[:6], info.filename)
         self.assertTrue(readme.endswith(b"\r\n"))
         self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"), "every line ends with CR LF")
         self.assertEqual(readme.count(b"\r"), readme.count(b"\r\n"), "no CR alone")
@@ -99,4 +91,7 @@ class Reproducible(unittest.TestCase):
 
 if __name__ == "__main__":
     SOURCE_DIR, RELEASE_DIR, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
+    # The archive is stamped with the date that the release script itself takes.
+    sys.path.insert(0, os.path.join(SOURCE_DIR, "release"))
+    import make_release
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

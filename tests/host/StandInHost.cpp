@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "FileBytes.h"
 #include "HostFiles.h"
 #include "ImportPatch.h"
 
@@ -259,20 +260,7 @@ std::string StandInHost::PathOf(const std::string& path) const
 
 std::optional<std::string> StandInHost::ReadFileBytes(const std::string& path) const
 {
-    std::string full = PathOf(path);
-    HANDLE file =
-        CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char chunk[4096];
-    DWORD read;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    CloseHandle(file);
-    return bytes;
+    return ::ReadFileBytes(PathOf(path));
 }
 
 void StandInHost::DeleteFileAt(const std::string& path) const
