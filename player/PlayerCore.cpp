@@ -5,29 +5,40 @@
 
 namespace {
 
-const char MainWindowClass[] = "TessalineStandInPlayer";
+const wchar_t MainWindowClass[] = L"TessalineStandInPlayer";
+const char AnsiMainWindowClass[] = "TessalineStandInAnsiPlayer";
 const char MiniBrowserClass[] = "TessalineStandInMiniBrowser";
 const size_t LargestPageRead = 256 * 1024;
 const size_t PageTextLines = 24;
 
-void RegisterWindowClasses(WNDPROC mainProc, WNDPROC miniBrowserProc)
+// A class registered with RegisterClassW makes Unicode windows; one registered with
+// RegisterClassA, ANSI windows.
+void RegisterWindowClasses(WNDPROC mainProcW, WNDPROC mainProcA, WNDPROC miniBrowserProc)
 {
     static bool registered = false;
     if (registered) {
         return;
     }
+    WNDCLASSW wideClass = {};
+    wideClass.lpfnWndProc = mainProcW;
+    wideClass.hInstance = GetModuleHandleA(nullptr);
+    wideClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wideClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wideClass.lpszClassName = MainWindowClass;
+    RegisterClassW(&wideClass);
     WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = mainProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = MainWindowClass;
+    windowClass.lpfnWndProc = mainProcA;
+    windowClass.hInstance = wideClass.hInstance;
+    windowClass.hCursor = wideClass.hCursor;
+    windowClass.hbrBackground = wideClass.hbrBackground;
+    windowClass.lpszClassName = AnsiMainWindowClass;
     RegisterClassA(&windowClass);
     windowClass.lpfnWndProc = miniBrowserProc;
     windowClass.lpszClassName = MiniBrowserClass;
     RegisterClassA(&windowClass);
     registered = true;
 }
+
 
 void DrawLines(HDC dc, RECT& area, const std::string& text)
 {
@@ -50,6 +61,16 @@ PlayerCore* CoreOfWindow(HWND window, UINT message, LPARAM lParam)
 }
 
 }  // namespace
+
+std::wstring WideFromAnsi(const char* text)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    if (length > 1) {
+        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    }
+    return wide;
+}
 
 PluginDescriptor* CallPluginEntry(HMODULE module)
 {
@@ -77,13 +98,17 @@ PageFound LookAtAddress(const std::string& address)
     return page;
 }
 
-PlayerCore::PlayerCore(PlayerEvents& events)
+PlayerCore::PlayerCore(PlayerEvents& events, MainWindowKind kind)
     : events_(events)
+    , kind_(kind)
 {
-    RegisterWindowClasses(MainProc, MiniBrowserProc);
+    RegisterWindowClasses(MainProcW, MainProcA, MiniBrowserProc);
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    mainWindow_ = CreateWindowA(MainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr,
-                                nullptr, instance, this);
+    mainWindow_ = kind == MainWindowKind::Unicode
+        ? CreateWindowW(MainWindowClass, L"Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr, nullptr,
+                        instance, this)
+        : CreateWindowA(AnsiMainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr,
+                        nullptr, instance, this);
     miniBrowser_ = CreateWindowA(MiniBrowserClass, MiniBrowserTitle, WS_OVERLAPPEDWINDOW, 40, 220, 520, 420, nullptr,
                                  nullptr, instance, this);
 }
@@ -96,9 +121,9 @@ PlayerCore::~PlayerCore()
     DestroyWindow(mainWindow_);
 }
 
-WNDPROC PlayerCore::MainWindowProc()
+WNDPROC PlayerCore::MainWindowProc() const
 {
-    return MainProc;
+    return kind_ == MainWindowKind::Unicode ? MainProcW : MainProcA;
 }
 
 void PlayerCore::ShowMainWindow()
@@ -145,10 +170,10 @@ std::string PlayerCore::EntryName(int position) const
 void PlayerCore::HandlePostedMessages()
 {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
-           PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+           PeekMessageW(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -163,24 +188,33 @@ bool PlayerCore::RunMessageLoopUntil(const std::function<bool()>& done, DWORD ti
         MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs == INFINITE ? INFINITE : timeoutMs - elapsed,
                                   QS_ALLINPUT);
         MSG message;
-        while (!done() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     return true;
 }
 
-LRESULT CALLBACK PlayerCore::MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK PlayerCore::MainProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PlayerCore* core = CoreOfWindow(window, message, lParam);
     if (core == nullptr) {
         return DefWindowProcA(window, message, wParam, lParam);
     }
-    return core->Answer(window, message, wParam, lParam);
+    return core->Answer(window, message, wParam, lParam, false);
 }
 
-LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK PlayerCore::MainProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PlayerCore* core = CoreOfWindow(window, message, lParam);
+    if (core == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return core->Answer(window, message, wParam, lParam, true);
+}
+
+LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide)
 {
     if (message == WM_USER && lParam == GetListPosCode) {
         events_.PositionQueried();
@@ -229,7 +263,14 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return *result;
         }
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_SETTEXT && lParam != 0) {
+        events_.TextReceived(message, wide ? std::wstring(reinterpret_cast<const wchar_t*>(lParam))
+                                           : WideFromAnsi(reinterpret_cast<const char*>(lParam)));
+    } else if (message == WM_CHAR) {
+        char ansi[2] = {static_cast<char>(wParam), '\0'};
+        events_.TextReceived(message, wide ? std::wstring(1, static_cast<wchar_t>(wParam)) : WideFromAnsi(ansi));
+    }
+    return wide ? DefWindowProcW(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK PlayerCore::MiniBrowserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

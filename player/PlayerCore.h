@@ -33,6 +33,9 @@ const char PluginEntryName[] = "winampGetGeneralPurposePlugin";
 // The descriptor that `module`'s export returns; null when it has no such export.
 PluginDescriptor* CallPluginEntry(HMODULE module);
 
+// `text` in the ANSI code page, as wide text.
+std::wstring WideFromAnsi(const char* text);
+
 // What the mini-browser found at an address it was told to show.
 struct PageFound {
     bool isFileAddress = false;  // "file:///" followed by a path
@@ -56,21 +59,28 @@ public:
     // Messages from WM_APP up that reach the player's own procedure; std::nullopt leaves them to
     // DefWindowProc.
     virtual std::optional<LRESULT> AppMessage(UINT /*message*/, WPARAM, LPARAM) { return std::nullopt; }
+    // The text of a WM_SETTEXT, or the character of a WM_CHAR, as the player's own procedure got it.
+    virtual void TextReceived(UINT /*message*/, const std::wstring& /*text*/) { }
 
 protected:
     ~PlayerEvents() = default;
 };
 
+// A current player's main window is a Unicode window; older ones were ANSI windows.
+enum class MainWindowKind { Unicode, Ansi };
+
 class PlayerCore {
 public:
-    explicit PlayerCore(PlayerEvents& events);
+    explicit PlayerCore(PlayerEvents& events, MainWindowKind kind = MainWindowKind::Unicode);
     ~PlayerCore();
     PlayerCore(const PlayerCore&) = delete;
     PlayerCore& operator=(const PlayerCore&) = delete;
 
     HWND MainWindow() const { return mainWindow_; }
     HWND MiniBrowser() const { return miniBrowser_; }
-    static WNDPROC MainWindowProc();
+    // The main window's own procedure, in the form in which GetWindowLong of its kind reads it.
+    WNDPROC MainWindowProc() const;
+    MainWindowKind Kind() const { return kind_; }
 
     void ShowMainWindow();  // for people watching; the plug-in does not care
     void ShowMiniBrowser(bool visible);
@@ -89,14 +99,16 @@ public:
     bool RunMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 private:
-    static LRESULT CALLBACK MainProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK MainProcA(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK MainProcW(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK MiniBrowserProc(HWND, UINT, WPARAM, LPARAM);
-    LRESULT Answer(HWND, UINT, WPARAM, LPARAM);
+    LRESULT Answer(HWND, UINT, WPARAM, LPARAM, bool wide);
     const std::string* EntryAt(size_t position) const;  // null for a position without a name
     void PaintMainWindow(HDC dc, const RECT& area) const;
     void PaintMiniBrowser(HDC dc, const RECT& area) const;
 
     PlayerEvents& events_;
+    MainWindowKind kind_;
     HWND mainWindow_ = nullptr;
     HWND miniBrowser_ = nullptr;
     std::vector<std::optional<std::string>> playlist_;

@@ -159,7 +159,12 @@ public:
     void LogEntry()
     {
         int position = core_.Position();
-        Log("entry " + std::to_string(position) + " " + core_.EntryName(position));
+        std::string name = core_.EntryName(position);
+        Log("entry " + std::to_string(position) + " " + name);
+        // The title is wide text, as a Unicode player's is: it shows the name intact only while
+        // the window stays a Unicode window with the plug-in in it.
+        std::wstring title = WideFromAnsi(name.substr(name.find_last_of('\\') + 1).c_str()) + L" - Stand-in player";
+        SetWindowTextW(core_.MainWindow(), title.c_str());
     }
 
     void StartPlaying()

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <string.h>
 
@@ -27,13 +28,32 @@ const char AddressPrefix[] = "file:///";
 const size_t AddressPrefixLength = sizeof AddressPrefix - 1;
 const char IndexPageName[] = "index.html";
 const size_t IndexPageNameLength = sizeof IndexPageName - 1;
-const char FallbackPageTail[] = "\\temp\\index.html";
-const size_t FallbackPageTailLength = sizeof FallbackPageTail - 1;
+const char FallbackPageName[] = "tessaline-fallback.html";
+const size_t FallbackPageNameLength = sizeof FallbackPageName - 1;
 const char SettingsFileName[] = "plugin.ini";
+// Where the switches go when the folder of the library cannot be written, below the user's
+// application data folder.
+const char UserSettingsFolderName[] = "\\" PLUGIN_TITLE_TEXT;
+const char UserSettingsFileName[] = "\\plugin.ini";
 
 const DWORD ModuleFileNameSize = 512;
 const DWORD SettingsPathSize = 261;  // MAX_PATH and its NUL
-const UINT WindowsDirectorySize = 1024;
+const DWORD TempFolderSize = 1024;
+// The application data folder as the shell gives it (at most MAX_PATH bytes), then our folder and
+// file name.
+const size_t UserSettingsPathSize = MAX_PATH + sizeof UserSettingsFolderName + sizeof UserSettingsFileName;
+
+// The switches as they are stored: each key once, with the value taken where it is missing, in the
+// order in which a new file lists them.
+struct StoredSwitch {
+    const char* key;
+    int32_t fallback;
+    int32_t* value;
+};
+const StoredSwitch StoredSwitches[] = {
+    {"EnablePlugIn", 1, &EnablePlugIn},
+    {"RunOnStartUp", 0, &RunOnStartUp},
+};
 
 // The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
 // is off.
@@ -43,6 +63,14 @@ const LeadByteSet* AnsiLeadBytes;
 // Set while the follower may run: from init until quit. A hook that quit had to leave in another
 // window procedure's chain then only passes messages on.
 bool FollowerRunning;
+
+// The window whose chain holds our hook, null once quit has taken it out. When quit had to leave it
+// in and the library is loaded and started again, the hook is still there: installing it a second
+// time would make it its own previous procedure.
+HWND HookedWindow;
+// A Unicode window keeps its wide messages only while its procedures are set and called with the
+// wide forms; the ANSI forms would turn it into an ANSI window.
+bool HookedWindowIsUnicode;
 
 int PluginInit();
 void PluginConfig();
@@ -65,12 +93,13 @@ void ReadAnsiLeadBytes()
     }
 }
 
-// Copies the Windows directory into `directory` and returns its length; 0 when the call fails or
-// the directory does not fit (the call then reports the size it needs instead).
-UINT GetWindowsDir(char (&directory)[WindowsDirectorySize])
+// Copies the user's own temp folder, which ends in a backslash, into `folder` (TempFolderSize
+// bytes) and returns its length; 0 when the call fails or the folder does not fit (the call then
+// reports the size it needs instead).
+DWORD GetUserTempFolder(char* folder)
 {
-    UINT length = GetWindowsDirectoryA(directory, WindowsDirectorySize);
-    return length < WindowsDirectorySize ? length : 0;
+    DWORD length = GetTempPathA(TempFolderSize, folder);
+    return length < TempFolderSize ? length : 0;
 }
 
 // While following is paused, a marker stands in for the address: it never equals one, so the
@@ -125,14 +154,23 @@ void PostPageAddress(const Text& posted)
     NextPostedPageSlot = (NextPostedPageSlot + 1) % PostedPageSlots;
 }
 
+// Fills `escaped` with the escaped form of the `length` bytes of `address`.
+bool EscapeInto(Text& escaped, const char* address, size_t length)
+{
+    if (length > static_cast<size_t>(-1) / 3 || !TextReserve(escaped, length * 3)) {
+        return false;
+    }
+    escaped.length = EscapeAddress(address, length, escaped.bytes);
+    escaped.bytes[escaped.length] = '\0';
+    return true;
+}
+
 bool PostFolderPage()
 {
     Text& posted = NextPostedPage();
-    if (LastPageAddress.length > static_cast<size_t>(-1) / 3 || !TextReserve(posted, LastPageAddress.length * 3)) {
+    if (!EscapeInto(posted, LastPageAddress.bytes, LastPageAddress.length)) {
         return false;
     }
-    posted.length = EscapeAddress(LastPageAddress.bytes, LastPageAddress.length, posted.bytes);
-    posted.bytes[posted.length] = '\0';
     PostPageAddress(posted);
     return true;
 }
@@ -149,18 +187,27 @@ void WriteFallbackPage(const char* fallbackPagePath)
     CloseHandle(page);
 }
 
+// The fallback page lives in the user's own temp folder: a folder that all users share would let
+// another user put a page of theirs in its place. Without that folder nothing is written anywhere,
+// and the missing folder page itself is posted, so that the mini-browser says the page is missing
+// instead of showing the page of the folder before.
 bool PostFallbackPage()
 {
-    char windowsDirectory[WindowsDirectorySize];
-    UINT windowsDirectoryLength = GetWindowsDir(windowsDirectory);
-    // The posted address is "file:///" + FallbackPagePath, so the path is built inside it.
+    // "file:///" + FallbackPagePath, unescaped; the path is the temp folder and the page's name.
+    char fallbackAddress[AddressPrefixLength + TempFolderSize + FallbackPageNameLength];
+    char* fallbackPagePath = fallbackAddress + AddressPrefixLength;
+    DWORD tempFolderLength = GetUserTempFolder(fallbackPagePath);
+    if (tempFolderLength == 0) {
+        return PostFolderPage();
+    }
+    memcpy(fallbackAddress, AddressPrefix, AddressPrefixLength);
+    memcpy(fallbackPagePath + tempFolderLength, FallbackPageName, FallbackPageNameLength + 1);
+
     Text& posted = NextPostedPage();
-    if (!TextAssign(posted, AddressPrefix, AddressPrefixLength) ||
-        !TextAppend(posted, windowsDirectory, windowsDirectoryLength) ||
-        !TextAppend(posted, FallbackPageTail, FallbackPageTailLength)) {
+    if (!EscapeInto(posted, fallbackAddress, AddressPrefixLength + tempFolderLength + FallbackPageNameLength)) {
         return false;
     }
-    WriteFallbackPage(posted.bytes + AddressPrefixLength);
+    WriteFallbackPage(fallbackPagePath);
     PostPageAddress(posted);
     return true;
 }
@@ -203,7 +250,22 @@ LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == WM_TIMER && wParam == FollowTimerId && FollowerRunning) {
         FollowTick();
     }
-    return CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);
+    return HookedWindowIsUnicode ? CallWindowProcW(PreviousWindowProc, window, message, wParam, lParam)
+                                 : CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);
+}
+
+WNDPROC GetHostWindowProc()
+{
+    return reinterpret_cast<WNDPROC>(HookedWindowIsUnicode ? GetWindowLongW(Plugin.hostWindow, GWL_WNDPROC)
+                                                           : GetWindowLongA(Plugin.hostWindow, GWL_WNDPROC));
+}
+
+// Sets the main window's procedure; returns the one it had, null when it could not be set.
+WNDPROC SetHostWindowProc(WNDPROC procedure)
+{
+    LONG value = reinterpret_cast<LONG>(procedure);
+    return reinterpret_cast<WNDPROC>(HookedWindowIsUnicode ? SetWindowLongW(Plugin.hostWindow, GWL_WNDPROC, value)
+                                                           : SetWindowLongA(Plugin.hostWindow, GWL_WNDPROC, value));
 }
 
 // The library's own file name, NUL-terminated, and its length; 0 and an empty text when the call
@@ -226,29 +288,76 @@ bool GetSettingsPath(char (&settingsPath)[SettingsPathSize])
     return length != 0 && ReplaceFileNamePart(settingsPath, SettingsPathSize, length, SettingsFileName, AnsiLeadBytes);
 }
 
-void LoadSettings()
+// The user's own "plugin.ini", in our folder of the user's application data folder; with
+// `makeFolder`, that folder is made where it is missing. False when the shell has no such folder.
+bool GetUserSettingsPath(char (&userSettingsPath)[UserSettingsPathSize], bool makeFolder)
 {
-    char settingsPath[SettingsPathSize];
-    if (!GetSettingsPath(settingsPath)) {
-        EnablePlugIn = 1;
-        RunOnStartUp = 0;
-        return;
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, userSettingsPath) != S_OK) {
+        return false;
     }
-    EnablePlugIn = static_cast<int32_t>(GetPrivateProfileIntA(PluginTitle, "EnablePlugIn", 1, settingsPath));
-    RunOnStartUp = static_cast<int32_t>(GetPrivateProfileIntA(PluginTitle, "RunOnStartUp", 0, settingsPath));
+    userSettingsPath[MAX_PATH - 1] = '\0';
+    lstrcatA(userSettingsPath, UserSettingsFolderName);
+    if (makeFolder) {
+        CreateDirectoryA(userSettingsPath, nullptr);
+    }
+    lstrcatA(userSettingsPath, UserSettingsFileName);
+    return true;
 }
 
+// Reads each switch from `path`, keeping the value it has where the file lacks its key.
+void ReadSwitches(const char* path)
+{
+    for (const StoredSwitch& stored : StoredSwitches) {
+        *stored.value = static_cast<int32_t>(GetPrivateProfileIntA(PluginTitle, stored.key, *stored.value, path));
+    }
+}
+
+// Writes both switches to `path`; false when a write failed.
+bool WriteSwitches(const char* path)
+{
+    bool written = true;
+    for (const StoredSwitch& stored : StoredSwitches) {
+        char value[DecimalTextSize];
+        FormatSignedDecimal(*stored.value, value);
+        written = WritePrivateProfileStringA(PluginTitle, stored.key, value, path) != FALSE && written;
+    }
+    return written;
+}
+
+// The switches come from "plugin.ini" beside the library; the user's own copy exists only where an
+// earlier quit could not write there, so its values win.
+void LoadSettings()
+{
+    for (const StoredSwitch& stored : StoredSwitches) {
+        *stored.value = stored.fallback;
+    }
+    char settingsPath[SettingsPathSize];
+    if (GetSettingsPath(settingsPath)) {
+        ReadSwitches(settingsPath);
+    }
+    char userSettingsPath[UserSettingsPathSize];
+    if (GetUserSettingsPath(userSettingsPath, false)) {
+        ReadSwitches(userSettingsPath);
+    }
+}
+
+// A player that runs as a normal user cannot write below Program Files: then the switches go to the
+// user's own copy. Once they could be written beside the library, that copy goes, so that a stale
+// one never wins at a later start.
 void SaveSettings()
 {
     char settingsPath[SettingsPathSize];
-    if (!GetSettingsPath(settingsPath)) {
-        return;  // nowhere sound to write; a guessed place could overwrite another program's file
+    // Without a sound path beside the library, a guessed place could overwrite another program's file.
+    bool savedBesideLibrary = GetSettingsPath(settingsPath) && WriteSwitches(settingsPath);
+    char userSettingsPath[UserSettingsPathSize];
+    if (!GetUserSettingsPath(userSettingsPath, !savedBesideLibrary)) {
+        return;
     }
-    char value[DecimalTextSize];
-    FormatSignedDecimal(EnablePlugIn, value);
-    WritePrivateProfileStringA(PluginTitle, "EnablePlugIn", value, settingsPath);
-    FormatSignedDecimal(RunOnStartUp, value);
-    WritePrivateProfileStringA(PluginTitle, "RunOnStartUp", value, settingsPath);
+    if (savedBesideLibrary) {
+        WritePrivateProfileStringA(PluginTitle, nullptr, nullptr, userSettingsPath);
+    } else {
+        WriteSwitches(userSettingsPath);
+    }
 }
 
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -294,9 +403,11 @@ int PluginInit()
     SetTimer(Plugin.hostWindow, FollowTimerId, FollowTimerPeriodMs, nullptr);
 
     FollowerRunning = true;
-    PreviousWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongA(Plugin.hostWindow, GWL_WNDPROC));
-    if (SetWindowLongA(Plugin.hostWindow, GWL_WNDPROC, reinterpret_cast<LONG>(HostWindowHook)) == 0) {
-        PreviousWindowProc = nullptr;  // not installed: nothing to take out at quit
+    if (HookedWindow != Plugin.hostWindow) {
+        HookedWindowIsUnicode = IsWindowUnicode(Plugin.hostWindow) != FALSE;
+        PreviousWindowProc = GetHostWindowProc();
+        // Not installed: nothing to take out at quit.
+        HookedWindow = SetHostWindowProc(HostWindowHook) != nullptr ? Plugin.hostWindow : nullptr;
     }
     return 0;
 }
@@ -311,11 +422,12 @@ void PluginConfig()
 // stays loaded for the rest of the process and the hook just passes messages on.
 void RemoveHostWindowHook()
 {
-    if (PreviousWindowProc == nullptr) {
+    if (HookedWindow != Plugin.hostWindow) {
         return;
     }
-    if (reinterpret_cast<WNDPROC>(GetWindowLongA(Plugin.hostWindow, GWL_WNDPROC)) == HostWindowHook) {
-        SetWindowLongA(Plugin.hostWindow, GWL_WNDPROC, reinterpret_cast<LONG>(PreviousWindowProc));
+    if (GetHostWindowProc() == HostWindowHook) {
+        SetHostWindowProc(PreviousWindowProc);
+        HookedWindow = nullptr;
     } else {
         HMODULE pinned;
         GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,

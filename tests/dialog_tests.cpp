@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -397,17 +398,49 @@ TEST_F(Dialog, ProcedureAnswersZeroToEveryMessage)
     });
 }
 
-TEST_F(Dialog, FollowerKeepsRunningOnTheRealTimerWhileOpen)
+namespace {
+
+// One step of a script that runs inside the dialog's modal loop; true once the script is done.
+std::function<bool()> ModalLoopStep;
+
+void CALLBACK RunModalLoopStep(HWND, UINT, UINT_PTR timer, DWORD)
 {
+    if (ModalLoopStep && ModalLoopStep()) {
+        KillTimer(nullptr, timer);
+    }
+}
+
+}  // namespace
+
+TEST_F(Dialog, FollowerKeepsRunningOnTheDialogsOwnLoop)
+{
+    // The script only sets a timer and returns: every tick below is dispatched by the dialog's modal
+    // loop, as in the player, and the checks run from that loop's timer messages.
     Start(Settings(1, 0));
     host.SetEntry("C:\\while open\\a.mp3");
+    const DWORD start = GetTickCount();
+    DWORD appliedAt = 0;
+    bool followedWhileOpen = false;
+    size_t pagesAfterApply = 0;
     host.Config([&](HWND dialog) {
-        EXPECT_TRUE(host.RunMessageLoopUntil([&] { return host.pages.size() == 1; }, 5000));
-        Click(dialog, 1000);
-        Click(dialog, 3);
-        host.SetEntry("C:\\after apply\\a.mp3");
-        host.RunMessageLoopFor(2200);
-        EXPECT_EQ(host.pages.size(), 1u) << "following was switched off by Apply";
-        Click(dialog, IDCANCEL);
+        ModalLoopStep = [&, dialog] {
+            DWORD now = GetTickCount();
+            if (appliedAt == 0 && host.pages.size() == 1) {
+                followedWhileOpen = true;
+                Click(dialog, 1000);
+                Click(dialog, 3);
+                host.SetEntry("C:\\after apply\\a.mp3");
+                appliedAt = now;
+            } else if ((appliedAt != 0 && now - appliedAt >= 2200) || now - start >= 8000) {
+                pagesAfterApply = host.pages.size();
+                Click(dialog, IDCANCEL);
+                return true;
+            }
+            return false;
+        };
+        SetTimer(nullptr, 0, 50, RunModalLoopStep);
     });
+    ModalLoopStep = nullptr;
+    EXPECT_TRUE(followedWhileOpen) << "the dialog's loop delivered the plug-in's timer";
+    EXPECT_EQ(pagesAfterApply, 1u) << "following was switched off by Apply";
 }

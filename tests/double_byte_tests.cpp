@@ -67,6 +67,6 @@ TEST_F(DoubleByte, LibraryFileNameHoldingA5CSecondByte)
     host.Init();
     EXPECT_EQ(std::string(host.Descriptor()->description), "Morvandel Tessaline Plug-In v1.0 {gen_" + Hyo + ".dll}");
     host.Quit();
-    EXPECT_EQ(host.profileWritePaths.back(), host.PluginFolder() + "plugin.ini");
+    EXPECT_EQ(host.profileWritePaths.front(), host.PluginFolder() + "plugin.ini");
     EXPECT_NE(host.SettingsFileBytes(), "");
 }

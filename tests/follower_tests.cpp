@@ -24,8 +24,8 @@ protected:
         host.Init();
     }
 
-    std::string FallbackAddress() const { return "file:///" + host.WindowsDirectory() + "\\temp\\index.html"; }
-    std::string FallbackFile() const { return host.WindowsDirectory() + "\\temp\\index.html"; }
+    std::string FallbackAddress() const { return ExpectedFallbackAddress(host.TempFolder()); }
+    std::string FallbackFile() const { return ExpectedFallbackPath(host.TempFolder()); }
 
     // A folder below the host's folder (the current directory) with an index page in it.
     void MakeFolderWithIndexPage(const std::string& folder)
@@ -233,21 +233,21 @@ TEST(NoName, UsesTheIndexPageOfTheCurrentDirectory)
         host.Tick();
         host.Tick();
         std::string expected =
-            indexPageExists ? "file:///index.html" : "file:///" + host.WindowsDirectory() + "\\temp\\index.html";
+            indexPageExists ? "file:///index.html" : ExpectedFallbackAddress(host.TempFolder());
         EXPECT_EQ(host.pages, std::vector<std::string> {expected});
     }
 }
 
 // ---- The fallback page
 
-TEST_F(Follower, FallbackPageIsWrittenAndItsAddressPostedUnescaped)
+TEST_F(Follower, FallbackPageIsWrittenToTheUsersTempFolderAndItsAddressPostedEscaped)
 {
     host.MakeDirectory("No Index");
     host.SetEntry("No Index\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
-    EXPECT_NE(FallbackAddress().find("win dir & co"), std::string::npos) << "spaces and & stay as they are";
-    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), FallbackPageBytes);
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///" + EscapedAsTheRuleSays(host.Folder()) +
+                                                    "user%20temp%20%26%20co\\tessaline-fallback.html"});
+    EXPECT_EQ(host.ReadFileBytes(host.TempFolder() + "tessaline-fallback.html"), FallbackPageBytes);
 }
 
 TEST_F(Follower, FallbackPageIsRewrittenOnlyOnAChange)
@@ -287,15 +287,15 @@ TEST_F(Follower, StreamShowsTheFallbackPageOnce)
 
 TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
 {
-    // No "temp" folder, then a page held open by another program: neither write works, and the address goes out anyway.
-    host.MakeDirectory("bare windows");
-    host.ReportWindowsDirectory(host.PathOf("bare windows"));
+    // A temp folder that is gone, then a page held open by another program: neither write works,
+    // and the address goes out anyway.
+    host.ReportTempFolder(host.PathOf("gone\\"));
     host.SetEntry("C:\\one\\a.mp3");
     host.Tick();
-    EXPECT_FALSE(host.ReadFileBytes(host.PathOf("bare windows\\temp\\index.html")));
-    EXPECT_EQ(host.pages.back(), "file:///" + host.PathOf("bare windows") + "\\temp\\index.html");
+    EXPECT_FALSE(host.ReadFileBytes(ExpectedFallbackPath(host.PathOf("gone\\"))));
+    EXPECT_EQ(host.pages.back(), ExpectedFallbackAddress(host.PathOf("gone\\")));
 
-    host.ReportWindowsDirectory(host.PathOf("win dir & co"));
+    host.ReportTempFolder(host.PathOf("user temp & co\\"));
     host.WriteFileBytes(FallbackFile(), "kept");
     HANDLE inUse = host.HoldFileOpen(FallbackFile());
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
@@ -307,48 +307,55 @@ TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
     EXPECT_EQ(host.pages.size(), 2u);
 }
 
-TEST_F(Follower, WindowsDirectoryAsReported)
+// Without a temp folder of the user's, nothing is written anywhere: the mini-browser is sent to the
+// folder's own missing page, and says so, rather than keep the page of the folder before.
+TEST_F(Follower, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten)
 {
+    host.MakeDirectory("Has Page");
+    host.WriteFileBytes("Has Page\\index.html", "<html></html>");
+    host.SetEntry("Has Page\\a.mp3");
+    host.Tick();
     const struct {
-        const char* mode;
-        std::string address;
+        const char* what;
+        void (StandInHost::*breakTempFolder)();
     } cases[] = {
-        {"root with backslash", "file:///" + host.Folder() + "\\temp\\index.html"},
-        {"failing", "file:///\\temp\\index.html"},
-        {"too long for the buffer", "file:///\\temp\\index.html"},
+        {"failing", &StandInHost::FailTempFolder},
+        {"too long for the buffer", &StandInHost::ReportTempFolderTooLong},
     };
-    int entry = 0;
     for (const auto& c : cases) {
-        std::string mode = c.mode;
-        if (mode == "failing") {
-            host.FailWindowsDirectory();
-        } else if (mode == "too long for the buffer") {
-            host.ReportWindowsDirectoryTooLong();
-        } else {
-            host.ReportWindowsDirectory(host.Folder());  // ends with a backslash, as a root folder does
-            host.MakeDirectory("temp");
-        }
-        host.SetEntry("C:\\folder" + std::to_string(++entry) + "\\a.mp3");
+        SCOPED_TRACE(c.what);
+        (host.*c.breakTempFolder)();
+        std::string folder = std::string("No Page ") + c.what;
+        host.MakeDirectory(folder);
+        host.SetEntry(folder + "\\a.mp3");
         host.Tick();
         ASSERT_FALSE(host.pages.empty());
-        EXPECT_EQ(host.pages.back(), c.address) << c.mode;
+        EXPECT_EQ(host.pages.back(), "file:///" + EscapedAsTheRuleSays(folder + "\\index.html"));
+        EXPECT_FALSE(host.ReadFileBytes(folder + "\\index.html"));
+        host.SetEntry(folder + "\\b.mp3");
+        host.Tick();
     }
-    EXPECT_EQ(host.ReadFileBytes("temp\\index.html"), FallbackPageBytes) << "the doubled backslash is used unchanged";
+    EXPECT_EQ(host.pages.size(), 3u) << "one post for each change, none while nothing changes";
+    EXPECT_FALSE(host.ReadFileBytes(FallbackFile()));
+    EXPECT_EQ(host.createFilePaths, std::vector<std::string> {}) << "no file is created anywhere";
 }
 
-TEST(FallbackPage, GoesIntoTheRealWindowsDirectory)
+TEST(FallbackPage, GoesIntoTheRealUsersTempFolder)
 {
     StandInHost host;
-    host.UseRealWindowsDirectory();
+    host.UseRealTempFolder();
     host.ShowMiniBrowser(true);
     host.SetEntry("C:\\no such folder\\a.mp3");
     ASSERT_TRUE(host.Load());
     host.Init();
     host.Tick();
+    char temp[MAX_PATH + 1];
+    std::string tempFolder(temp, GetTempPathA(sizeof temp, temp));
+    EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddress(tempFolder)});
+    EXPECT_EQ(host.ReadFileBytes(ExpectedFallbackPath(tempFolder)), FallbackPageBytes);
     char windows[MAX_PATH];
-    std::string windowsDirectory(windows, GetWindowsDirectoryA(windows, sizeof windows));
-    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///" + windowsDirectory + "\\temp\\index.html"});
-    EXPECT_EQ(host.ReadFileBytes(windowsDirectory + "\\temp\\index.html"), FallbackPageBytes);
+    std::string windowsTemp = std::string(windows, GetWindowsDirectoryA(windows, sizeof windows)) + "\\temp\\";
+    EXPECT_NE(tempFolder, windowsTemp) << "the Windows directory's temp folder is shared by every user";
 }
 
 // ---- The posted text and memory
@@ -447,7 +454,7 @@ TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
         host.Tick();
         EXPECT_EQ(host.pages,
                   (std::vector<std::string> {
-                      "file:///" + host.WindowsDirectory() + "\\temp\\index.html",
+                      ExpectedFallbackAddress(host.TempFolder()),
                       "file:///A%20folder%20with%20a%20name%20long%20enough%20to%20need%20more%20room\\index.html"}));
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpectedAddress.h"
+#include "ExpectedFallbackPage.h"
 #include "StandInHost.h"
 
 namespace {
@@ -78,12 +79,13 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
         }
         entries.push_back(std::string(f.folder) + "\\" + std::to_string(++track) + ".mp3");
         addresses.push_back(f.hasPage ? "file:///" + EscapedAsTheRuleSays(f.folder) + "\\index.html"
-                                      : "file:///" + host.WindowsDirectory() + "\\temp\\index.html");
+                                      : ExpectedFallbackAddress(host.TempFolder()));
     }
 
     // The host's own records get their room now, so that their growth does not show as the plug-in's.
     host.pages.reserve(4096);
     host.findFirstFilePaths.reserve(4096);
+    host.createFilePaths.reserve(4096);
     host.timerIds.reserve(TicksPerSample + 1);
     host.fileQueryPositions.reserve(TicksPerSample + 1);
     host.SetPlaylist(entries, 0);
@@ -138,6 +140,7 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
             host.timerIds.clear();
             host.fileQueryPositions.clear();
             host.findFirstFilePaths.clear();
+            host.createFilePaths.clear();
             samples.push_back({host.pluginHeapBytes, ProcessHeapBytes(), host.pluginOpenHandles, NextHandleValue()});
         }
     }

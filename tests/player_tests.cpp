@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "ExpectedAddress.h"
+#include "ExpectedFallbackPage.h"
 #include "StandInHost.h"
 
 namespace {
@@ -25,9 +26,9 @@ const std::string LibraryFolder = FullPath(ProgramFolder() + "library");
 
 std::string FallbackAddress()
 {
-    char directory[MAX_PATH + 1];
-    UINT length = GetWindowsDirectoryA(directory, sizeof directory);
-    return "file:///" + std::string(directory, length) + "\\temp\\index.html";
+    char folder[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    return ExpectedFallbackAddress(std::string(folder, length));
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -2,12 +2,17 @@
 // window, quit and unloading.
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ExpectedFallbackPage.h"
 #include "ImportPatch.h"
 #include "StandInHost.h"
 
@@ -55,6 +60,7 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
     const std::set<std::string> allowed = {
         // kernel32
         "CloseHandle",
+        "CreateDirectoryA",
         "CreateFileA",
         "DeleteCriticalSection",
         "EnterCriticalSection",
@@ -68,10 +74,11 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "GetModuleHandleExA",
         "GetPrivateProfileIntA",
         "GetProcAddress",
-        "GetWindowsDirectoryA",
+        "GetTempPathA",
         "InitializeCriticalSection",
         "LeaveCriticalSection",
         "LoadLibraryA",
+        "lstrcatA",
         "Sleep",
         "TlsGetValue",
         "VirtualProtect",
@@ -80,20 +87,25 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "WritePrivateProfileStringA",
         // user32
         "CallWindowProcA",
+        "CallWindowProcW",
         "CheckDlgButton",
         "DialogBoxParamA",
         "EndDialog",
         "FindWindowA",
         "GetSystemMetrics",
         "GetWindowLongA",
+        "GetWindowLongW",
         "IsDlgButtonChecked",
+        "IsWindowUnicode",
         "IsWindowVisible",
         "KillTimer",
         "PostMessageA",
         "SendMessageA",
         "SetTimer",
         "SetWindowLongA",
+        "SetWindowLongW",
         // shell32
+        "SHGetFolderPathA",
         "ShellExecuteA",
         // msvcrt, the C runtime that every Windows since XP ships
         "_amsg_exit",
@@ -219,7 +231,7 @@ TEST(Hook, PassesEveryMessageOnUnchanged)
     StandInHost host;
     ASSERT_TRUE(host.Load());
     host.Init();
-    EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongA(host.MainWindow(), GWL_WNDPROC)), host.PlayerProc());
+    EXPECT_NE(host.CurrentMainProc(), host.PlayerProc());
     const ReceivedMessage messages[] = {
         {WM_APP, 0, 0},
         {WM_APP + 7, 5, 9},
@@ -279,7 +291,7 @@ TEST(Hook, TheRealTimerDrivesTheFollowerOnceASecond)
     host.SetEntry("C:\\second\\a.mp3");
     ASSERT_TRUE(host.RunMessageLoopUntil([&] { return host.pages.size() == 2; }, 5000));
     EXPECT_TRUE(SawTimer(host, PluginTimerId));
-    EXPECT_EQ(host.pages[1], "file:///" + host.WindowsDirectory() + "\\temp\\index.html");
+    EXPECT_EQ(host.pages[1], ExpectedFallbackAddress(host.TempFolder()));
 }
 
 // ---- Quit and unloading
@@ -291,7 +303,7 @@ TEST(Quit, StopsTheTimerAndRestoresThePlayersProcedure)
     ASSERT_TRUE(host.Load());
     host.Init();
     host.Quit();
-    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(host.MainWindow(), GWL_WNDPROC)), host.PlayerProc());
+    EXPECT_EQ(host.CurrentMainProc(), host.PlayerProc());
     EXPECT_FALSE(KillTimer(host.MainWindow(), PluginTimerId)) << "no timer 177 is left on the main window";
     host.timerIds.clear();
     host.RunMessageLoopFor(1500);
@@ -333,4 +345,143 @@ TEST(Quit, AProcedurePutInFrontOfTheHookKeepsTheLibraryLoaded)
     EXPECT_EQ(host.appMessages.size(), 1u);
     EXPECT_EQ(host.QueriesSoFar(), queries) << "the follower is stopped after quit";
     EXPECT_EQ(host.pages.size(), 1u);
+}
+
+TEST(Quit, ALibraryLeftInTheChainIsNotInstalledTwiceWhenLoadedAgain)
+{
+    // Loaded, started, covered by a later subclass, stopped and unloaded, three times over in one
+    // process: a hook installed a second time would call itself through the subclass for ever.
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    for (int load = 1; load <= 3; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        if (load == 1) {
+            SubclassAfterPlugin(host.MainWindow());
+        }
+        host.SetEntry("C:\\load " + std::to_string(load) + "\\a.mp3");
+        host.Tick();
+        EXPECT_EQ(host.pages.size(), static_cast<size_t>(load)) << "following again";
+        EXPECT_EQ(SendMessageA(host.MainWindow(), WM_APP + 4, 2, 1), 7);
+
+        host.Quit();
+        host.Unload();
+        EXPECT_TRUE(host.IsModuleLoaded());
+        int queries = host.QueriesSoFar();
+        host.SetEntry("C:\\after quit\\a.mp3");
+        host.Tick();
+        EXPECT_EQ(host.QueriesSoFar(), queries) << "the follower is stopped after quit";
+    }
+}
+
+// ---- The kind of the main window
+
+class HookOnWindowKind : public testing::TestWithParam<MainWindowKind> { };
+
+TEST_P(HookOnWindowKind, TheWindowKeepsItsKindAndItsTextWhileThePluginIsIn)
+{
+    bool unicode = GetParam() == MainWindowKind::Unicode;
+    StandInHost host(GetParam());
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\Music\\a.mp3");
+    ASSERT_EQ(IsWindowUnicode(host.MainWindow()) != FALSE, unicode);
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    EXPECT_EQ(IsWindowUnicode(host.MainWindow()) != FALSE, unicode);
+    EXPECT_NE(host.CurrentMainProc(), host.PlayerProc());
+
+    // A Unicode window gets text from outside any code page; an ANSI window, text that its code
+    // page (1252 here) holds.
+    const std::wstring title = unicode ? L"\u03A9mega \u65E5\u672C \u2013 Caf\u00E9" : L"Caf\u00E9 \u2013 1252";
+    const wchar_t typed = unicode ? L'\u03A9' : L'\u00E9';
+    SetWindowTextW(host.MainWindow(), title.c_str());
+    SendMessageW(host.MainWindow(), WM_CHAR, typed, 0);
+    EXPECT_EQ(host.texts, (std::vector<std::pair<UINT, std::wstring>> {{WM_SETTEXT, title},
+                                                                        {WM_CHAR, std::wstring(1, typed)}}));
+    host.Tick();
+    EXPECT_EQ(host.pages.size(), 1u) << "the follower runs through the hook";
+
+    host.Quit();
+    EXPECT_EQ(host.CurrentMainProc(), host.PlayerProc()) << "quit gives the window its own procedure back";
+    EXPECT_EQ(IsWindowUnicode(host.MainWindow()) != FALSE, unicode);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, HookOnWindowKind, testing::Values(MainWindowKind::Unicode, MainWindowKind::Ansi),
+                         [](const testing::TestParamInfo<MainWindowKind>& info) {
+                             return info.param == MainWindowKind::Unicode ? "Unicode" : "Ansi";
+                         });
+
+// ---- Process exit
+
+namespace {
+
+// The follower's texts are the plug-in's only blocks from realloc; these stand-ins keep count of
+// them and, with ReportReleases, say on stderr when one of them is released.
+std::set<void*> TextBlocks;
+bool ReportReleases;
+
+void* __cdecl RememberingReallocate(void* block, size_t size)
+{
+    TextBlocks.erase(block);
+    void* moved = realloc(block, size);
+    if (moved != nullptr) {
+        TextBlocks.insert(moved);
+    }
+    return moved;
+}
+
+void __cdecl ReportingRelease(void* block)
+{
+    if (block != nullptr && TextBlocks.erase(block) != 0 && ReportReleases) {
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), "released\n", 9, &written, nullptr);
+    }
+    free(block);
+}
+
+void WatchTextBlocks(HMODULE module)
+{
+    PatchImport(module, "msvcrt.dll", "realloc", reinterpret_cast<void*>(RememberingReallocate));
+    PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(ReportingRelease));
+}
+
+}  // namespace
+
+TEST(ProcessExit, ThePluginReleasesNothingWhenTheProcessEnds)
+{
+    // A library still loaded when the process ends meets DLL_PROCESS_DETACH during the exit, when a
+    // thread that was killed may have held the heap's lock.
+    EXPECT_EXIT(
+        {
+            auto* host = new StandInHost;  // never destroyed: the process ends with the DLL loaded
+            host->ShowMiniBrowser(true);
+            host->SetEntry("C:\\Music\\a.mp3");
+            ReportReleases = true;
+            if (host->Load()) {
+                WatchTextBlocks(host->Module());
+                host->Init();
+                host->Tick();
+            }
+            fprintf(stderr, "%s\n", host->pages.size() == 1 ? "posted" : "no post");
+            fflush(stderr);
+            exit(7);
+        },
+        testing::ExitedWithCode(7), "^posted\\s*$");
+}
+
+TEST(Unload, ReleasesTheTextsWhileTheProcessGoesOn)
+{
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\Music\\a.mp3");
+    ASSERT_TRUE(host.Load());
+    WatchTextBlocks(host.Module());
+    host.Init();
+    host.Tick();
+    ASSERT_FALSE(TextBlocks.empty());
+    host.Quit();
+    host.Unload();
+    EXPECT_FALSE(host.IsModuleLoaded());
+    EXPECT_TRUE(TextBlocks.empty());
 }

@@ -1,6 +1,7 @@
 // The two switches in "plugin.ini" beside the DLL: read at init, written back at quit.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ TEST(SettingsFile, NoFileGivesTheDefaultsAndQuitCreatesIt)
     EXPECT_EQ(host.pages.size(), 1u) << "EnablePlugIn defaults to 1";
     host.Quit();
     EXPECT_EQ(host.SettingsFileBytes(), "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=0\r\n");
-    EXPECT_EQ(host.profileReadPaths, std::vector<std::string>(2, host.PluginFolder() + "plugin.ini"));
+    const std::string besideLibrary = host.PluginFolder() + "plugin.ini";
+    EXPECT_EQ(host.profileReadPaths, (std::vector<std::string> {besideLibrary, besideLibrary, host.UserSettingsPath(),
+                                                                host.UserSettingsPath()}));
 }
 
 TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
@@ -120,7 +123,7 @@ TEST(SettingsFile, EditsMadeWhileRunningAreOverwrittenAtQuit)
     EXPECT_EQ(host.SettingsFileBytes(), "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=0\r\n");
 }
 
-TEST(SettingsFile, UnwritableFileIsLeftAloneQuietly)
+TEST(SettingsFile, UnwritableFileIsLeftAlone)
 {
     const std::string before = "[Morvandel Tessaline]\r\nEnablePlugIn=2\r\n";
     StandInHost host;
@@ -132,13 +135,14 @@ TEST(SettingsFile, UnwritableFileIsLeftAloneQuietly)
     host.Quit();
     CloseHandle(inUse);
     EXPECT_EQ(host.SettingsFileBytes(), before);
-    EXPECT_EQ(host.profileWritePaths.size(), 2u) << "both writes were tried";
+    EXPECT_EQ(host.profileWritePaths.size(), 4u) << "both writes were tried, then the user's own copy";
 }
 
 TEST(SettingsFile, WhereTheLibraryPathLeads)
 {
     // A library path that cannot be had whole, or whose folder leaves no room for "plugin.ini"
-    // in the 261-byte buffer, reads the defaults and writes nothing anywhere.
+    // in the 261-byte buffer, is never guessed at: the switches come from and go to the user's own
+    // copy alone.
     const std::string folder250 = "C:\\" + std::string(246, 'f') + "\\";
     using Mode = StandInHost::Mode;
     const struct {
@@ -148,7 +152,7 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
         const char* settingsPath;
     } cases[] = {
         {"bare name", Mode::Report, "gen_tessaline.dll", "plugin.ini"},
-        {"fits exactly", Mode::Report, folder250 + "g.dll", nullptr},
+        {"fits exactly, in a folder that does not exist", Mode::Report, folder250 + "g.dll", nullptr},
         {"one byte too long", Mode::Report, folder250 + "f\\g.dll", ""},
         {"failing", Mode::Fail, "", ""},
         {"cut short", Mode::TooLong, "", ""},
@@ -165,16 +169,129 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
         EXPECT_EQ(host.pages.size(), 1u) << "following is on";
         host.Quit();
         std::string expected = c.settingsPath == nullptr ? folder250 + "plugin.ini" : c.settingsPath;
+        const std::string user = host.UserSettingsPath();
         if (expected.empty()) {
-            EXPECT_TRUE(host.profileReadPaths.empty());
-            EXPECT_TRUE(host.profileWritePaths.empty());
+            EXPECT_EQ(host.profileReadPaths, std::vector<std::string>(2, user));
+            EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, user));
         } else {
-            EXPECT_EQ(host.profileReadPaths, std::vector<std::string>(2, expected));
-            EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, expected));
+            EXPECT_EQ(host.profileReadPaths, (std::vector<std::string> {expected, expected, user, user}));
+            // Written beside the library where that works, so the user's copy loses our section;
+            // otherwise the user's copy is written.
+            std::vector<std::string> writes = {expected, expected, user};
+            if (c.settingsPath == nullptr) {
+                writes.push_back(user);
+            }
+            EXPECT_EQ(host.profileWritePaths, writes);
         }
     }
     // The bare name went to the Windows directory of the test prefix.
     char windows[MAX_PATH];
     std::string windowsIni = std::string(windows, GetWindowsDirectoryA(windows, sizeof windows)) + "\\plugin.ini";
     DeleteFileA(windowsIni.c_str());
+}
+
+// ---- The user's own copy, for a folder that cannot be written
+
+namespace {
+
+const char PluginSection[] = "[Morvandel Tessaline]\r\n";
+
+// A folder named "plugin.ini" beside the library: nothing can be read from it or written to it.
+void MakeSettingsFileUnwritable(const StandInHost& host)
+{
+    host.MakeDirectory("Plugins\\plugin.ini");
+}
+
+void WriteUserSettings(const StandInHost& host, const std::string& bytes)
+{
+    host.MakeDirectory(host.AppDataFolder() + "\\Morvandel Tessaline");
+    host.WriteFileBytes(host.UserSettingsPath(), bytes);
+}
+
+}  // namespace
+
+TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
+{
+    StandInHost host;
+    MakeSettingsFileUnwritable(host);
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.Config([](HWND dialog) {
+        SendMessageA(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
+        SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    host.Quit();
+    host.Unload();
+    EXPECT_EQ(host.ReadFileBytes(host.UserSettingsPath()),
+              std::string(PluginSection) + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n");
+
+    // The next start of the player reads the switch back: following stays off.
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\Music\\a.mp3");
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.Tick();
+    EXPECT_TRUE(host.pages.empty());
+}
+
+TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
+{
+    const std::optional<std::string> none;
+    const struct {
+        const char* what;
+        bool besideWritable;
+        std::optional<std::string> userBefore;
+        bool follows;  // what init loaded: following on or off
+        std::optional<std::string> besideAfter;  // none: not checked (a folder stands there)
+        std::optional<std::string> userAfter;  // none: no such file
+    } cases[] = {
+        {"writable, no user copy", true, none, true, "EnablePlugIn=1\r\nRunOnStartUp=0\r\n", none},
+        {"writable, stale user copy", true, "EnablePlugIn=0\r\nRunOnStartUp=1\r\n[Other]\r\nx=1\r\n", false,
+         "EnablePlugIn=0\r\nRunOnStartUp=1\r\n", "[Other]\r\nx=1\r\n"},
+        {"unwritable, no user copy", false, none, true, none, "EnablePlugIn=1\r\nRunOnStartUp=0\r\n"},
+        {"unwritable, user copy", false, "EnablePlugIn=00\r\n", false, none,
+         "EnablePlugIn=0\r\nRunOnStartUp=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInHost host;
+        if (c.besideWritable) {
+            host.WriteSettingsFile(std::string(PluginSection) + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n");
+        } else {
+            MakeSettingsFileUnwritable(host);
+        }
+        if (c.userBefore) {
+            WriteUserSettings(host, c.userBefore->rfind("[", 0) == 0 ? *c.userBefore : PluginSection + *c.userBefore);
+        }
+        host.ShowMiniBrowser(true);
+        host.SetEntry("C:\\Music\\a.mp3");
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        host.Tick();
+        EXPECT_EQ(!host.pages.empty(), c.follows);
+        host.Quit();
+        if (c.besideAfter) {
+            EXPECT_EQ(host.SettingsFileBytes(), PluginSection + *c.besideAfter);
+        }
+        std::optional<std::string> userAfter = host.ReadFileBytes(host.UserSettingsPath());
+        if (!c.userAfter) {
+            EXPECT_FALSE(userAfter) << "no user copy is made where the folder can be written";
+            std::string userFolder = host.AppDataFolder() + "\\Morvandel Tessaline";
+            EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+        } else {
+            bool ourSection = c.userAfter->rfind("Enable", 0) == 0;
+            EXPECT_EQ(userAfter, ourSection ? PluginSection + *c.userAfter : *c.userAfter);
+        }
+    }
+}
+
+TEST(UserSettings, NoApplicationDataFolderMeansNothingIsWritten)
+{
+    StandInHost host;
+    MakeSettingsFileUnwritable(host);
+    host.FailAppDataFolder();
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.Quit();
+    EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, host.PluginFolder() + "plugin.ini"));
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ExpectedAddress.h"
 #include "MakerAddresses.h"
 
 inline std::string ExpectedFallbackPage()
@@ -15,4 +16,16 @@ inline std::string ExpectedFallbackPage()
         "'index.html'<br><br>\r\n"
         "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
         "</font></p></body></html>\r\n";
+}
+
+// Where the fallback page lies: the user's own temp folder, which ends in a backslash.
+inline std::string ExpectedFallbackPath(const std::string& tempFolder)
+{
+    return tempFolder + "tessaline-fallback.html";
+}
+
+// The address posted for the fallback page, escaped as a folder page's address is.
+inline std::string ExpectedFallbackAddress(const std::string& tempFolder)
+{
+    return "file:///" + EscapedAsTheRuleSays(ExpectedFallbackPath(tempFolder));
 }

@@ -15,7 +15,7 @@ namespace {
 
 StandInHost* ActiveHost;  // the one host of the running test: the patched imports find it here
 
-std::string TempFolder()
+std::string RealTempFolder()
 {
     char path[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof path, path);
@@ -26,11 +26,13 @@ std::string TempFolder()
 }
 
 WNDPROC SubclassedProc;
+bool SubclassedWindowIsUnicode;
 
 LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ++subclassMessages;
-    return CallWindowProcA(SubclassedProc, window, message, wParam, lParam);
+    return SubclassedWindowIsUnicode ? CallWindowProcW(SubclassedProc, window, message, wParam, lParam)
+                                     : CallWindowProcA(SubclassedProc, window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -39,8 +41,11 @@ int subclassMessages;
 
 void SubclassAfterPlugin(HWND window)
 {
-    SubclassedProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(SubclassProc)));
+    SubclassedWindowIsUnicode = IsWindowUnicode(window) != FALSE;
+    LONG procedure = reinterpret_cast<LONG>(SubclassProc);
+    SubclassedProc = reinterpret_cast<WNDPROC>(SubclassedWindowIsUnicode
+                                                   ? SetWindowLongW(window, GWL_WNDPROC, procedure)
+                                                   : SetWindowLongA(window, GWL_WNDPROC, procedure));
 }
 
 static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM result)
@@ -64,12 +69,12 @@ HWND FindOpenDialog()
 // ---- Stand-ins for the plug-in's Windows calls, reached through its import table.
 
 struct HostCalls {
-    static UINT WINAPI WindowsDirectoryCall(LPSTR buffer, UINT size)
+    static DWORD WINAPI TempPathCall(DWORD size, LPSTR buffer)
     {
         StandInHost& host = *ActiveHost;
-        switch (host.windowsDirectoryMode_) {
+        switch (host.tempFolderMode_) {
         case StandInHost::Mode::Real:
-            return GetWindowsDirectoryA(buffer, size);
+            return GetTempPathA(size, buffer);
         case StandInHost::Mode::Fail:
             return 0;
         case StandInHost::Mode::TooLong:
@@ -77,12 +82,22 @@ struct HostCalls {
         case StandInHost::Mode::Report:
             break;
         }
-        const std::string& directory = host.windowsDirectory_;
-        if (directory.size() + 1 > size) {
-            return static_cast<UINT>(directory.size() + 1);
+        const std::string& folder = host.tempFolder_;
+        if (folder.size() + 1 > size) {
+            return static_cast<DWORD>(folder.size() + 1);
         }
-        memcpy(buffer, directory.c_str(), directory.size() + 1);
-        return static_cast<UINT>(directory.size());
+        memcpy(buffer, folder.c_str(), folder.size() + 1);
+        return static_cast<DWORD>(folder.size());
+    }
+
+    static HRESULT WINAPI FolderPathCall(HWND, int, HANDLE, DWORD, LPSTR path)
+    {
+        StandInHost& host = *ActiveHost;
+        if (host.appDataFolderMode_ == StandInHost::Mode::Fail) {
+            return E_FAIL;
+        }
+        lstrcpynA(path, host.appDataFolder_.c_str(), MAX_PATH);
+        return S_OK;
     }
 
     static DWORD WINAPI ModuleFileNameCall(HMODULE module, LPSTR buffer, DWORD size)
@@ -162,6 +177,7 @@ struct HostCalls {
     static HANDLE WINAPI CreateFileCall(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                         DWORD disposition, DWORD flags, HANDLE templateFile)
     {
+        ActiveHost->createFilePaths.push_back(path);
         HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
         ActiveHost->pluginOpenHandles += file != INVALID_HANDLE_VALUE;
         return file;
@@ -198,13 +214,13 @@ struct HostCalls {
 
 // ---- The host
 
-StandInHost::StandInHost(const std::string& dllFileName)
-    : core_(*this)
+StandInHost::StandInHost(const std::string& dllFileName, MainWindowKind kind)
+    : core_(*this, kind)
 {
     static int hostsMade = 0;
     ActiveHost = this;
     folder_ =
-        TempFolder() + "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade) + "\\";
+        RealTempFolder() + "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade) + "\\";
     DeleteTree(folder_);
     CreateDirectoryA(folder_.c_str(), nullptr);
     pluginFolder_ = folder_ + "Plugins\\";
@@ -214,9 +230,10 @@ StandInHost::StandInHost(const std::string& dllFileName)
     if (!CopyFileA(built.c_str(), pluginPath_.c_str(), FALSE)) {
         throw std::runtime_error("cannot copy " + built + " to " + pluginPath_);
     }
-    windowsDirectory_ = folder_ + "win dir & co";
-    CreateDirectoryA(windowsDirectory_.c_str(), nullptr);
-    CreateDirectoryA((windowsDirectory_ + "\\temp").c_str(), nullptr);
+    tempFolder_ = folder_ + "user temp & co\\";
+    CreateDirectoryA(tempFolder_.c_str(), nullptr);
+    appDataFolder_ = folder_ + "AppData";
+    CreateDirectoryA(appDataFolder_.c_str(), nullptr);
 
     char currentDirectory[MAX_PATH + 1];
     previousDirectory_.assign(currentDirectory, GetCurrentDirectoryA(sizeof currentDirectory, currentDirectory));
@@ -296,8 +313,8 @@ bool StandInHost::Load()
 
 void StandInHost::PatchPluginImports()
 {
-    PatchImport(module_, "KERNEL32.dll", "GetWindowsDirectoryA",
-                reinterpret_cast<void*>(HostCalls::WindowsDirectoryCall));
+    PatchImport(module_, "KERNEL32.dll", "GetTempPathA", reinterpret_cast<void*>(HostCalls::TempPathCall));
+    PatchImport(module_, "SHELL32.dll", "SHGetFolderPathA", reinterpret_cast<void*>(HostCalls::FolderPathCall));
     PatchImport(module_, "KERNEL32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(HostCalls::ModuleFileNameCall));
     PatchImport(module_, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(HostCalls::FindFirstFileCall));
     PatchImport(module_, "KERNEL32.dll", "FindClose", reinterpret_cast<void*>(HostCalls::FindCloseCall));
@@ -317,6 +334,7 @@ void StandInHost::Init()
     descriptor_->moduleInstance = module_;
     descriptor_->init();
     initialised_ = true;
+    quit_ = false;
 }
 
 namespace {
@@ -368,9 +386,11 @@ bool StandInHost::IsModuleLoaded() const
     return GetModuleHandleA(pluginPath_.c_str()) != nullptr;
 }
 
-WNDPROC StandInHost::PlayerProc() const
+WNDPROC StandInHost::CurrentMainProc() const
 {
-    return PlayerCore::MainWindowProc();
+    HWND window = core_.MainWindow();
+    return reinterpret_cast<WNDPROC>(IsWindowUnicode(window) ? GetWindowLongW(window, GWL_WNDPROC)
+                                                             : GetWindowLongA(window, GWL_WNDPROC));
 }
 
 void StandInHost::Tick()

@@ -31,7 +31,12 @@ public:
     enum class Mode { Real, Report, Fail, TooLong };
 
     // `dllFileName` is the name that the DLL's copy gets in the host's plug-in folder.
-    explicit StandInHost(const std::string& dllFileName = "gen_tessaline.dll");
+    explicit StandInHost(const std::string& dllFileName = "gen_tessaline.dll",
+                         MainWindowKind kind = MainWindowKind::Unicode);
+    explicit StandInHost(MainWindowKind kind)
+        : StandInHost("gen_tessaline.dll", kind)
+    {
+    }
     ~StandInHost();
     StandInHost(const StandInHost&) = delete;
     StandInHost& operator=(const StandInHost&) = delete;
@@ -62,7 +67,9 @@ public:
     bool IsModuleLoaded() const;  // whether the DLL's copy is still mapped in the process
     PluginDescriptor* Descriptor() const { return descriptor_; }
     HMODULE Module() const { return module_; }
-    WNDPROC PlayerProc() const;
+    WNDPROC PlayerProc() const { return core_.MainWindowProc(); }
+    // The main window's procedure now, read with the form that matches the window's kind now.
+    WNDPROC CurrentMainProc() const;
 
     // ---- The player's side.
     HWND MainWindow() const { return core_.MainWindow(); }
@@ -94,24 +101,32 @@ public:
     std::vector<WPARAM> fileQueryPositions;
     std::vector<UINT_PTR> timerIds;  // WM_TIMER identifiers that reached the player's procedure
     std::vector<ReceivedMessage> appMessages;  // WM_APP and above that reached the player's procedure
+    std::vector<std::pair<UINT, std::wstring>> texts;  // WM_SETTEXT and WM_CHAR, as the player's procedure got them
     int QueriesSoFar() const { return positionQueries + fileQueries; }
 
     // ---- The plug-in's Windows calls, seen through its import table.
     std::vector<std::string> findFirstFilePaths;
+    std::vector<std::string> createFilePaths;  // CreateFileA's file argument
     std::vector<std::string> profileReadPaths;  // GetPrivateProfileIntA's file argument
     std::vector<std::string> profileWritePaths;  // WritePrivateProfileStringA's file argument
     std::vector<ShellExecuteCall> shellExecuteCalls;  // recorded, never carried out
 
-    // GetWindowsDirectoryA: by default the host's own "win dir & co" folder, which holds "temp".
-    std::string WindowsDirectory() const { return windowsDirectory_; }
-    void ReportWindowsDirectory(const std::string& directory)
+    // GetTempPathA: by default the host's own "user temp & co\" folder.
+    const std::string& TempFolder() const { return tempFolder_; }  // ends with a backslash
+    void ReportTempFolder(const std::string& folder)
     {
-        windowsDirectory_ = directory;
-        windowsDirectoryMode_ = Mode::Report;
+        tempFolder_ = folder;
+        tempFolderMode_ = Mode::Report;
     }
-    void FailWindowsDirectory() { windowsDirectoryMode_ = Mode::Fail; }
-    void ReportWindowsDirectoryTooLong() { windowsDirectoryMode_ = Mode::TooLong; }
-    void UseRealWindowsDirectory() { windowsDirectoryMode_ = Mode::Real; }
+    void FailTempFolder() { tempFolderMode_ = Mode::Fail; }
+    void ReportTempFolderTooLong() { tempFolderMode_ = Mode::TooLong; }
+    void UseRealTempFolder() { tempFolderMode_ = Mode::Real; }
+
+    // SHGetFolderPathA for the application data folder: by default the host's own "AppData"
+    // folder; Fail makes the shell report that the user has none.
+    const std::string& AppDataFolder() const { return appDataFolder_; }
+    void FailAppDataFolder() { appDataFolderMode_ = Mode::Fail; }
+    std::string UserSettingsPath() const { return appDataFolder_ + "\\Morvandel Tessaline\\plugin.ini"; }
 
     // GetModuleFileNameA: the real call (Real), `name` (Report), a failure with the buffer left as
     // garbage (Fail), or a name cut short that fills the buffer without a NUL (TooLong).
@@ -138,6 +153,7 @@ public:
     }
     void OpenRequested() override { ++openRequests; }
     void AddressShown(const std::string& address, const PageFound&) override { pages.push_back(address); }
+    void TextReceived(UINT message, const std::wstring& text) override { texts.push_back({message, text}); }
     void TimerReached(UINT_PTR id) override { timerIds.push_back(id); }
     // Answers with a result made from the arguments, so that a test sees results passed on whole.
     std::optional<LRESULT> AppMessage(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -150,21 +166,23 @@ private:
     friend struct HostCalls;
     void PatchPluginImports();
 
-    std::string folder_, pluginFolder_, pluginPath_, windowsDirectory_, previousDirectory_;
+    std::string folder_, pluginFolder_, pluginPath_, tempFolder_, appDataFolder_, previousDirectory_;
     PlayerCore core_;
     HMODULE module_ = nullptr;
     PluginDescriptor* descriptor_ = nullptr;
     bool initialised_ = false;
     bool quit_ = false;
 
-    Mode windowsDirectoryMode_ = Mode::Report;
+    Mode tempFolderMode_ = Mode::Report;
+    Mode appDataFolderMode_ = Mode::Report;
     Mode moduleFileNameMode_ = Mode::Real;
     std::string moduleFileName_;
     int allocationsUntilFailure_ = 0;
 };
 
 // A window procedure that the host puts in front of the main window's procedure after init,
-// as another plug-in might; it passes every message on to the procedure it replaced.
+// as another plug-in might, with the forms that match the window's kind; it passes every message
+// on to the procedure it replaced.
 void SubclassAfterPlugin(HWND window);
 extern int subclassMessages;
 
