@@ -85,19 +85,20 @@ void CountPluginCalls(HMODULE module)
     PatchImport(module, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(CountedCloseHandle));
 }
 
-// ---- The yardstick: the least that any subclass of the main window does.
+// ---- The yardstick: the least that any subclass of the main window does, with the wide forms
+// that the player's Unicode main window keeps, as the plug-in's hook does.
 
 WNDPROC MinimalPreviousProc;
 
 LRESULT CALLBACK MinimalPassOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CallWindowProcA(MinimalPreviousProc, window, message, wParam, lParam);
+    return CallWindowProcW(MinimalPreviousProc, window, message, wParam, lParam);
 }
 
 void InstallMinimalSubclass(HWND window)
 {
-    MinimalPreviousProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
-    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(MinimalPassOn));
+    MinimalPreviousProc = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC));
+    SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG>(MinimalPassOn));
 }
 
 // ---- Timing
