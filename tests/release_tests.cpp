@@ -108,11 +108,16 @@ bool FileExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Runs a command line of the release; returns its exit status.
+DWORD RunCommand(const StandInHost& host, const std::string& commandLine)
+{
+    return RunChild(commandLine, host.PathOf("run.out"), host.PathOf("run.err"), nullptr, 120000);
+}
+
 // Runs a program of the release silently with `arguments`; returns its exit status.
 DWORD RunSilently(const StandInHost& host, const std::string& program, const std::string& arguments)
 {
-    return RunChild("\"" + program + "\" " + arguments, host.PathOf("run.out"), host.PathOf("run.err"), nullptr,
-                    120000);
+    return RunCommand(host, "\"" + program + "\" " + arguments);
 }
 
 // A player's folder as users have it: Plugins holding another plug-in's settings in plugin.ini.
@@ -178,7 +183,8 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayName"), "Morvandel Tessaline " + VersionText);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayVersion"), VersionText);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "Publisher"), "Morvandel");
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"), "\"" + Uninstaller() + "\"");
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"),
+              "\"" + Uninstaller() + "\" _?=" + host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
     EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "0");
     EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "(no value)");
 
@@ -215,5 +221,68 @@ TEST_F(Installer, LeavesADllInUseAsItWas)
     EXPECT_NE(status, 0u);
     EXPECT_EQ(host.ReadFileBytes(InstalledDll()), "the copy that the running player holds");
     EXPECT_FALSE(FileExists(Uninstaller()));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+}
+
+TEST_F(Installer, RegisteredQuietUninstallReportsItsOwnStatus)
+{
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+    std::string quietUninstall = ReadRegistryText(UninstallKey, "QuietUninstallString");
+
+    HANDLE inUse = host.HoldFileOpen(InstalledDll());
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    DWORD held = RunCommand(host, quietUninstall);
+    CloseHandle(inUse);
+    EXPECT_NE(held, 0u) << "the running player holds the DLL";
+    EXPECT_TRUE(FileExists(InstalledDll()));
+    EXPECT_TRUE(RegistryKeyExists(UninstallKey));
+    EXPECT_NE(host.SettingsFileBytes().find("Morvandel Tessaline"), std::string::npos);
+
+    // Its status is the uninstall's own: once it has returned 0, everything is gone.
+    ASSERT_EQ(RunCommand(host, quietUninstall), 0u);
+    EXPECT_FALSE(FileExists(InstalledDll()));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    std::string settings = host.SettingsFileBytes();
+    EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("Morvandel Tessaline"), std::string::npos) << settings;
+}
+
+TEST_F(Installer, ASecondRunGoesWhereTheLastInstallWent)
+{
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+    host.DeleteFileAt(InstalledDll());
+    // No /D: the registration of the last install tells the folder, not the default.
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S"), 0u);
+    EXPECT_TRUE(FileExists(InstalledDll()));
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
+}
+
+TEST_F(Installer, AQuotedFolderIsTakenAsItIs)
+{
+    host.MakeDirectory("Fake Player");
+    host.MakeDirectory("Fake Player\\Plugins");
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=\"" + host.PathOf("Fake Player") + "\""), 0u);
+    EXPECT_TRUE(FileExists(host.PathOf("Fake Player\\Plugins\\gen_tessaline.dll")));
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), host.PathOf("Fake Player\\Plugins"));
+}
+
+TEST_F(Installer, UninstallingOneOfTwoCopiesKeepsTheOthersRegistration)
+{
+    host.MakeDirectory("second player");
+    host.MakeDirectory("second player\\Plugins");
+    const std::string secondPlugins = host.PathOf("second player\\Plugins");
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + host.PathOf("second player")), 0u);
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), secondPlugins);
+
+    // The first copy's own uninstaller, run in place as the registration would run it.
+    std::string firstPlugins = host.PluginFolder().substr(0, host.PluginFolder().size() - 1);
+    ASSERT_EQ(RunCommand(host, "\"" + Uninstaller() + "\" /S _?=" + firstPlugins), 0u);
+    EXPECT_FALSE(FileExists(InstalledDll()));
+    EXPECT_TRUE(FileExists(secondPlugins + "\\gen_tessaline.dll"));
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), secondPlugins) << "the second copy stays listed";
+
+    ASSERT_EQ(RunCommand(host, ReadRegistryText(UninstallKey, "QuietUninstallString")), 0u);
+    EXPECT_FALSE(FileExists(secondPlugins + "\\gen_tessaline.dll"));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey));
 }
