@@ -10,6 +10,7 @@ const char AnsiMainWindowClass[] = "TessalineStandInAnsiPlayer";
 const char MiniBrowserClass[] = "TessalineStandInMiniBrowser";
 const size_t LargestPageRead = 256 * 1024;
 const size_t PageTextLines = 24;
+const UINT MiniBrowserMenuId = 101;
 
 // A class registered with RegisterClassW makes Unicode windows; one registered with
 // RegisterClassA, ANSI windows.
@@ -116,6 +117,7 @@ PlayerCore::PlayerCore(PlayerEvents& events, MainWindowKind kind)
 PlayerCore::~PlayerCore()
 {
     if (miniBrowser_ != nullptr) {
+        SetWindowLongPtrA(miniBrowser_, GWLP_USERDATA, 0);  // going away is no visibility change to report
         DestroyWindow(miniBrowser_);
     }
     DestroyWindow(mainWindow_);
@@ -129,6 +131,23 @@ WNDPROC PlayerCore::MainWindowProc() const
 void PlayerCore::ShowMainWindow()
 {
     ShowWindow(mainWindow_, SW_SHOWNA);
+}
+
+void PlayerCore::AddViewMenu()
+{
+    viewMenu_ = CreatePopupMenu();
+    AppendMenuA(viewMenu_, MF_STRING, MiniBrowserMenuId, "&Mini-browser");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(viewMenu_), "&View");
+    SetMenu(mainWindow_, bar);
+    MiniBrowserVisibilityChanged(miniBrowser_ != nullptr && IsWindowVisible(miniBrowser_));
+}
+
+void PlayerCore::MiniBrowserVisibilityChanged(bool visible)
+{
+    if (viewMenu_ != nullptr) {
+        CheckMenuItem(viewMenu_, MiniBrowserMenuId, MF_BYCOMMAND | (visible ? MF_CHECKED : MF_UNCHECKED));
+    }
 }
 
 void PlayerCore::ShowMiniBrowser(bool visible)
@@ -249,6 +268,10 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         events_.CloseRequested();
         return 0;
     }
+    if (message == WM_COMMAND && LOWORD(wParam) == MiniBrowserMenuId && lParam == 0) {
+        ShowMiniBrowser(miniBrowser_ != nullptr && !IsWindowVisible(miniBrowser_));
+        return 0;
+    }
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -280,6 +303,14 @@ LRESULT CALLBACK PlayerCore::MiniBrowserProc(HWND window, UINT message, WPARAM w
         ShowWindow(window, SW_HIDE);  // as the player's own: closing hides it, the window stays
         return 0;
     }
+    if (core != nullptr && message == WM_WINDOWPOSCHANGED) {
+        UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+        if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
+            bool visible = (flags & SWP_SHOWWINDOW) != 0;
+            core->MiniBrowserVisibilityChanged(visible);
+            core->events_.MiniBrowserShown(visible);
+        }
+    }
     if (core != nullptr && message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -298,7 +329,7 @@ void PlayerCore::PaintMainWindow(HDC dc, const RECT& client) const
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     DrawLines(dc, area,
-              "Entry " + std::to_string(position_) + " of " + std::to_string(playlist_.size()) + ":\n" +
+              "Entry " + std::to_string(position_ + 1) + " of " + std::to_string(playlist_.size()) + ":\n" +
                   EntryName(position_));
 }
 

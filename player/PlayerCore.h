@@ -56,6 +56,8 @@ public:
     virtual void TimerReached(UINT_PTR /*id*/) { }
     // The user closed the main window; the window itself stays until the core is done with it.
     virtual void CloseRequested() { }
+    // The mini-browser was shown or hidden, by whatever means.
+    virtual void MiniBrowserShown(bool /*visible*/) { }
     // Messages from WM_APP up that reach the player's own procedure; std::nullopt leaves them to
     // DefWindowProc.
     virtual std::optional<LRESULT> AppMessage(UINT /*message*/, WPARAM, LPARAM) { return std::nullopt; }
@@ -83,6 +85,9 @@ public:
     MainWindowKind Kind() const { return kind_; }
 
     void ShowMainWindow();  // for people watching; the plug-in does not care
+    // A menu bar with View > Mini-browser, checked while the mini-browser is visible; choosing it
+    // shows or hides the mini-browser.
+    void AddViewMenu();
     void ShowMiniBrowser(bool visible);
     void DestroyMiniBrowser();
 
@@ -102,6 +107,7 @@ private:
     static LRESULT CALLBACK MainProcA(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK MainProcW(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK MiniBrowserProc(HWND, UINT, WPARAM, LPARAM);
+    void MiniBrowserVisibilityChanged(bool visible);
     LRESULT Answer(HWND, UINT, WPARAM, LPARAM, bool wide);
     const std::string* EntryAt(size_t position) const;  // null for a position without a name
     void PaintMainWindow(HDC dc, const RECT& area) const;
@@ -111,6 +117,7 @@ private:
     MainWindowKind kind_;
     HWND mainWindow_ = nullptr;
     HWND miniBrowser_ = nullptr;
+    HMENU viewMenu_ = nullptr;
     std::vector<std::optional<std::string>> playlist_;
     int position_ = 0;
     std::string shownAddress_;

@@ -33,10 +33,10 @@ const char Usage[] = "Usage: tessaline-player.exe [options] PLUGIN.dll (FOLDER |
                      "  --help                    show this text\n"
                      "\n"
                      "Log on stdout, one event a line: entry N NAME, open, show ADDRESS, page exists TITLE,\n"
-                     "page missing, config, quit, unload, crash CODE.\n"
+                     "page missing, mini-browser shown, mini-browser hidden, config, quit, unload, crash CODE.\n"
                      "Exit status: 0 after a normal run, 1 when the plug-in handed over an address that is empty or\n"
-                     "not file:/// and a path, or crashed the player, 2 for a usage error or a plug-in that cannot be\n"
-                     "loaded.\n";
+                     "not file:/// and a path, or crashed the player, 2 for a usage error, a plug-in that cannot be\n"
+                     "loaded, or a playlist or folder without entries.\n";
 
 struct Options {
     double secondsPerEntry = 3;
@@ -53,16 +53,52 @@ void Log(const std::string& line)
     fflush(stdout);
 }
 
+// Whether nobody can read stderr: the program was started without standard handles, or with a
+// console made for it alone, as when it is double-clicked; that console closes as it ends.
+bool HasNoConsoleOfItsCaller()
+{
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    DWORD type = GetFileType(errors);
+    DWORD processes[2];
+    return type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_CHAR && GetConsoleProcessList(processes, 2) == 1);
+}
+
+// One line on stderr, or, where nobody would read it, in a message box with the usage below it.
+int ReportError(const std::string& line, bool withUsage)
+{
+    if (HasNoConsoleOfItsCaller()) {
+        std::string text = line + (withUsage ? std::string("\n\n") + Usage : std::string());
+        MessageBoxA(nullptr, text.c_str(), ProgramName, MB_OK | MB_ICONERROR);
+    } else {
+        fprintf(stderr, "%s\n", line.c_str());
+    }
+    return 2;
+}
+
 int UsageError(const std::string& problem)
 {
-    fprintf(stderr, "%s: %s (see --help)\n", ProgramName, problem.c_str());
-    return 2;
+    return ReportError(std::string(ProgramName) + ": " + problem + " (see --help)", true);
 }
 
 int Failure(const std::string& problem)
 {
-    fprintf(stderr, "%s: %s\n", ProgramName, problem.c_str());
-    return 2;
+    return ReportError(std::string(ProgramName) + ": " + problem, false);
+}
+
+// "error N: the system's text for N".
+std::string SystemError(DWORD error)
+{
+    char text[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.')) {
+        text[--length] = '\0';
+    }
+    return "error " + std::to_string(error) + (length > 0 ? std::string(": ") + text : std::string());
 }
 
 // Parses the command line into `options`; returns -1 to go on, or the exit status to end with.
@@ -148,8 +184,10 @@ public:
             lastEntry_ = options.entryLimit - 1;
         }
         core_.SetPlaylist(std::move(entries), 0);
+        core_.AddViewMenu();
         core_.ShowMainWindow();
         core_.ShowMiniBrowser(options.miniBrowserShown);
+        started_ = true;  // the state it starts in is no change
     }
 
     PlayerCore& Core() { return core_; }
@@ -174,6 +212,13 @@ public:
     }
 
     void OpenRequested() override { Log("open"); }
+
+    void MiniBrowserShown(bool visible) override
+    {
+        if (started_) {
+            Log(visible ? "mini-browser shown" : "mini-browser hidden");
+        }
+    }
 
     void AddressShown(const std::string& address, const PageFound& page) override
     {
@@ -214,6 +259,7 @@ private:
     long lastEntry_ = 0;
     bool finished_ = false;
     bool sawBadAddress_ = false;
+    bool started_ = false;
 };
 
 LONG WINAPI LogCrash(EXCEPTION_POINTERS* exception)
@@ -246,13 +292,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s: skipped %s: the ANSI code page cannot hold its name\n", ProgramName, name.c_str());
     }
     if (playlist.entries.empty()) {
-        return Failure("the playlist " + options.source + " has no entries");
+        DWORD attributes = GetFileAttributesA(options.source.c_str());
+        bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return Failure(folder ? "the folder " + options.source + " has no audio files"
+                              : "the playlist " + options.source + " has no entries");
     }
 
     std::string pluginPath = FullPathOf(options.pluginPath);
     HMODULE module = LoadLibraryA(pluginPath.c_str());
     if (module == nullptr) {
-        return Failure("cannot load " + options.pluginPath + " (error " + std::to_string(GetLastError()) + ")");
+        return Failure("cannot load " + options.pluginPath + " (" + SystemError(GetLastError()) + ")");
     }
     PluginDescriptor* plugin = CallPluginEntry(module);
     if (plugin == nullptr) {

@@ -186,7 +186,7 @@ TEST_F(Player, ArgumentErrorsEndWithStatusTwoAndOneLine)
     const std::string library = LibraryFolder;
     const struct {
         std::vector<std::string> arguments;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{}, "no plug-in"},
         {{plugin}, "no folder or playlist"},
@@ -198,10 +198,11 @@ TEST_F(Player, ArgumentErrorsEndWithStatusTwoAndOneLine)
         {{"--entries", "-1", plugin, library}, "--entries"},
         {{"--mini-browser", "closed", plugin, library}, "--mini-browser"},
         {{host.PathOf("missing.dll"), library}, "cannot load"},
+        {{host.PathOf("missing.dll"), library}, "(error 126: "},  // with the system's text for it
         {{"C:\\windows\\system32\\kernel32.dll", library}, "winampGetGeneralPurposePlugin"},
         {{plugin, host.PathOf("nowhere")}, "cannot find"},
         {{plugin, host.PathOf("notes.txt")}, "neither a folder nor"},
-        {{plugin, host.PathOf("no audio")}, "no entries"},
+        {{plugin, host.PathOf("no audio")}, "the folder " + host.PathOf("no audio") + " has no audio files"},
         {{plugin, host.PathOf("comments only.m3u")}, "no entries"},
     };
     for (const auto& c : cases) {
@@ -251,4 +252,66 @@ TEST_F(Player, ConfigRunsOnceAtStart)
                   "quit",
                   "unload",
               }));
+}
+
+TEST_F(Player, TheMiniBrowserOpenedAtStartUpIsLoggedAsShown)
+{
+    host.WriteSettingsFile("[Morvandel Tessaline]\r\nRunOnStartUp=1\r\n");
+    PlayerRun run = RunPlayer(host, {"--mini-browser", "hidden", "--entries", "1", "--seconds-per-entry", "1.5",
+                                     host.PluginPath(), LibraryFolder});
+    ASSERT_EQ(run.status, 0u) << Joined(run.errors);
+    ASSERT_GE(run.log.size(), 4u) << Joined(run.log);
+    // The hidden start is no change; the plug-in's open request is.
+    EXPECT_EQ(std::vector<std::string>(run.log.begin() + 1, run.log.begin() + 3),
+              (std::vector<std::string> {"open", "mini-browser shown"}))
+        << Joined(run.log);
+    EXPECT_EQ(LinesStartingWith(run.log, "show ").size(), 1u) << Joined(run.log);
+}
+
+namespace {
+
+BOOL CALLBACK CollectText(HWND window, LPARAM collected)
+{
+    char text[4096] = "";
+    GetWindowTextA(window, text, sizeof text);
+    *reinterpret_cast<std::string*>(collected) += std::string(text) + "\n";
+    return TRUE;
+}
+
+}  // namespace
+
+TEST_F(Player, WithoutAConsoleAUsageErrorComesInAMessageBox)
+{
+    // Started with no standard handles, as from a desktop shortcut: stderr reaches nobody.
+    std::string commandLine = "\"" + ProgramFolder() + "tessaline-player.exe\" --entries";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                               &startup, &process));
+    HWND box = nullptr;
+    for (int waited = 0; waited < 600 && box == nullptr; ++waited) {
+        box = FindWindowA("#32770", "tessaline-player");
+        if (box == nullptr) {
+            Sleep(50);
+        }
+    }
+    std::string text;
+    if (box != nullptr) {
+        EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    DWORD status = ChildDidNotEnd;
+    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &status);
+    } else {
+        TerminateProcess(process.hProcess, ChildDidNotEnd);
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_NE(text.find("tessaline-player: --entries needs a count"), std::string::npos) << text;
+    EXPECT_NE(text.find("Usage: tessaline-player.exe"), std::string::npos) << text;
+    EXPECT_EQ(status, 2u);
 }
