@@ -42,7 +42,7 @@ class Archive(unittest.TestCase):
         self.assertEqual(readme.count(b"\r"), readme.count(b"\r\n"), "no CR alone")
         text = readme.decode("ascii")
         for words in ["Installing", "Uninstalling", "Settings", "Enable plug-in",
-                      "Open WinAMP Mini-Browser on start-up", "temp\\index.html", "Known limits",
+                      "Open WinAMP Mini-Browser on start-up", "tessaline-fallback.html", "Known limits",
                       release_files()[2] + " /S /D="]:
             self.assertIn(words, text)
         self.assertNotIn("@VERSION@", text)
