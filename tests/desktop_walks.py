@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""The installer, the settings dialog and the stand-in player used as a person uses them: Xvfb on a
+display of the walk's own, Wine's X11 driver in a Wine virtual desktop of its own, real keys and
+clicks from xdotool, and a bounded wait for every window, found by its title.
+
+Usage: desktop_walks.py SOURCE_DIR BUILD_DIR RELEASE_DIR VERSION WALK
+WALK is Installer, SettingsDialog or StandInPlayer."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SOURCE_DIR, BUILD_DIR, RELEASE_DIR, VERSION = sys.argv[1:5]
+WINE_RUN = os.path.join(SOURCE_DIR, "scripts", "wine-run")
+WAIT_SECONDS = 60
+OTHER_SECTION = "[Other Plug-in]\r\nvolume=7\r\n"
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvandel Tessaline"
+
+
+def windows_path(path):
+    """The path as Wine's programs see it, on its drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Desktop:
+    """An X server, a Wine prefix with the X11 driver, and the Wine virtual desktops on them."""
+
+    def __init__(self, work):
+        self.work = work
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        display = self.xvfb.stdout.readline().decode().strip()
+        self.env = dict(os.environ, DISPLAY=":" + display, TESSALINE_WINE_GRAPHICS="x11",
+                        TESSALINE_WINEPREFIX=os.path.join(BUILD_DIR, "wineprefix-walks"))
+        # The prefix and its server are made before any walk, with no output of ours to hold.
+        self.run_quietly([WINE_RUN])
+        self.programs = []
+
+    def close(self):
+        for program in self.programs:
+            if program.poll() is None:
+                program.kill()
+        self.run_quietly([WINE_RUN, "--stop"])
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def run_quietly(self, command, **options):
+        return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=WAIT_SECONDS * 3, **options)
+
+    def start(self, name, program, *arguments):
+        """Starts a Windows program in a virtual desktop of its own; its output goes to NAME.log."""
+        log = open(os.path.join(self.work, name + ".log"), "wb")
+        started = subprocess.Popen([WINE_RUN, "explorer", "/desktop=%s,1024x768" % name, program, *arguments],
+                                   env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.programs.append(started)
+        return started
+
+    def log(self, name):
+        with open(os.path.join(self.work, name + ".log"), "rb") as log:
+            return log.read().decode("cp1252", "replace").replace("\r", "").splitlines()
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True,
+                              timeout=WAIT_SECONDS).stdout.split()
+
+    def windows(self, title):
+        """The X windows whose title is exactly TITLE."""
+        return self.xdotool("search", "--name", "^%s$" % re.escape(title))
+
+    def wait_for(self, what, seconds=WAIT_SECONDS):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = what()
+            if found:
+                return found
+            time.sleep(0.25)
+        raise AssertionError("waited %d s in vain" % seconds)
+
+    def window(self, title):
+        found = self.wait_for(lambda: self.windows(title))[-1]
+        time.sleep(0.5)  # a window that has just appeared may not take input yet
+        return found
+
+    def close_with(self, window, title, button):
+        """Clicks BUTTON until the window titled TITLE is gone: a page that is still working has
+        its button disabled."""
+        def clicked_away():
+            self.click(window, *button)
+            return not self.windows(title) or (time.sleep(1) and False)
+        self.wait_for(clicked_away)
+
+    def click(self, window, x, y):
+        """A click at (x, y) in the window's own coordinates."""
+        self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+        time.sleep(0.3)
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "150", *keys)
+        time.sleep(0.3)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def registry_text(self, key, name):
+        result = subprocess.run([WINE_RUN, "reg", "query", key, "/v", name], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=WAIT_SECONDS)
+        found = re.search(r"REG_SZ\s+(.*)", result.stdout.replace("\r", ""))
+        return found.group(1).strip() if found else None
+
+
+# Where the controls are, in each window's own coordinates: the close box at the top right of a
+# caption, the caption itself, and the buttons and the folder field of the installer's pages.
+def close_box(width):
+    return width - 11, 12
+
+
+CAPTION = (100, 8)
+INSTALLER_BUTTON = (364, 359)  # Install, then Close; Uninstall, then Close
+INSTALLER_FOLDER_FIELD = (200, 242)
+INSTALLER_BROWSE = (412, 242)
+
+
+class Walk(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="walk-", dir=BUILD_DIR)
+        self.desktop = Desktop(self.work)
+        self.plugins = os.path.join(self.work, "Player", "Plugins")
+        os.makedirs(self.plugins)
+        shutil.copy(os.path.join(BUILD_DIR, "bin", "gen_tessaline.dll"), self.plugins)
+
+    def tearDown(self):
+        self.desktop.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def settings(self):
+        path = os.path.join(self.plugins, "plugin.ini")
+        return open(path, "rb").read().decode() if os.path.exists(path) else ""
+
+    def play(self, name, *options):
+        folder = os.path.join(SOURCE_DIR, "examples", "library", "Cobalt Harbour - Tidewater")
+        return self.desktop.start(name, os.path.join(BUILD_DIR, "bin", "tessaline-player.exe"), *options,
+                                  windows_path(os.path.join(self.plugins, "gen_tessaline.dll")), windows_path(folder))
+
+    def test_Installer(self):
+        desktop = self.desktop
+        player = os.path.join(self.work, "Fake Player")
+        os.makedirs(os.path.join(player, "Plugins"))
+        os.makedirs(os.path.join(self.work, "not the player"))
+        with open(os.path.join(player, "Plugins", "plugin.ini"), "wb") as ini:
+            ini.write((OTHER_SECTION + "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\n").encode())
+        title = "Morvandel Tessaline %s Setup" % VERSION
+        desktop.start("installer", os.path.join(RELEASE_DIR, "gen_tessaline-%s-setup.exe" % VERSION))
+        setup = desktop.window(title + " ")  # the wizard's caption ends in a blank; its message boxes' do not
+
+        # A folder without Plugins, typed in: Install is refused with a message.
+        desktop.click(setup, *INSTALLER_FOLDER_FIELD)
+        desktop.keys("End", "shift+Home")
+        desktop.type(windows_path(os.path.join(self.work, "not the player")))
+        desktop.keys("Return")
+        desktop.window(title)
+        desktop.keys("Return")
+        self.assertFalse(os.path.exists(os.path.join(self.work, "not the player", "Plugins")))
+
+        # The right folder, then Browse... and OK: the folder stays as it is, and Install works.
+        desktop.click(setup, *INSTALLER_FOLDER_FIELD)
+        desktop.keys("End", "shift+Home")
+        desktop.type(windows_path(player))
+        desktop.click(setup, *INSTALLER_BROWSE)
+        desktop.window("Browse for Folder")
+        desktop.keys("Return")
+        desktop.wait_for(lambda: not desktop.windows("Browse for Folder"), 10)
+        desktop.click(setup, *INSTALLER_BUTTON)
+        dll = os.path.join(player, "Plugins", "gen_tessaline.dll")
+        desktop.wait_for(lambda: os.path.exists(dll))
+        desktop.close_with(setup, title + " ", INSTALLER_BUTTON)
+
+        # The registered uninstall command, as the list of installed programs runs it.
+        command = desktop.registry_text(UNINSTALL_KEY, "UninstallString")
+        self.assertIsNotNone(command)
+        program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
+        desktop.start("uninstaller", program, arguments)
+        uninstall = desktop.window("Morvandel Tessaline %s Uninstall " % VERSION)
+        desktop.click(uninstall, *INSTALLER_BUTTON)
+        desktop.wait_for(lambda: not os.path.exists(dll))
+        desktop.close_with(uninstall, "Morvandel Tessaline %s Uninstall " % VERSION, INSTALLER_BUTTON)
+        self.assertIsNone(desktop.registry_text(UNINSTALL_KEY, "UninstallString"))
+        settings = open(os.path.join(player, "Plugins", "plugin.ini"), "rb").read().decode()
+        self.assertIn(OTHER_SECTION, settings)
+        self.assertNotIn("Morvandel Tessaline", settings)
+
+    def test_SettingsDialog(self):
+        desktop = self.desktop
+        run = self.play("dialog-ok", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
+        dialog = desktop.window("Morvandel Tessaline")
+        desktop.click(dialog, *CAPTION)
+        # Focus starts on "Enable plug-in". Tab: the start-up box, checked with Space; five more
+        # Tabs pass OK, Cancel, Apply and the home page button back to "Enable plug-in", unchecked
+        # with Space; Enter is OK.
+        desktop.keys("Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Return")
+        run.wait(WAIT_SECONDS)
+        self.assertEqual(self.settings(), "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=1\r\n")
+
+        # Escape is Cancel: the box checked with Space is not stored.
+        run = self.play("dialog-cancel", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
+        dialog = desktop.window("Morvandel Tessaline")
+        desktop.click(dialog, *CAPTION)
+        desktop.keys("space", "Escape")
+        run.wait(WAIT_SECONDS)
+        self.assertEqual(self.settings(), "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=1\r\n")
+
+    def test_StandInPlayer(self):
+        desktop = self.desktop
+        run = self.play("player", "--entries", "1", "--seconds-per-entry", "120")
+        shows = lambda: [line for line in desktop.log("player") if line.startswith("show ")]
+        desktop.wait_for(shows)
+        browser = desktop.window("Winamp Minibrowser")
+        desktop.click(browser, *close_box(520))
+        desktop.wait_for(lambda: "mini-browser hidden" in desktop.log("player"), 10)
+
+        # View > Mini-browser from the keyboard brings it back, and the page is shown again.
+        main = desktop.window("01 Low Tide.FLAC - Stand-in player")
+        desktop.click(main, *CAPTION)
+        desktop.keys("alt+v", "m")
+        desktop.wait_for(lambda: len(shows()) == 2, 10)
+        log = desktop.log("player")
+        self.assertLess(log.index("mini-browser hidden"), log.index("mini-browser shown"))
+        self.assertEqual(shows()[0], shows()[1])
+
+        # Closing the player's window ends the run.
+        desktop.click(main, *close_box(520))
+        run.wait(WAIT_SECONDS)
+        self.assertEqual(desktop.log("player")[-2:], ["quit", "unload"])
+
+
+if __name__ == "__main__":
+    suite = unittest.TestSuite([Walk("test_" + sys.argv[5])])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
