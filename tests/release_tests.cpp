@@ -185,8 +185,9 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_EQ(ReadRegistryText(UninstallKey, "Publisher"), "Morvandel");
     EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"),
               "\"" + Uninstaller() + "\" _?=" + host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
-    EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "0");
-    EXPECT_NE(ReadRegistryText(UninstallKey, "EstimatedSize"), "(no value)");
+    // The size that the folder page shows: the plug-in's file, in whole kilobytes.
+    size_t dllBytes = host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll").value_or("").size();
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"), std::to_string((dllBytes + 1023) / 1024));
 
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
