@@ -12,6 +12,7 @@
 
 #include "HostFiles.h"
 #include "ImportPatch.h"
+#include "LoadedPlugin.h"
 #include "PlayerCore.h"
 
 namespace {
@@ -154,16 +155,13 @@ void Print(const char* name, double value)
 int main(int argc, char** argv)
 {
     std::string builtDll = argc > 1 ? argv[1] : ProgramFolder() + "gen_tessaline.dll";
-    char tempPath[MAX_PATH + 1];
-    std::string folder = std::string(tempPath, GetTempPathA(sizeof tempPath, tempPath)) + "tessaline-bench-" +
-        std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    CreateDirectoryA((folder + "Plugins").c_str(), nullptr);
-    std::string dll = folder + "Plugins\\gen_tessaline.dll";
-    if (!CopyFileA(builtDll.c_str(), dll.c_str(), FALSE)) {
+    std::string folder =
+        MakePlayerFolder("tessaline-bench-" + std::to_string(GetCurrentProcessId()), builtDll, "gen_tessaline.dll");
+    if (folder.empty()) {
         fprintf(stderr, "tick_bench: cannot copy %s\n", builtDll.c_str());
         return 2;
     }
+    std::string dll = folder + "Plugins\\gen_tessaline.dll";
     // Two folders with a page and two without, so that every page tick is a change.
     const std::string withPage[] = {folder + "Album One", folder + "Album Two"};
     const std::string withoutPage[] = {folder + "No Page One", folder + "No Page Two"};
@@ -187,16 +185,13 @@ int main(int argc, char** argv)
     player.ShowMiniBrowser(true);
     player.SetPlaylist(
         {withPage[0] + "\\01.mp3", withPage[1] + "\\01.mp3", withoutPage[0] + "\\01.mp3", withoutPage[1] + "\\01.mp3"});
-    HMODULE module = LoadLibraryA(dll.c_str());
-    PluginDescriptor* plugin = module != nullptr ? CallPluginEntry(module) : nullptr;
-    if (plugin == nullptr) {
+    LoadedPlugin plugin;
+    if (plugin.Load(dll) != PluginLoadError::None) {
         fprintf(stderr, "tick_bench: %s is no plug-in\n", dll.c_str());
         return 2;
     }
-    CountPluginCalls(module);
-    plugin->hostWindow = player.MainWindow();
-    plugin->moduleInstance = module;
-    plugin->init();
+    CountPluginCalls(plugin.Module());
+    plugin.Start(player.MainWindow());
 
     HWND hooked = player.MainWindow(), yardstickWindow = yardstick.MainWindow(), miniBrowser = player.MiniBrowser();
     auto tick = [&](int) { SendMessageA(hooked, WM_TIMER, PluginTimerId, 0); };
@@ -259,8 +254,8 @@ int main(int argc, char** argv)
     Print("folder_page_tick_ns", Median(folderPage));
     Print("fallback_page_tick_ns", Median(fallbackPage));
 
-    plugin->quit();
-    FreeLibrary(module);
+    plugin.Stop();
+    plugin.Unload();
     DeleteTree(folder);
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "References.h"
+#include "ReferenceRules.h"
 
 namespace {
 

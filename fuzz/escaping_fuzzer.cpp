@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "References.h"
+#include "ReferenceRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

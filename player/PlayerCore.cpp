@@ -73,13 +73,6 @@ std::wstring WideFromAnsi(const char* text)
     return wide;
 }
 
-PluginDescriptor* CallPluginEntry(HMODULE module)
-{
-    auto entry =
-        reinterpret_cast<PluginDescriptor* (*)()>(reinterpret_cast<void*>(GetProcAddress(module, PluginEntryName)));
-    return entry != nullptr ? entry() : nullptr;
-}
-
 PageFound LookAtAddress(const std::string& address)
 {
     PageFound page;

@@ -10,28 +10,7 @@
 #include <string>
 #include <vector>
 
-// The player's view of a general-purpose plug-in's descriptor.
-struct PluginDescriptor {
-    int version;
-    const char* description;
-    int (*init)();
-    void (*config)();
-    void (*quit)();
-    HWND hostWindow;
-    HINSTANCE moduleInstance;
-};
-
-// The player's message codes, sent to its main window as WM_USER with the code in lParam.
-const LPARAM GetListPosCode = 125;
-const LPARAM GetPlaylistFileCode = 211;
-const LPARAM OpenMiniBrowserCode = 241;
-
-const UINT_PTR PluginTimerId = 177;
-const char MiniBrowserTitle[] = "Winamp Minibrowser";
-const char PluginEntryName[] = "winampGetGeneralPurposePlugin";
-
-// The descriptor that `module`'s export returns; null when it has no such export.
-PluginDescriptor* CallPluginEntry(HMODULE module);
+#include "PluginInterface.h"
 
 // `text` in the ANSI code page, as wide text.
 std::wstring WideFromAnsi(const char* text);

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "LoadedPlugin.h"
 #include "PlayerCore.h"
 #include "Playlist.h"
 
@@ -298,27 +299,24 @@ int main(int argc, char** argv)
                               : "the playlist " + options.source + " has no entries");
     }
 
-    std::string pluginPath = FullPathOf(options.pluginPath);
-    HMODULE module = LoadLibraryA(pluginPath.c_str());
-    if (module == nullptr) {
-        return Failure("cannot load " + options.pluginPath + " (" + SystemError(GetLastError()) + ")");
-    }
-    PluginDescriptor* plugin = CallPluginEntry(module);
-    if (plugin == nullptr) {
-        FreeLibrary(module);
+    LoadedPlugin plugin;
+    switch (plugin.Load(FullPathOf(options.pluginPath))) {
+    case PluginLoadError::CannotLoad:
+        return Failure("cannot load " + options.pluginPath + " (" + SystemError(plugin.SystemError()) + ")");
+    case PluginLoadError::NoEntry:
         return Failure(options.pluginPath + " is no general-purpose plug-in: it has no " + PluginEntryName);
+    case PluginLoadError::None:
+        break;
     }
 
     SetUnhandledExceptionFilter(LogCrash);
     StandInPlayer player(options, playlist);
     player.LogEntry();
 
-    plugin->hostWindow = player.Core().MainWindow();
-    plugin->moduleInstance = module;
-    plugin->init();
+    plugin.Start(player.Core().MainWindow());
     if (options.config) {
         Log("config");
-        plugin->config();
+        plugin.Configure();
     }
     player.StartPlaying();
     player.Core().RunMessageLoopUntil([&] { return player.Finished(); }, INFINITE);
@@ -326,8 +324,8 @@ int main(int argc, char** argv)
     // Whatever the plug-in posted before the end is shown first: its text lives only until unload.
     player.Core().HandlePostedMessages();
     Log("quit");
-    plugin->quit();
+    plugin.Stop();
     Log("unload");
-    FreeLibrary(module);
+    plugin.Unload();
     return player.SawBadAddress() ? 1 : 0;
 }

@@ -245,7 +245,7 @@ TEST_F(Follower, FallbackPageIsWrittenToTheUsersTempFolderAndItsAddressPostedEsc
     host.MakeDirectory("No Index");
     host.SetEntry("No Index\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///" + EscapedAsTheRuleSays(host.Folder()) +
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) +
                                                     "user%20temp%20%26%20co\\tessaline-fallback.html"});
     EXPECT_EQ(host.ReadFileBytes(host.TempFolder() + "tessaline-fallback.html"), FallbackPageBytes);
 }
@@ -330,7 +330,7 @@ TEST_F(Follower, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten
         host.SetEntry(folder + "\\a.mp3");
         host.Tick();
         ASSERT_FALSE(host.pages.empty());
-        EXPECT_EQ(host.pages.back(), "file:///" + EscapedAsTheRuleSays(folder + "\\index.html"));
+        EXPECT_EQ(host.pages.back(), "file:///" + ReferenceEscape(folder + "\\index.html"));
         EXPECT_FALSE(host.ReadFileBytes(folder + "\\index.html"));
         host.SetEntry(folder + "\\b.mp3");
         host.Tick();

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectedAddress.h"
 #include "ExpectedFallbackPage.h"
+#include "ReferenceRules.h"
 #include "StandInHost.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
             host.WriteFileBytes(std::string(f.folder) + "\\index.html", "<html></html>");
         }
         entries.push_back(std::string(f.folder) + "\\" + std::to_string(++track) + ".mp3");
-        addresses.push_back(f.hasPage ? "file:///" + EscapedAsTheRuleSays(f.folder) + "\\index.html"
+        addresses.push_back(f.hasPage ? "file:///" + ReferenceEscape(f.folder) + "\\index.html"
                                       : ExpectedFallbackAddress(host.TempFolder()));
     }
 

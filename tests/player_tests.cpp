@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "ExpectedAddress.h"
 #include "ExpectedFallbackPage.h"
+#include "HostFiles.h"
+#include "ReferenceRules.h"
 #include "StandInHost.h"
 
 namespace {
@@ -109,13 +110,13 @@ TEST_F(Player, FollowsTheSampleLibrary)
     ASSERT_EQ(run.status, 0u) << Joined(run.log) << Joined(run.errors);
 
     const std::string aurora =
-        "file:///" + EscapedAsTheRuleSays(LibraryFolder) + "\\Aurora%20Fields%20-%20Northern%20Lines\\index.html";
-    const std::string rockAndRoll = "file:///" + EscapedAsTheRuleSays(LibraryFolder) +
+        "file:///" + ReferenceEscape(LibraryFolder) + "\\Aurora%20Fields%20-%20Northern%20Lines\\index.html";
+    const std::string rockAndRoll = "file:///" + ReferenceEscape(LibraryFolder) +
         "\\Rock%20%26%20Roll%20%28Live%29%20100%25%20%232\\index.html";
     EXPECT_EQ(
         LinesStartingWith(run.log, "show "),
         (std::vector<std::string> {
-            aurora, "file:///" + EscapedAsTheRuleSays(LibraryFolder) + "\\Cobalt%20Harbour%20-%20Tidewater\\index.html",
+            aurora, "file:///" + ReferenceEscape(LibraryFolder) + "\\Cobalt%20Harbour%20-%20Tidewater\\index.html",
             rockAndRoll,
             FallbackAddress(),  // "Unsorted Demos" has no page of its own
             aurora,  // back to the first folder: a change again
@@ -170,7 +171,7 @@ TEST_F(Player, PlaysAUtf8PlaylistInTheAnsiCodePage)
     EXPECT_EQ(LinesStartingWith(run.log, "entry "),
               (std::vector<std::string> {"0 " + host.Folder() + "Caf\xE9\\01 one.mp3"}));
     EXPECT_EQ(LinesStartingWith(run.log, "show "),
-              (std::vector<std::string> {"file:///" + EscapedAsTheRuleSays(host.Folder()) + "Caf%E9\\index.html"}));
+              (std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) + "Caf%E9\\index.html"}));
     EXPECT_EQ(LinesStartingWith(run.log, "page "), (std::vector<std::string> {"exists Caf&eacute; page"}));
     ASSERT_EQ(run.errors.size(), 1u) << Joined(run.errors);
     EXPECT_NE(run.errors[0].find("\xE6\x97\xA5\xE6\x9C\xAC\\02 two.mp3"), std::string::npos) << run.errors[0];

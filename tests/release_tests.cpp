@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "HostFiles.h"
 #include "StandInHost.h"
 #include "Version.h"
 

@@ -9,6 +9,7 @@
 
 #include "ExpectedFallbackPage.h"
 #include "PlugText.h"
+#include "ReferenceRules.h"
 #include "Text.h"
 
 namespace {
@@ -20,34 +21,16 @@ std::string Escaped(const std::string& address)
     return escaped;
 }
 
-// Shift-JIS-like lead bytes: 0x81-0x9F and 0xE0-0xFC.
-LeadByteSet CodePage932LeadBytes()
-{
-    const unsigned char ranges[12] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
-    LeadByteSet set;
-    LeadByteSetFromRanges(set, ranges, sizeof ranges);
-    return set;
-}
-
 }  // namespace
 
 TEST(AddressEscaping, EveryByteValueFollowsTheSafeTable)
 {
-    struct Range {
-        unsigned first, last;
-    };
-    const Range safeRanges[] = {{0x2D, 0x2F}, {0x30, 0x39}, {0x3A, 0x3A}, {0x41, 0x5A}, {0x5C, 0x5C}, {0x61, 0x7A}};
     int safeCount = 0;
     for (unsigned value = 0; value < 256; ++value) {
-        bool safe = false;
-        for (const Range& range : safeRanges) {
-            safe = safe || (value >= range.first && value <= range.last);
-        }
+        bool safe = ReferenceIsSafe(static_cast<unsigned char>(value));
         safeCount += safe;
         std::string byte(1, static_cast<char>(value));
-        char hex[4];
-        snprintf(hex, sizeof hex, "%%%02X", value);
-        EXPECT_EQ(Escaped(byte), safe ? byte : std::string(hex)) << "byte 0x" << std::hex << value;
+        EXPECT_EQ(Escaped(byte), ReferenceEscape(byte)) << "byte 0x" << std::hex << value;
         EXPECT_EQ(IsAddressSafeChar(static_cast<unsigned char>(value)), safe) << "byte 0x" << std::hex << value;
     }
     EXPECT_EQ(safeCount, 67);

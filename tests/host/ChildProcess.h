@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "HostFiles.h"
-
 const DWORD ChildDidNotEnd = 0xFFFFFFFF;
 
 // Runs `commandLine` with stdout and stderr going to the two files (created anew), on `desktop`

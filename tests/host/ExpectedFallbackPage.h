@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ExpectedAddress.h"
+#include "ReferenceRules.h"
 #include "MakerAddresses.h"
 
 inline std::string ExpectedFallbackPage()
@@ -27,5 +27,5 @@ inline std::string ExpectedFallbackPath(const std::string& tempFolder)
 // The address posted for the fallback page, escaped as a folder page's address is.
 inline std::string ExpectedFallbackAddress(const std::string& tempFolder)
 {
-    return "file:///" + EscapedAsTheRuleSays(ExpectedFallbackPath(tempFolder));
+    return "file:///" + ReferenceEscape(ExpectedFallbackPath(tempFolder));
 }

@@ -15,16 +15,6 @@ namespace {
 
 StandInHost* ActiveHost;  // the one host of the running test: the patched imports find it here
 
-std::string RealTempFolder()
-{
-    char path[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof path, path);
-    if (length == 0 || length >= sizeof path) {
-        throw std::runtime_error("no temp folder");
-    }
-    return std::string(path, length);
-}
-
 WNDPROC SubclassedProc;
 bool SubclassedWindowIsUnicode;
 
@@ -219,17 +209,14 @@ StandInHost::StandInHost(const std::string& dllFileName, MainWindowKind kind)
 {
     static int hostsMade = 0;
     ActiveHost = this;
-    folder_ =
-        RealTempFolder() + "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade) + "\\";
-    DeleteTree(folder_);
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    pluginFolder_ = folder_ + "Plugins\\";
-    CreateDirectoryA(pluginFolder_.c_str(), nullptr);
-    pluginPath_ = pluginFolder_ + dllFileName;
     std::string built = ProgramFolder() + "gen_tessaline.dll";
-    if (!CopyFileA(built.c_str(), pluginPath_.c_str(), FALSE)) {
-        throw std::runtime_error("cannot copy " + built + " to " + pluginPath_);
+    std::string name = "tessaline-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++hostsMade);
+    folder_ = MakePlayerFolder(name, built, dllFileName);
+    if (folder_.empty()) {
+        throw std::runtime_error("cannot make a player folder with a copy of " + built);
     }
+    pluginFolder_ = folder_ + "Plugins\\";
+    pluginPath_ = pluginFolder_ + dllFileName;
     tempFolder_ = folder_ + "user temp & co\\";
     CreateDirectoryA(tempFolder_.c_str(), nullptr);
     appDataFolder_ = folder_ + "AppData";
@@ -302,37 +289,34 @@ void StandInHost::WriteSettingsFile(const std::string& bytes) const
 
 bool StandInHost::Load()
 {
-    module_ = LoadLibraryA(pluginPath_.c_str());
-    if (module_ == nullptr) {
+    if (plugin_.Load(pluginPath_) != PluginLoadError::None) {
         return false;
     }
     PatchPluginImports();
-    descriptor_ = CallPluginEntry(module_);
-    return descriptor_ != nullptr;
+    return true;
 }
 
 void StandInHost::PatchPluginImports()
 {
-    PatchImport(module_, "KERNEL32.dll", "GetTempPathA", reinterpret_cast<void*>(HostCalls::TempPathCall));
-    PatchImport(module_, "SHELL32.dll", "SHGetFolderPathA", reinterpret_cast<void*>(HostCalls::FolderPathCall));
-    PatchImport(module_, "KERNEL32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(HostCalls::ModuleFileNameCall));
-    PatchImport(module_, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(HostCalls::FindFirstFileCall));
-    PatchImport(module_, "KERNEL32.dll", "FindClose", reinterpret_cast<void*>(HostCalls::FindCloseCall));
-    PatchImport(module_, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(HostCalls::CreateFileCall));
-    PatchImport(module_, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(HostCalls::CloseHandleCall));
-    PatchImport(module_, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(HostCalls::ProfileIntCall));
-    PatchImport(module_, "KERNEL32.dll", "WritePrivateProfileStringA",
+    HMODULE module = plugin_.Module();
+    PatchImport(module, "KERNEL32.dll", "GetTempPathA", reinterpret_cast<void*>(HostCalls::TempPathCall));
+    PatchImport(module, "SHELL32.dll", "SHGetFolderPathA", reinterpret_cast<void*>(HostCalls::FolderPathCall));
+    PatchImport(module, "KERNEL32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(HostCalls::ModuleFileNameCall));
+    PatchImport(module, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(HostCalls::FindFirstFileCall));
+    PatchImport(module, "KERNEL32.dll", "FindClose", reinterpret_cast<void*>(HostCalls::FindCloseCall));
+    PatchImport(module, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(HostCalls::CreateFileCall));
+    PatchImport(module, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(HostCalls::CloseHandleCall));
+    PatchImport(module, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(HostCalls::ProfileIntCall));
+    PatchImport(module, "KERNEL32.dll", "WritePrivateProfileStringA",
                 reinterpret_cast<void*>(HostCalls::ProfileWriteCall));
-    PatchImport(module_, "msvcrt.dll", "realloc", reinterpret_cast<void*>(HostCalls::Reallocate));
-    PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(HostCalls::Release));
-    PatchImport(module_, "SHELL32.dll", "ShellExecuteA", reinterpret_cast<void*>(HostCalls::OpenCall));
+    PatchImport(module, "msvcrt.dll", "realloc", reinterpret_cast<void*>(HostCalls::Reallocate));
+    PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(HostCalls::Release));
+    PatchImport(module, "SHELL32.dll", "ShellExecuteA", reinterpret_cast<void*>(HostCalls::OpenCall));
 }
 
 void StandInHost::Init()
 {
-    descriptor_->hostWindow = core_.MainWindow();
-    descriptor_->moduleInstance = module_;
-    descriptor_->init();
+    plugin_.Start(core_.MainWindow());
     initialised_ = true;
     quit_ = false;
 }
@@ -361,24 +345,20 @@ void StandInHost::Config(const std::function<void(HWND dialog)>& whileOpen)
 {
     DialogScript = &whileOpen;
     UINT_PTR timer = SetTimer(nullptr, 0, 10, RunDialogScript);
-    descriptor_->config();
+    plugin_.Configure();
     KillTimer(nullptr, timer);
     DialogScript = nullptr;
 }
 
 void StandInHost::Quit()
 {
-    descriptor_->quit();
+    plugin_.Stop();
     quit_ = true;
 }
 
 void StandInHost::Unload()
 {
-    if (module_ != nullptr) {
-        FreeLibrary(module_);
-        module_ = nullptr;
-        descriptor_ = nullptr;
-    }
+    plugin_.Unload();
 }
 
 bool StandInHost::IsModuleLoaded() const

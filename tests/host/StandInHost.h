@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadedPlugin.h"
 #include "PlayerCore.h"
 
 struct ReceivedMessage {
@@ -65,8 +66,8 @@ public:
     void Quit();
     void Unload();
     bool IsModuleLoaded() const;  // whether the DLL's copy is still mapped in the process
-    PluginDescriptor* Descriptor() const { return descriptor_; }
-    HMODULE Module() const { return module_; }
+    PluginDescriptor* Descriptor() const { return plugin_.Descriptor(); }
+    HMODULE Module() const { return plugin_.Module(); }
     WNDPROC PlayerProc() const { return core_.MainWindowProc(); }
     // The main window's procedure now, read with the form that matches the window's kind now.
     WNDPROC CurrentMainProc() const;
@@ -168,8 +169,7 @@ private:
 
     std::string folder_, pluginFolder_, pluginPath_, tempFolder_, appDataFolder_, previousDirectory_;
     PlayerCore core_;
-    HMODULE module_ = nullptr;
-    PluginDescriptor* descriptor_ = nullptr;
+    LoadedPlugin plugin_;
     bool initialised_ = false;
     bool quit_ = false;
 

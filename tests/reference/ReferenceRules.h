@@ -1,5 +1,6 @@
-// Plain references of the text rules, written from the rules themselves rather than from the
-// plug-in's code, for the fuzz targets to compare against.
+// Plain references of the plug-in's text rules (the folder split, code page 932's lead bytes, the
+// escaping of a page address), written from the rules themselves rather than from the plug-in's
+// code; the unit tests, the tests of the real DLL and the fuzz targets all compare against these.
 #pragma once
 
 #include <stddef.h>
@@ -15,11 +16,13 @@ inline bool IsCodePage932LeadByte(unsigned char byte)
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// The same, in the form in which Windows reports lead bytes: (first, last) pairs ended by (0, 0).
+const unsigned char CodePage932LeadByteRanges[12] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
+
 inline LeadByteSet CodePage932LeadBytes()
 {
-    const unsigned char ranges[] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
     LeadByteSet set;
-    LeadByteSetFromRanges(set, ranges, sizeof ranges);
+    LeadByteSetFromRanges(set, CodePage932LeadByteRanges, sizeof CodePage932LeadByteRanges);
     return set;
 }
 

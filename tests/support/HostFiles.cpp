@@ -10,6 +10,20 @@ std::string ProgramFolder()
     return text.substr(0, text.find_last_of('\\') + 1);
 }
 
+std::string MakePlayerFolder(const std::string& name, const std::string& builtDll, const std::string& dllFileName)
+{
+    char temp[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length >= sizeof temp) {
+        return "";
+    }
+    std::string folder = std::string(temp, length) + name + "\\";
+    DeleteTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "Plugins").c_str(), nullptr);
+    return CopyFileA(builtDll.c_str(), (folder + "Plugins\\" + dllFileName).c_str(), FALSE) ? folder : "";
+}
+
 void DeleteTree(const std::string& folder)
 {
     WIN32_FIND_DATAA entry;

@@ -9,3 +9,8 @@ std::string ProgramFolder();
 
 // Deletes `folder` (with a trailing backslash) and everything below it, read-only files included.
 void DeleteTree(const std::string& folder);
+
+// A fresh folder `name` in the temp folder, as a player's folder: its Plugins folder holds a copy of
+// `builtDll` named `dllFileName`. Returns the folder, with a trailing backslash; "" when there is no
+// temp folder or the copy failed.
+std::string MakePlayerFolder(const std::string& name, const std::string& builtDll, const std::string& dllFileName);

@@ -1,0 +1,35 @@
+#include "LoadedPlugin.h"
+
+PluginLoadError LoadedPlugin::Load(const std::string& path)
+{
+    Unload();
+    module_ = LoadLibraryA(path.c_str());
+    if (module_ == nullptr) {
+        systemError_ = GetLastError();
+        return PluginLoadError::CannotLoad;
+    }
+    auto entry =
+        reinterpret_cast<PluginDescriptor* (*)()>(reinterpret_cast<void*>(GetProcAddress(module_, PluginEntryName)));
+    descriptor_ = entry != nullptr ? entry() : nullptr;
+    if (descriptor_ == nullptr) {
+        Unload();
+        return PluginLoadError::NoEntry;
+    }
+    return PluginLoadError::None;
+}
+
+void LoadedPlugin::Start(HWND hostWindow)
+{
+    descriptor_->hostWindow = hostWindow;
+    descriptor_->moduleInstance = module_;
+    descriptor_->init();
+}
+
+void LoadedPlugin::Unload()
+{
+    if (module_ != nullptr) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+        descriptor_ = nullptr;
+    }
+}
