@@ -1,7 +1,7 @@
 #include "PlayerCore.h"
 
 #include "FileBytes.h"
-#include "PageView.h"
+#include "PageContent.h"
 
 namespace {
 

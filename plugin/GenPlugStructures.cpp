@@ -1,7 +1,7 @@
 #include "GenPlugStructures.h"
 
-#include "ConfigDialog.h"
 #include "PlugMain.h"
+#include "PluginTitle.h"
 
 const char PluginTitle[] = PLUGIN_TITLE_TEXT;
 

@@ -7,8 +7,9 @@
 #include <string.h>
 
 #include "ConfigDialog.h"
+#include "PluginTitle.h"
 #include "MakerAddresses.h"
-#include "PlugText.h"
+#include "TextRules.h"
 #include "Text.h"
 
 namespace {

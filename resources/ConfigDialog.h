@@ -1,8 +1,6 @@
-// Names shared by the resource script and the code: the plug-in's title and the settings
-// dialog's template and control identifiers. Plain macros, so that windres can read them too.
+// The settings dialog's template and control identifiers, shared by the resource script and the
+// code. Plain macros, so that windres can read them too.
 #pragma once
-
-#define PLUGIN_TITLE_TEXT "Morvandel Tessaline"
 
 #define CONFIG_DIALOG_ID 101
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PageView.h"
+#include "PageContent.h"
 #include "Playlist.h"
 
 TEST(MiniBrowser, FileAddressesAreUnescapedOthersRefused)

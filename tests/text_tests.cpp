@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpectedFallbackPage.h"
-#include "PlugText.h"
+#include "TextRules.h"
 #include "ReferenceRules.h"
 #include "Text.h"
 

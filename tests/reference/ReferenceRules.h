@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PlugText.h"
+#include "TextRules.h"
 
 // Code page 932's lead bytes: 0x81 to 0x9F and 0xE0 to 0xFC.
 inline bool IsCodePage932LeadByte(unsigned char byte)

@@ -1,4 +1,4 @@
-#include "PlugText.h"
+#include "TextRules.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "PageView.h"
+#include "PageContent.h"
 
 #include <string.h>
 
