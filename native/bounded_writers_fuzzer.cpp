@@ -25,8 +25,8 @@ void CheckReplaceFileNamePart(FuzzedDataProvider& input)
     std::unique_ptr<char[]> buffer(new char[capacity]);
     memcpy(buffer.get(), path.c_str(), path.size() + 1);
     static const LeadByteSet codePage932 = CodePage932LeadBytes();
-    bool fitted = ReplaceFileNamePart(buffer.get(), capacity, path.size(), fileName.c_str(),
-                                      doubleByte ? &codePage932 : nullptr);
+    bool fitted =
+        ReplaceFileNamePart(buffer.get(), capacity, path.size(), fileName.c_str(), doubleByte ? &codePage932 : nullptr);
     std::string expected = path.substr(0, ReferencePartLength(path, doubleByte, false)) + fileName;
     if (fitted != (expected.size() + 1 <= capacity) || (fitted && expected != buffer.get())) {
         abort();
@@ -42,8 +42,7 @@ void CheckBuildDescription(FuzzedDataProvider& input)
     fileName = fileName.substr(0, fileName.find('\0'));
 
     std::unique_ptr<char[]> buffer(new char[capacity == 0 ? 1 : capacity]);
-    size_t length = BuildDescription(capacity == 0 ? nullptr : buffer.get(), capacity, title.c_str(),
-                                     fileName.c_str());
+    size_t length = BuildDescription(capacity == 0 ? nullptr : buffer.get(), capacity, title.c_str(), fileName.c_str());
     std::string whole = title + " Plug-In v1.0 {" + fileName + "}";
     std::string expected = capacity == 0 ? "" : whole.substr(0, capacity - 1);
     if (length != expected.size() || (capacity > 0 && expected != buffer.get())) {

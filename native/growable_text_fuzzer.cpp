@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (text.length != model.size() || text.capacity < text.length) {
             abort();
         }
-        if (text.bytes != nullptr && (memcmp(text.bytes, model.data(), model.size()) != 0 || text.bytes[text.length] != '\0')) {
+        if (text.bytes != nullptr &&
+            (memcmp(text.bytes, model.data(), model.size()) != 0 || text.bytes[text.length] != '\0')) {
             abort();
         }
     }

@@ -40,7 +40,6 @@ void RegisterWindowClasses(WNDPROC mainProcW, WNDPROC mainProcA, WNDPROC miniBro
     registered = true;
 }
 
-
 void DrawLines(HDC dc, RECT& area, const std::string& text)
 {
     RECT measured = area;
@@ -101,8 +100,8 @@ PlayerCore::PlayerCore(PlayerEvents& events, MainWindowKind kind)
     mainWindow_ = kind == MainWindowKind::Unicode
         ? CreateWindowW(MainWindowClass, L"Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr, nullptr,
                         instance, this)
-        : CreateWindowA(AnsiMainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr,
-                        nullptr, instance, this);
+        : CreateWindowA(AnsiMainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr, nullptr,
+                        instance, this);
     miniBrowser_ = CreateWindowA(MiniBrowserClass, MiniBrowserTitle, WS_OVERLAPPEDWINDOW, 40, 220, 520, 420, nullptr,
                                  nullptr, instance, this);
 }
@@ -280,8 +279,9 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
     }
     if (message == WM_SETTEXT && lParam != 0) {
-        events_.TextReceived(message, wide ? std::wstring(reinterpret_cast<const wchar_t*>(lParam))
-                                           : WideFromAnsi(reinterpret_cast<const char*>(lParam)));
+        events_.TextReceived(message,
+                             wide ? std::wstring(reinterpret_cast<const wchar_t*>(lParam))
+                                  : WideFromAnsi(reinterpret_cast<const char*>(lParam)));
     } else if (message == WM_CHAR) {
         char ansi[2] = {static_cast<char>(wParam), '\0'};
         events_.TextReceived(message, wide ? std::wstring(1, static_cast<wchar_t>(wParam)) : WideFromAnsi(ansi));

@@ -235,26 +235,29 @@ TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
         {0, 0, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Settings(c.enable, c.runOnStartUp));
-        StandInHost host;
-        host.WriteSettingsFile(Settings(c.enable, c.runOnStartUp));
-        ASSERT_TRUE(host.Load());
-        host.Init();
-        bool ran = false;
-        host.Config([&](HWND dialog) {
-            ran = true;
-            EXPECT_TRUE(IsOpen(dialog));
-            EXPECT_EQ(IsChecked(dialog, 1000), c.enableChecked);
-            EXPECT_EQ(IsChecked(dialog, 17701), c.runChecked);
-            EXPECT_EQ(GetWindow(dialog, GW_OWNER), host.MainWindow());
-            char caption[64] = {};
-            GetWindowTextA(dialog, caption, sizeof caption);
-            EXPECT_STREQ(caption, "Morvandel Tessaline");
-            Command(dialog, IDCANCEL);
-        });
-        EXPECT_TRUE(ran);
-        host.Quit();
-        EXPECT_EQ(host.SettingsFileBytes(), Settings(c.enable, c.runOnStartUp)) << "Cancel stores nothing";
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(Settings(c.enable, c.runOnStartUp));
+            StandInHost host;
+            host.WriteSettingsFile(Settings(c.enable, c.runOnStartUp));
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            bool ran = false;
+            host.Config([&](HWND dialog) {
+                ran = true;
+                EXPECT_TRUE(IsOpen(dialog));
+                EXPECT_EQ(IsChecked(dialog, 1000), c.enableChecked);
+                EXPECT_EQ(IsChecked(dialog, 17701), c.runChecked);
+                EXPECT_EQ(GetWindow(dialog, GW_OWNER), host.MainWindow());
+                char caption[64] = {};
+                GetWindowTextA(dialog, caption, sizeof caption);
+                EXPECT_STREQ(caption, "Morvandel Tessaline");
+                Command(dialog, IDCANCEL);
+            });
+            EXPECT_TRUE(ran);
+            host.Quit();
+            EXPECT_EQ(host.SettingsFileBytes(), Settings(c.enable, c.runOnStartUp)) << "Cancel stores nothing";
+        }();
     }
 }
 

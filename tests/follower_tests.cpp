@@ -37,6 +37,14 @@ protected:
     StandInHost host;
 };
 
+// The subjects of the tests below, each on a host such as Follower makes.
+using Queries = Follower;
+using ChangeTest = Follower;
+using PageAddress = Follower;
+using Fallback = Follower;
+using PostedText = Follower;
+using Allocation = Follower;
+
 }  // namespace
 
 // ---- The gate
@@ -58,22 +66,25 @@ TEST(Gate, ClosedGateSendsThePlayerNothing)
         {"EnablePlugIn=1", true, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.settings) + (c.visible ? " visible" : " hidden") +
-                     (c.windowExists ? "" : " missing"));
-        StandInHost host;
-        host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
-        host.SetEntry("C:\\Music\\a.mp3");
-        if (c.windowExists) {
-            host.ShowMiniBrowser(c.visible);
-        } else {
-            host.DestroyMiniBrowser();
-        }
-        ASSERT_TRUE(host.Load());
-        host.Init();
-        host.Tick();
-        host.Tick();
-        EXPECT_EQ(host.QueriesSoFar(), c.open ? 4 : 0);
-        EXPECT_EQ(host.pages.size(), c.open ? 1u : 0u);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(std::string(c.settings) + (c.visible ? " visible" : " hidden") +
+                         (c.windowExists ? "" : " missing"));
+            StandInHost host;
+            host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+            host.SetEntry("C:\\Music\\a.mp3");
+            if (c.windowExists) {
+                host.ShowMiniBrowser(c.visible);
+            } else {
+                host.DestroyMiniBrowser();
+            }
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            host.Tick();
+            host.Tick();
+            EXPECT_EQ(host.QueriesSoFar(), c.open ? 4 : 0);
+            EXPECT_EQ(host.pages.size(), c.open ? 1u : 0u);
+        }();
     }
 }
 
@@ -90,7 +101,7 @@ TEST(Gate, AMiniBrowserCreatedAfterInitIsNeverNoticed)
     DestroyWindow(late);
 }
 
-TEST_F(Follower, QueriesThePositionThenThatEntry)
+TEST_F(Queries, QueriesThePositionThenThatEntry)
 {
     host.SetPlaylist({std::string("C:\\a\\1.mp3"), std::string("C:\\b\\2.mp3"), std::string("C:\\c\\3.mp3")}, 2);
     host.Tick();
@@ -101,7 +112,7 @@ TEST_F(Follower, QueriesThePositionThenThatEntry)
 
 // ---- The change test
 
-TEST_F(Follower, SameFolderPostsOnce)
+TEST_F(ChangeTest, SameFolderPostsOnce)
 {
     MakeFolderWithIndexPage("Album");
     host.SetEntry("Album\\01.mp3");
@@ -114,7 +125,7 @@ TEST_F(Follower, SameFolderPostsOnce)
     EXPECT_EQ(host.QueriesSoFar(), 6) << "but still asks the player each time";
 }
 
-TEST_F(Follower, LetterCaseCountsAsAChange)
+TEST_F(ChangeTest, LetterCaseCountsAsAChange)
 {
     MakeFolderWithIndexPage("Album");
     host.SetEntry("Album\\01.mp3");
@@ -124,7 +135,7 @@ TEST_F(Follower, LetterCaseCountsAsAChange)
     EXPECT_EQ(host.pages, (std::vector<std::string> {"file:///Album\\index.html", "file:///ALBUM\\index.html"}));
 }
 
-TEST_F(Follower, FirstTickAfterTheGateReopensPostsTheSamePageAgain)
+TEST_F(ChangeTest, FirstTickAfterTheGateReopensPostsTheSamePageAgain)
 {
     MakeFolderWithIndexPage("Album");
     host.SetEntry("Album\\01.mp3");
@@ -140,7 +151,7 @@ TEST_F(Follower, FirstTickAfterTheGateReopensPostsTheSamePageAgain)
     EXPECT_EQ(host.pages, std::vector<std::string>(4, "file:///Album\\index.html"));
 }
 
-TEST_F(Follower, IndexPageAddedLaterWaitsForTheNextChange)
+TEST_F(ChangeTest, IndexPageAddedLaterWaitsForTheNextChange)
 {
     host.MakeDirectory("Album");
     host.SetEntry("Album\\01.mp3");
@@ -157,7 +168,7 @@ TEST_F(Follower, IndexPageAddedLaterWaitsForTheNextChange)
 
 // ---- The folder split and the page address
 
-TEST_F(Follower, IndexPagePathFromTheEntryName)
+TEST_F(PageAddress, IndexPagePathFromTheEntryName)
 {
     const struct {
         std::optional<std::string> entry;
@@ -174,18 +185,21 @@ TEST_F(Follower, IndexPagePathFromTheEntryName)
         {std::nullopt, "index.html"},
     };
     for (const auto& c : cases) {
-        host.findFirstFilePaths.clear();
-        host.SetEntry(c.entry);
-        host.Tick();
-        ASSERT_EQ(host.findFirstFilePaths.size(), 1u) << c.indexPagePath;
-        EXPECT_EQ(host.findFirstFilePaths[0], c.indexPagePath);
-        host.ShowMiniBrowser(false);  // so that the next case acts even when its address is the same
-        host.Tick();
-        host.ShowMiniBrowser(true);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            host.findFirstFilePaths.clear();
+            host.SetEntry(c.entry);
+            host.Tick();
+            ASSERT_EQ(host.findFirstFilePaths.size(), 1u) << c.indexPagePath;
+            EXPECT_EQ(host.findFirstFilePaths[0], c.indexPagePath);
+            host.ShowMiniBrowser(false);  // so that the next case acts even when its address is the same
+            host.Tick();
+            host.ShowMiniBrowser(true);
+        }();
     }
 }
 
-TEST_F(Follower, FolderPageAddressIsEscaped)
+TEST_F(PageAddress, FolderPageAddressIsEscaped)
 {
     const struct {
         const char* folder;
@@ -197,16 +211,19 @@ TEST_F(Follower, FolderPageAddressIsEscaped)
         {"a~b;c=d#e", "file:///a%7Eb%3Bc%3Dd%23e\\index.html"},
     };
     for (const auto& c : cases) {
-        MakeFolderWithIndexPage(c.folder);
-        host.SetEntry(std::string(c.folder) + "\\track 1.mp3");
-        host.Tick();
-        ASSERT_FALSE(host.pages.empty());
-        EXPECT_EQ(host.pages.back(), c.posted);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            MakeFolderWithIndexPage(c.folder);
+            host.SetEntry(std::string(c.folder) + "\\track 1.mp3");
+            host.Tick();
+            ASSERT_FALSE(host.pages.empty());
+            EXPECT_EQ(host.pages.back(), c.posted);
+        }();
     }
     EXPECT_EQ(host.pages.size(), 4u);
 }
 
-TEST_F(Follower, NetworkPathKeepsItsBackslashes)
+TEST_F(PageAddress, NetworkPathKeepsItsBackslashes)
 {
     // A UNC name that Wine resolves to this machine's own folder is beyond this test; the address
     // form is what matters, and it is checked through the index page that is looked for.
@@ -232,25 +249,25 @@ TEST(NoName, UsesTheIndexPageOfTheCurrentDirectory)
         host.SetEntry(std::string(""));
         host.Tick();
         host.Tick();
-        std::string expected =
-            indexPageExists ? "file:///index.html" : ExpectedFallbackAddress(host.TempFolder());
+        std::string expected = indexPageExists ? "file:///index.html" : ExpectedFallbackAddress(host.TempFolder());
         EXPECT_EQ(host.pages, std::vector<std::string> {expected});
     }
 }
 
 // ---- The fallback page
 
-TEST_F(Follower, FallbackPageIsWrittenToTheUsersTempFolderAndItsAddressPostedEscaped)
+TEST_F(Fallback, FallbackPageIsWrittenToTheUsersTempFolderAndItsAddressPostedEscaped)
 {
     host.MakeDirectory("No Index");
     host.SetEntry("No Index\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) +
-                                                    "user%20temp%20%26%20co\\tessaline-fallback.html"});
+    EXPECT_EQ(host.pages,
+              std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) +
+                                        "user%20temp%20%26%20co\\tessaline-fallback.html"});
     EXPECT_EQ(host.ReadFileBytes(host.TempFolder() + "tessaline-fallback.html"), FallbackPageBytes);
 }
 
-TEST_F(Follower, FallbackPageIsRewrittenOnlyOnAChange)
+TEST_F(Fallback, FallbackPageIsRewrittenOnlyOnAChange)
 {
     host.MakeDirectory("One");
     host.MakeDirectory("Two");
@@ -267,7 +284,7 @@ TEST_F(Follower, FallbackPageIsRewrittenOnlyOnAChange)
     EXPECT_EQ(host.pages, std::vector<std::string>(2, FallbackAddress())) << "two folders, two posts of one address";
 }
 
-TEST_F(Follower, DirectoryNamedIndexHtmlIsNoIndexPage)
+TEST_F(Fallback, DirectoryNamedIndexHtmlIsNoIndexPage)
 {
     host.MakeDirectory("Album");
     host.MakeDirectory("Album\\index.html");
@@ -276,7 +293,7 @@ TEST_F(Follower, DirectoryNamedIndexHtmlIsNoIndexPage)
     EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
-TEST_F(Follower, StreamShowsTheFallbackPageOnce)
+TEST_F(Fallback, StreamShowsTheFallbackPageOnce)
 {
     host.SetEntry("http://server:80/live");
     for (int tick = 0; tick < 4; ++tick) {
@@ -285,7 +302,7 @@ TEST_F(Follower, StreamShowsTheFallbackPageOnce)
     EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
-TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
+TEST_F(Fallback, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
 {
     // A temp folder that is gone, then a page held open by another program: neither write works,
     // and the address goes out anyway.
@@ -309,7 +326,7 @@ TEST_F(Follower, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
 
 // Without a temp folder of the user's, nothing is written anywhere: the mini-browser is sent to the
 // folder's own missing page, and says so, rather than keep the page of the folder before.
-TEST_F(Follower, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten)
+TEST_F(Fallback, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten)
 {
     host.MakeDirectory("Has Page");
     host.WriteFileBytes("Has Page\\index.html", "<html></html>");
@@ -323,31 +340,30 @@ TEST_F(Follower, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten
         {"too long for the buffer", &StandInHost::ReportTempFolderTooLong},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        (host.*c.breakTempFolder)();
-        std::string folder = std::string("No Page ") + c.what;
-        host.MakeDirectory(folder);
-        host.SetEntry(folder + "\\a.mp3");
-        host.Tick();
-        ASSERT_FALSE(host.pages.empty());
-        EXPECT_EQ(host.pages.back(), "file:///" + ReferenceEscape(folder + "\\index.html"));
-        EXPECT_FALSE(host.ReadFileBytes(folder + "\\index.html"));
-        host.SetEntry(folder + "\\b.mp3");
-        host.Tick();
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            (host.*c.breakTempFolder)();
+            std::string folder = std::string("No Page ") + c.what;
+            host.MakeDirectory(folder);
+            host.SetEntry(folder + "\\a.mp3");
+            host.Tick();
+            ASSERT_FALSE(host.pages.empty());
+            EXPECT_EQ(host.pages.back(), "file:///" + ReferenceEscape(folder + "\\index.html"));
+            EXPECT_FALSE(host.ReadFileBytes(folder + "\\index.html"));
+            host.SetEntry(folder + "\\b.mp3");
+            host.Tick();
+        }();
     }
     EXPECT_EQ(host.pages.size(), 3u) << "one post for each change, none while nothing changes";
     EXPECT_FALSE(host.ReadFileBytes(FallbackFile()));
     EXPECT_EQ(host.createFilePaths, std::vector<std::string> {}) << "no file is created anywhere";
 }
 
-TEST(FallbackPage, GoesIntoTheRealUsersTempFolder)
+TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)
 {
-    StandInHost host;
     host.UseRealTempFolder();
-    host.ShowMiniBrowser(true);
     host.SetEntry("C:\\no such folder\\a.mp3");
-    ASSERT_TRUE(host.Load());
-    host.Init();
     host.Tick();
     char temp[MAX_PATH + 1];
     std::string tempFolder(temp, GetTempPathA(sizeof temp, temp));
@@ -360,7 +376,7 @@ TEST(FallbackPage, GoesIntoTheRealUsersTempFolder)
 
 // ---- The posted text and memory
 
-TEST_F(Follower, PostedTextOutlivesTheTick)
+TEST_F(PostedText, PostedTextOutlivesTheTick)
 {
     // The host overwrites every block the plug-in frees or moves, and reads each posted text only
     // when it handles the message, after the tick has returned.
@@ -379,7 +395,7 @@ TEST_F(Follower, PostedTextOutlivesTheTick)
                                    "file:///A\\index.html", FallbackAddress()}));
 }
 
-TEST_F(Follower, EveryWaitingPostKeepsItsOwnText)
+TEST_F(PostedText, EveryWaitingPostKeepsItsOwnText)
 {
     // A host that sends the timer itself, or ticks again before its queue is drained, reads the
     // posts only later: each must still carry its own address, however long the later ones are.
@@ -417,7 +433,7 @@ TEST_F(Follower, EveryWaitingPostKeepsItsOwnText)
     }
 }
 
-TEST_F(Follower, UnchangedTickAllocatesNothing)
+TEST_F(Allocation, UnchangedTickAllocatesNothing)
 {
     host.SetEntry("C:\\Music\\Album\\01.mp3");
     host.Tick();

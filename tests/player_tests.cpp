@@ -111,8 +111,8 @@ TEST_F(Player, FollowsTheSampleLibrary)
 
     const std::string aurora =
         "file:///" + ReferenceEscape(LibraryFolder) + "\\Aurora%20Fields%20-%20Northern%20Lines\\index.html";
-    const std::string rockAndRoll = "file:///" + ReferenceEscape(LibraryFolder) +
-        "\\Rock%20%26%20Roll%20%28Live%29%20100%25%20%232\\index.html";
+    const std::string rockAndRoll =
+        "file:///" + ReferenceEscape(LibraryFolder) + "\\Rock%20%26%20Roll%20%28Live%29%20100%25%20%232\\index.html";
     EXPECT_EQ(
         LinesStartingWith(run.log, "show "),
         (std::vector<std::string> {
@@ -207,12 +207,15 @@ TEST_F(Player, ArgumentErrorsEndWithStatusTwoAndOneLine)
         {{plugin, host.PathOf("comments only.m3u")}, "no entries"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.says);
-        PlayerRun run = RunPlayer(host, c.arguments);
-        EXPECT_EQ(run.status, 2u);
-        EXPECT_TRUE(run.log.empty()) << Joined(run.log);
-        ASSERT_EQ(run.errors.size(), 1u) << Joined(run.errors);
-        EXPECT_NE(run.errors[0].find(c.says), std::string::npos) << run.errors[0];
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.says);
+            PlayerRun run = RunPlayer(host, c.arguments);
+            EXPECT_EQ(run.status, 2u);
+            EXPECT_TRUE(run.log.empty()) << Joined(run.log);
+            ASSERT_EQ(run.errors.size(), 1u) << Joined(run.errors);
+            EXPECT_NE(run.errors[0].find(c.says), std::string::npos) << run.errors[0];
+        }();
     }
     // Nothing else done: the plug-in never ran, so it wrote no settings.
     EXPECT_EQ(host.SettingsFileBytes(), "");
@@ -230,12 +233,15 @@ TEST_F(Player, MisbehavingPluginsEndWithStatusOne)
         {"crash", {"crash 0xC0000005"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        PlayerRun run =
-            RunPlayer(host, {"--seconds-per-entry", "0.5", "--entries", "1", fixture, LibraryFolder}, c.fixture);
-        EXPECT_EQ(run.status, 1u) << Joined(run.log);
-        ASSERT_GE(run.log.size(), c.lines.size() + 1);
-        EXPECT_EQ(std::vector<std::string>(run.log.begin() + 1, run.log.end()), c.lines) << Joined(run.log);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.fixture);
+            PlayerRun run =
+                RunPlayer(host, {"--seconds-per-entry", "0.5", "--entries", "1", fixture, LibraryFolder}, c.fixture);
+            EXPECT_EQ(run.status, 1u) << Joined(run.log);
+            ASSERT_GE(run.log.size(), c.lines.size() + 1);
+            EXPECT_EQ(std::vector<std::string>(run.log.begin() + 1, run.log.end()), c.lines) << Joined(run.log);
+        }();
     }
 }
 
@@ -258,8 +264,9 @@ TEST_F(Player, ConfigRunsOnceAtStart)
 TEST_F(Player, TheMiniBrowserOpenedAtStartUpIsLoggedAsShown)
 {
     host.WriteSettingsFile("[Morvandel Tessaline]\r\nRunOnStartUp=1\r\n");
-    PlayerRun run = RunPlayer(host, {"--mini-browser", "hidden", "--entries", "1", "--seconds-per-entry", "1.5",
-                                     host.PluginPath(), LibraryFolder});
+    PlayerRun run = RunPlayer(
+        host,
+        {"--mini-browser", "hidden", "--entries", "1", "--seconds-per-entry", "1.5", host.PluginPath(), LibraryFolder});
     ASSERT_EQ(run.status, 0u) << Joined(run.errors);
     ASSERT_GE(run.log.size(), 4u) << Joined(run.log);
     // The hidden start is no change; the plug-in's open request is.

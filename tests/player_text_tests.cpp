@@ -10,7 +10,7 @@
 #include "PageContent.h"
 #include "Playlist.h"
 
-TEST(MiniBrowser, FileAddressesAreUnescapedOthersRefused)
+TEST(StandInMiniBrowser, FileAddressesAreUnescapedOthersRefused)
 {
     const struct {
         const char* address;
@@ -30,16 +30,19 @@ TEST(MiniBrowser, FileAddressesAreUnescapedOthersRefused)
         {"file:///C:\\a%00b", nullptr},  // a NUL would cut the path short
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.address);
-        std::optional<std::string> path = FilePathOfAddress(c.address);
-        ASSERT_EQ(path.has_value(), c.path != nullptr);
-        if (path) {
-            EXPECT_EQ(*path, c.path);
-        }
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.address);
+            std::optional<std::string> path = FilePathOfAddress(c.address);
+            ASSERT_EQ(path.has_value(), c.path != nullptr);
+            if (path) {
+                EXPECT_EQ(*path, c.path);
+            }
+        }();
     }
 }
 
-TEST(MiniBrowser, ReadsTheTitleAndTheVisibleText)
+TEST(StandInMiniBrowser, ReadsTheTitleAndTheVisibleText)
 {
     const struct {
         const char* html;

@@ -178,12 +178,15 @@ TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
         {"cut short", Mode::TooLong, "", "Morvandel Tessaline Plug-In v1.0 {}"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        StandInHost host;
-        ASSERT_TRUE(host.Load());
-        host.SetModuleFileName(c.mode, c.moduleFileName);
-        host.Init();
-        EXPECT_EQ(Description(host), c.description);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            StandInHost host;
+            ASSERT_TRUE(host.Load());
+            host.SetModuleFileName(c.mode, c.moduleFileName);
+            host.Init();
+            EXPECT_EQ(Description(host), c.description);
+        }();
     }
 }
 
@@ -206,21 +209,24 @@ TEST(StartUp, OpenRequestOnlyForExactlyOneAndAHiddenMiniBrowser)
         {"RunOnStartUp=-1", false, true, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.settings) + (c.visible ? ", visible" : ", hidden") +
-                     (c.windowExists ? "" : ", no window"));
-        StandInHost host;
-        host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
-        if (!c.windowExists) {
-            host.DestroyMiniBrowser();
-        } else {
-            host.ShowMiniBrowser(c.visible);
-        }
-        ASSERT_TRUE(host.Load());
-        host.Init();
-        EXPECT_EQ(host.openRequests, c.requests);
-        if (c.windowExists) {
-            EXPECT_EQ(IsWindowVisible(host.MiniBrowser()) != 0, c.visible || c.requests == 1);
-        }
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(std::string(c.settings) + (c.visible ? ", visible" : ", hidden") +
+                         (c.windowExists ? "" : ", no window"));
+            StandInHost host;
+            host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+            if (!c.windowExists) {
+                host.DestroyMiniBrowser();
+            } else {
+                host.ShowMiniBrowser(c.visible);
+            }
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            EXPECT_EQ(host.openRequests, c.requests);
+            if (c.windowExists) {
+                EXPECT_EQ(IsWindowVisible(host.MiniBrowser()) != 0, c.visible || c.requests == 1);
+            }
+        }();
     }
 }
 
@@ -239,13 +245,16 @@ TEST(Hook, PassesEveryMessageOnUnchanged)
         {0xC123, 177, 177},
     };
     for (const ReceivedMessage& sent : messages) {
-        LRESULT result = SendMessageA(host.MainWindow(), sent.message, sent.wParam, sent.lParam);
-        ASSERT_FALSE(host.appMessages.empty());
-        const ReceivedMessage& got = host.appMessages.back();
-        EXPECT_EQ(got.message, sent.message);
-        EXPECT_EQ(got.wParam, sent.wParam);
-        EXPECT_EQ(got.lParam, sent.lParam);
-        EXPECT_EQ(result, static_cast<LRESULT>(sent.wParam * 3 + sent.lParam)) << "the player's result comes back";
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            LRESULT result = SendMessageA(host.MainWindow(), sent.message, sent.wParam, sent.lParam);
+            ASSERT_FALSE(host.appMessages.empty());
+            const ReceivedMessage& got = host.appMessages.back();
+            EXPECT_EQ(got.message, sent.message);
+            EXPECT_EQ(got.wParam, sent.wParam);
+            EXPECT_EQ(got.lParam, sent.lParam);
+            EXPECT_EQ(result, static_cast<LRESULT>(sent.wParam * 3 + sent.lParam)) << "the player's result comes back";
+        }();
     }
     EXPECT_EQ(host.appMessages.size(), 4u);
     EXPECT_EQ(host.QueriesSoFar(), 0);
@@ -267,15 +276,18 @@ TEST(Hook, RunsTheFollowerOnlyForItsOwnTimer)
         {WM_USER, 177, false}, {WM_APP, 177, false},   {WM_TIMER, 177, true},
     };
     for (const auto& c : cases) {
-        int queriesBefore = host.QueriesSoFar();
-        size_t timersBefore = host.timerIds.size();
-        SendMessageA(host.MainWindow(), c.message, c.wParam, 0);
-        host.HandlePostedMessages();
-        EXPECT_EQ(host.QueriesSoFar() > queriesBefore, c.runsFollower) << c.message << " " << c.wParam;
-        if (c.message == WM_TIMER) {
-            ASSERT_EQ(host.timerIds.size(), timersBefore + 1) << "the player's procedure still gets the timer";
-            EXPECT_EQ(host.timerIds.back(), c.wParam);
-        }
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            int queriesBefore = host.QueriesSoFar();
+            size_t timersBefore = host.timerIds.size();
+            SendMessageA(host.MainWindow(), c.message, c.wParam, 0);
+            host.HandlePostedMessages();
+            EXPECT_EQ(host.QueriesSoFar() > queriesBefore, c.runsFollower) << c.message << " " << c.wParam;
+            if (c.message == WM_TIMER) {
+                ASSERT_EQ(host.timerIds.size(), timersBefore + 1) << "the player's procedure still gets the timer";
+                EXPECT_EQ(host.timerIds.back(), c.wParam);
+            }
+        }();
     }
     EXPECT_EQ(host.pages.size(), 1u);
 }
@@ -397,8 +409,8 @@ TEST_P(HookOnWindowKind, TheWindowKeepsItsKindAndItsTextWhileThePluginIsIn)
     const wchar_t typed = unicode ? L'\u03A9' : L'\u00E9';
     SetWindowTextW(host.MainWindow(), title.c_str());
     SendMessageW(host.MainWindow(), WM_CHAR, typed, 0);
-    EXPECT_EQ(host.texts, (std::vector<std::pair<UINT, std::wstring>> {{WM_SETTEXT, title},
-                                                                        {WM_CHAR, std::wstring(1, typed)}}));
+    EXPECT_EQ(host.texts,
+              (std::vector<std::pair<UINT, std::wstring>> {{WM_SETTEXT, title}, {WM_CHAR, std::wstring(1, typed)}}));
     host.Tick();
     EXPECT_EQ(host.pages.size(), 1u) << "the follower runs through the hook";
 

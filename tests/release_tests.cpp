@@ -151,21 +151,24 @@ TEST(FileProperties, DllAndInstallerTellWhatTheyAre)
         {InstallerPath, InstallerName},
     };
     for (auto file : files) {
-        SCOPED_TRACE(file.path);
-        VersionInfo info(file.path);
-        const VS_FIXEDFILEINFO* fixed = info.Fixed();
-        ASSERT_NE(fixed, nullptr);
-        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
-        EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
-        EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
-        EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
-        EXPECT_EQ(info.Field("ProductName"), "Morvandel Tessaline");
-        EXPECT_EQ(info.Field("CompanyName"), "Morvandel");
-        EXPECT_EQ(info.Field("FileVersion"), VersionText);
-        EXPECT_EQ(info.Field("ProductVersion"), VersionText);
-        EXPECT_EQ(info.Field("OriginalFilename"), file.originalFilename);
-        EXPECT_NE(info.Field("LegalCopyright").find("Morvandel"), std::string::npos);
-        EXPECT_GT(info.Field("FileDescription").size(), 10u);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(file.path);
+            VersionInfo info(file.path);
+            const VS_FIXEDFILEINFO* fixed = info.Fixed();
+            ASSERT_NE(fixed, nullptr);
+            EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
+            EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
+            EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
+            EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
+            EXPECT_EQ(info.Field("ProductName"), "Morvandel Tessaline");
+            EXPECT_EQ(info.Field("CompanyName"), "Morvandel");
+            EXPECT_EQ(info.Field("FileVersion"), VersionText);
+            EXPECT_EQ(info.Field("ProductVersion"), VersionText);
+            EXPECT_EQ(info.Field("OriginalFilename"), file.originalFilename);
+            EXPECT_NE(info.Field("LegalCopyright").find("Morvandel"), std::string::npos);
+            EXPECT_GT(info.Field("FileDescription").size(), 10u);
+        }();
     }
     VersionInfo dll(ProgramFolder() + "gen_tessaline.dll");
     EXPECT_EQ(dll.Translation(), "040904E4");  // US English, code page 1252
@@ -256,7 +259,8 @@ TEST_F(Installer, ASecondRunGoesWhereTheLastInstallWent)
     // No /D: the registration of the last install tells the folder, not the default.
     ASSERT_EQ(RunSilently(host, InstallerPath, "/S"), 0u);
     EXPECT_TRUE(FileExists(InstalledDll()));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"),
+              host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
 }
 
 TEST_F(Installer, AQuotedFolderIsTakenAsItIs)

@@ -58,8 +58,9 @@ TEST(SettingsFile, NoFileGivesTheDefaultsAndQuitCreatesIt)
     host.Quit();
     EXPECT_EQ(host.SettingsFileBytes(), "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=0\r\n");
     const std::string besideLibrary = host.PluginFolder() + "plugin.ini";
-    EXPECT_EQ(host.profileReadPaths, (std::vector<std::string> {besideLibrary, besideLibrary, host.UserSettingsPath(),
-                                                                host.UserSettingsPath()}));
+    EXPECT_EQ(
+        host.profileReadPaths,
+        (std::vector<std::string> {besideLibrary, besideLibrary, host.UserSettingsPath(), host.UserSettingsPath()}));
 }
 
 TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
@@ -158,31 +159,34 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
         {"cut short", Mode::TooLong, "", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        StandInHost host;
-        ASSERT_TRUE(host.Load());
-        host.SetModuleFileName(c.mode, c.name);
-        host.ShowMiniBrowser(true);
-        host.SetEntry("C:\\a\\b.mp3");
-        host.Init();
-        host.Tick();
-        EXPECT_EQ(host.pages.size(), 1u) << "following is on";
-        host.Quit();
-        std::string expected = c.settingsPath == nullptr ? folder250 + "plugin.ini" : c.settingsPath;
-        const std::string user = host.UserSettingsPath();
-        if (expected.empty()) {
-            EXPECT_EQ(host.profileReadPaths, std::vector<std::string>(2, user));
-            EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, user));
-        } else {
-            EXPECT_EQ(host.profileReadPaths, (std::vector<std::string> {expected, expected, user, user}));
-            // Written beside the library where that works, so the user's copy loses our section;
-            // otherwise the user's copy is written.
-            std::vector<std::string> writes = {expected, expected, user};
-            if (c.settingsPath == nullptr) {
-                writes.push_back(user);
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            StandInHost host;
+            ASSERT_TRUE(host.Load());
+            host.SetModuleFileName(c.mode, c.name);
+            host.ShowMiniBrowser(true);
+            host.SetEntry("C:\\a\\b.mp3");
+            host.Init();
+            host.Tick();
+            EXPECT_EQ(host.pages.size(), 1u) << "following is on";
+            host.Quit();
+            std::string expected = c.settingsPath == nullptr ? folder250 + "plugin.ini" : c.settingsPath;
+            const std::string user = host.UserSettingsPath();
+            if (expected.empty()) {
+                EXPECT_EQ(host.profileReadPaths, std::vector<std::string>(2, user));
+                EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, user));
+            } else {
+                EXPECT_EQ(host.profileReadPaths, (std::vector<std::string> {expected, expected, user, user}));
+                // Written beside the library where that works, so the user's copy loses our section;
+                // otherwise the user's copy is written.
+                std::vector<std::string> writes = {expected, expected, user};
+                if (c.settingsPath == nullptr) {
+                    writes.push_back(user);
+                }
+                EXPECT_EQ(host.profileWritePaths, writes);
             }
-            EXPECT_EQ(host.profileWritePaths, writes);
-        }
+        }();
     }
     // The bare name went to the Windows directory of the test prefix.
     char windows[MAX_PATH];
@@ -249,39 +253,42 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
         {"writable, stale user copy", true, "EnablePlugIn=0\r\nRunOnStartUp=1\r\n[Other]\r\nx=1\r\n", false,
          "EnablePlugIn=0\r\nRunOnStartUp=1\r\n", "[Other]\r\nx=1\r\n"},
         {"unwritable, no user copy", false, none, true, none, "EnablePlugIn=1\r\nRunOnStartUp=0\r\n"},
-        {"unwritable, user copy", false, "EnablePlugIn=00\r\n", false, none,
-         "EnablePlugIn=0\r\nRunOnStartUp=0\r\n"},
+        {"unwritable, user copy", false, "EnablePlugIn=00\r\n", false, none, "EnablePlugIn=0\r\nRunOnStartUp=0\r\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        StandInHost host;
-        if (c.besideWritable) {
-            host.WriteSettingsFile(std::string(PluginSection) + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n");
-        } else {
-            MakeSettingsFileUnwritable(host);
-        }
-        if (c.userBefore) {
-            WriteUserSettings(host, c.userBefore->rfind("[", 0) == 0 ? *c.userBefore : PluginSection + *c.userBefore);
-        }
-        host.ShowMiniBrowser(true);
-        host.SetEntry("C:\\Music\\a.mp3");
-        ASSERT_TRUE(host.Load());
-        host.Init();
-        host.Tick();
-        EXPECT_EQ(!host.pages.empty(), c.follows);
-        host.Quit();
-        if (c.besideAfter) {
-            EXPECT_EQ(host.SettingsFileBytes(), PluginSection + *c.besideAfter);
-        }
-        std::optional<std::string> userAfter = host.ReadFileBytes(host.UserSettingsPath());
-        if (!c.userAfter) {
-            EXPECT_FALSE(userAfter) << "no user copy is made where the folder can be written";
-            std::string userFolder = host.AppDataFolder() + "\\Morvandel Tessaline";
-            EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
-        } else {
-            bool ourSection = c.userAfter->rfind("Enable", 0) == 0;
-            EXPECT_EQ(userAfter, ourSection ? PluginSection + *c.userAfter : *c.userAfter);
-        }
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            StandInHost host;
+            if (c.besideWritable) {
+                host.WriteSettingsFile(std::string(PluginSection) + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n");
+            } else {
+                MakeSettingsFileUnwritable(host);
+            }
+            if (c.userBefore) {
+                WriteUserSettings(host,
+                                  c.userBefore->rfind("[", 0) == 0 ? *c.userBefore : PluginSection + *c.userBefore);
+            }
+            host.ShowMiniBrowser(true);
+            host.SetEntry("C:\\Music\\a.mp3");
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            host.Tick();
+            EXPECT_EQ(!host.pages.empty(), c.follows);
+            host.Quit();
+            if (c.besideAfter) {
+                EXPECT_EQ(host.SettingsFileBytes(), PluginSection + *c.besideAfter);
+            }
+            std::optional<std::string> userAfter = host.ReadFileBytes(host.UserSettingsPath());
+            if (!c.userAfter) {
+                EXPECT_FALSE(userAfter) << "no user copy is made where the folder can be written";
+                std::string userFolder = host.AppDataFolder() + "\\Morvandel Tessaline";
+                EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+            } else {
+                bool ourSection = c.userAfter->rfind("Enable", 0) == 0;
+                EXPECT_EQ(userAfter, ourSection ? PluginSection + *c.userAfter : *c.userAfter);
+            }
+        }();
     }
 }
 

@@ -131,17 +131,20 @@ TEST(SettingsPath, FileNameReplacedWithinTheBuffer)
         {"C:\\a.dll", 11, false, ""},
     };
     for (const Case& c : cases) {
-        std::vector<char> buffer(c.capacity + 16, '#');
-        memcpy(buffer.data(), c.modulePath.c_str(), c.modulePath.size() + 1);
-        ASSERT_LT(c.modulePath.size(), c.capacity);
-        bool fits = ReplaceFileNamePart(buffer.data(), c.capacity, c.modulePath.size(), "plugin.ini", nullptr);
-        EXPECT_EQ(fits, c.fits) << c.modulePath;
-        if (fits) {
-            EXPECT_EQ(std::string(buffer.data()), c.result);
-        }
-        for (size_t at = c.capacity; at < buffer.size(); ++at) {
-            ASSERT_EQ(buffer[at], '#') << "written past the buffer for " << c.modulePath;
-        }
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            std::vector<char> buffer(c.capacity + 16, '#');
+            memcpy(buffer.data(), c.modulePath.c_str(), c.modulePath.size() + 1);
+            ASSERT_LT(c.modulePath.size(), c.capacity);
+            bool fits = ReplaceFileNamePart(buffer.data(), c.capacity, c.modulePath.size(), "plugin.ini", nullptr);
+            EXPECT_EQ(fits, c.fits) << c.modulePath;
+            if (fits) {
+                EXPECT_EQ(std::string(buffer.data()), c.result);
+            }
+            for (size_t at = c.capacity; at < buffer.size(); ++at) {
+                ASSERT_EQ(buffer[at], '#') << "written past the buffer for " << c.modulePath;
+            }
+        }();
     }
 }
 

@@ -33,9 +33,9 @@ void SubclassAfterPlugin(HWND window)
 {
     SubclassedWindowIsUnicode = IsWindowUnicode(window) != FALSE;
     LONG procedure = reinterpret_cast<LONG>(SubclassProc);
-    SubclassedProc = reinterpret_cast<WNDPROC>(SubclassedWindowIsUnicode
-                                                   ? SetWindowLongW(window, GWL_WNDPROC, procedure)
-                                                   : SetWindowLongA(window, GWL_WNDPROC, procedure));
+    SubclassedProc =
+        reinterpret_cast<WNDPROC>(SubclassedWindowIsUnicode ? SetWindowLongW(window, GWL_WNDPROC, procedure)
+                                                            : SetWindowLongA(window, GWL_WNDPROC, procedure));
 }
 
 static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM result)
