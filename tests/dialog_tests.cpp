@@ -345,7 +345,7 @@ TEST_F(Dialog, CommandIdIsTheLowWordWhateverTheHighWordHolds)
         Command(dialog, 3, 0xABCD);
         EXPECT_FALSE(Follows());
         Command(dialog, 17700, 0xFFFF);
-        EXPECT_EQ(host.shellExecuteCalls.size(), 1u);
+        EXPECT_EQ(host.imports.shellExecuteCalls.size(), 1u);
         EXPECT_TRUE(IsOpen(dialog));
         Click(dialog, 1000);
         Command(dialog, 1, 0x1234);
@@ -368,12 +368,12 @@ TEST_F(Dialog, HomePageButtonOpensTheAddressOnceForEachUse)
     host.Config([&](HWND dialog) {
         for (int use = 1; use <= 3; ++use) {
             Click(dialog, 17700);
-            ASSERT_EQ(host.shellExecuteCalls.size(), static_cast<size_t>(use));
+            ASSERT_EQ(host.imports.shellExecuteCalls.size(), static_cast<size_t>(use));
             EXPECT_TRUE(IsOpen(dialog));
         }
         Click(dialog, IDCANCEL);
     });
-    for (const ShellExecuteCall& call : host.shellExecuteCalls) {
+    for (const ShellExecuteCall& call : host.imports.shellExecuteCalls) {
         EXPECT_EQ(call.window, nullptr);
         EXPECT_EQ(call.verb, std::nullopt);
         EXPECT_EQ(call.file, std::optional<std::string>(HOME_PAGE_ADDRESS_TEXT));

@@ -38,7 +38,7 @@ TEST_F(DoubleByte, FolderWhoseNameEndsInA5CSecondByte)
     host.Init();
     host.SetEntry(host.PathOf(Hyo + "\\a.mp3"));
     host.Tick();
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {host.PathOf(Hyo + "\\index.html")});
+    EXPECT_EQ(host.imports.findFirstFilePaths, std::vector<std::string> {host.PathOf(Hyo + "\\index.html")});
     ASSERT_EQ(host.pages.size(), 1u);
     // Escaping works on single bytes: the lead byte is escaped, the 0x5C second byte is not.
     const std::string tail = "%95\\\\index.html";
@@ -55,7 +55,7 @@ TEST_F(DoubleByte, EntryWhoseFileNameHoldsA5CSecondByte)
     host.Init();
     host.SetEntry("Album\\" + Hyo + ".mp3");
     host.Tick();
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {"Album\\index.html"});
+    EXPECT_EQ(host.imports.findFirstFilePaths, std::vector<std::string> {"Album\\index.html"});
     EXPECT_EQ(host.pages, std::vector<std::string> {"file:///Album\\index.html"});
 }
 
@@ -67,6 +67,6 @@ TEST_F(DoubleByte, LibraryFileNameHoldingA5CSecondByte)
     host.Init();
     EXPECT_EQ(std::string(host.Descriptor()->description), "Morvandel Tessaline Plug-In v1.0 {gen_" + Hyo + ".dll}");
     host.Quit();
-    EXPECT_EQ(host.profileWritePaths.front(), host.PluginFolder() + "plugin.ini");
+    EXPECT_EQ(host.imports.profileWritePaths.front(), host.PluginFolder() + "plugin.ini");
     EXPECT_NE(host.SettingsFileBytes(), "");
 }

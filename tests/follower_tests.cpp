@@ -24,8 +24,8 @@ protected:
         host.Init();
     }
 
-    std::string FallbackAddress() const { return ExpectedFallbackAddress(host.TempFolder()); }
-    std::string FallbackFile() const { return ExpectedFallbackPath(host.TempFolder()); }
+    std::string FallbackAddress() const { return ExpectedFallbackAddress(host.imports.TempFolder()); }
+    std::string FallbackFile() const { return ExpectedFallbackPath(host.imports.TempFolder()); }
 
     // A folder below the host's folder (the current directory) with an index page in it.
     void MakeFolderWithIndexPage(const std::string& folder)
@@ -107,7 +107,7 @@ TEST_F(Queries, QueriesThePositionThenThatEntry)
     host.Tick();
     EXPECT_EQ(host.positionQueries, 1);
     EXPECT_EQ(host.fileQueryPositions, std::vector<WPARAM> {2});
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {"C:\\c\\index.html"});
+    EXPECT_EQ(host.imports.findFirstFilePaths, std::vector<std::string> {"C:\\c\\index.html"});
 }
 
 // ---- The change test
@@ -121,7 +121,7 @@ TEST_F(ChangeTest, SameFolderPostsOnce)
     host.Tick();
     host.Tick();
     EXPECT_EQ(host.pages, std::vector<std::string> {"file:///Album\\index.html"});
-    EXPECT_EQ(host.findFirstFilePaths.size(), 1u) << "an unchanged tick touches no file";
+    EXPECT_EQ(host.imports.findFirstFilePaths.size(), 1u) << "an unchanged tick touches no file";
     EXPECT_EQ(host.QueriesSoFar(), 6) << "but still asks the player each time";
 }
 
@@ -187,11 +187,11 @@ TEST_F(PageAddress, IndexPagePathFromTheEntryName)
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
         [&] {
-            host.findFirstFilePaths.clear();
+            host.imports.findFirstFilePaths.clear();
             host.SetEntry(c.entry);
             host.Tick();
-            ASSERT_EQ(host.findFirstFilePaths.size(), 1u) << c.indexPagePath;
-            EXPECT_EQ(host.findFirstFilePaths[0], c.indexPagePath);
+            ASSERT_EQ(host.imports.findFirstFilePaths.size(), 1u) << c.indexPagePath;
+            EXPECT_EQ(host.imports.findFirstFilePaths[0], c.indexPagePath);
             host.ShowMiniBrowser(false);  // so that the next case acts even when its address is the same
             host.Tick();
             host.ShowMiniBrowser(true);
@@ -229,7 +229,7 @@ TEST_F(PageAddress, NetworkPathKeepsItsBackslashes)
     // form is what matters, and it is checked through the index page that is looked for.
     host.SetEntry("\\\\server\\share\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.findFirstFilePaths, std::vector<std::string> {"\\\\server\\share\\index.html"});
+    EXPECT_EQ(host.imports.findFirstFilePaths, std::vector<std::string> {"\\\\server\\share\\index.html"});
     EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
@@ -249,7 +249,8 @@ TEST(NoName, UsesTheIndexPageOfTheCurrentDirectory)
         host.SetEntry(std::string(""));
         host.Tick();
         host.Tick();
-        std::string expected = indexPageExists ? "file:///index.html" : ExpectedFallbackAddress(host.TempFolder());
+        std::string expected =
+            indexPageExists ? "file:///index.html" : ExpectedFallbackAddress(host.imports.TempFolder());
         EXPECT_EQ(host.pages, std::vector<std::string> {expected});
     }
 }
@@ -264,7 +265,7 @@ TEST_F(Fallback, FallbackPageIsWrittenToTheUsersTempFolderAndItsAddressPostedEsc
     EXPECT_EQ(host.pages,
               std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) +
                                         "user%20temp%20%26%20co\\tessaline-fallback.html"});
-    EXPECT_EQ(host.ReadFileBytes(host.TempFolder() + "tessaline-fallback.html"), FallbackPageBytes);
+    EXPECT_EQ(host.ReadFileBytes(host.imports.TempFolder() + "tessaline-fallback.html"), FallbackPageBytes);
 }
 
 TEST_F(Fallback, FallbackPageIsRewrittenOnlyOnAChange)
@@ -306,13 +307,13 @@ TEST_F(Fallback, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
 {
     // A temp folder that is gone, then a page held open by another program: neither write works,
     // and the address goes out anyway.
-    host.ReportTempFolder(host.PathOf("gone\\"));
+    host.imports.ReportTempFolder(host.PathOf("gone\\"));
     host.SetEntry("C:\\one\\a.mp3");
     host.Tick();
     EXPECT_FALSE(host.ReadFileBytes(ExpectedFallbackPath(host.PathOf("gone\\"))));
     EXPECT_EQ(host.pages.back(), ExpectedFallbackAddress(host.PathOf("gone\\")));
 
-    host.ReportTempFolder(host.PathOf("user temp & co\\"));
+    host.imports.ReportTempFolder(host.PathOf("user temp & co\\"));
     host.WriteFileBytes(FallbackFile(), "kept");
     HANDLE inUse = host.HoldFileOpen(FallbackFile());
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
@@ -334,16 +335,16 @@ TEST_F(Fallback, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten
     host.Tick();
     const struct {
         const char* what;
-        void (StandInHost::*breakTempFolder)();
+        void (ImportWatcher::*breakTempFolder)();
     } cases[] = {
-        {"failing", &StandInHost::FailTempFolder},
-        {"too long for the buffer", &StandInHost::ReportTempFolderTooLong},
+        {"failing", &ImportWatcher::FailTempFolder},
+        {"too long for the buffer", &ImportWatcher::ReportTempFolderTooLong},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
         [&] {
             SCOPED_TRACE(c.what);
-            (host.*c.breakTempFolder)();
+            (host.imports.*c.breakTempFolder)();
             std::string folder = std::string("No Page ") + c.what;
             host.MakeDirectory(folder);
             host.SetEntry(folder + "\\a.mp3");
@@ -357,12 +358,12 @@ TEST_F(Fallback, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten
     }
     EXPECT_EQ(host.pages.size(), 3u) << "one post for each change, none while nothing changes";
     EXPECT_FALSE(host.ReadFileBytes(FallbackFile()));
-    EXPECT_EQ(host.createFilePaths, std::vector<std::string> {}) << "no file is created anywhere";
+    EXPECT_EQ(host.imports.createFilePaths, std::vector<std::string> {}) << "no file is created anywhere";
 }
 
 TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)
 {
-    host.UseRealTempFolder();
+    host.imports.UseRealTempFolder();
     host.SetEntry("C:\\no such folder\\a.mp3");
     host.Tick();
     char temp[MAX_PATH + 1];
@@ -437,12 +438,12 @@ TEST_F(Allocation, UnchangedTickAllocatesNothing)
 {
     host.SetEntry("C:\\Music\\Album\\01.mp3");
     host.Tick();
-    int allocations = host.allocationCalls;
+    int allocations = host.imports.allocationCalls;
     host.SetEntry("C:\\Music\\Album\\02.mp3");
     for (int tick = 0; tick < 5; ++tick) {
         host.Tick();
     }
-    EXPECT_EQ(host.allocationCalls, allocations);
+    EXPECT_EQ(host.imports.allocationCalls, allocations);
 }
 
 TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
@@ -462,15 +463,15 @@ TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
         ASSERT_EQ(host.pages.size(), 1u);
 
         host.SetEntry("A folder with a name long enough to need more room\\1.mp3");
-        host.FailAllocationNumber(failing);
+        host.imports.FailAllocationNumber(failing);
         host.Tick();
         EXPECT_EQ(host.timerIds.size(), 2u);
-        host.FailAllocationNumber(0);
+        host.imports.FailAllocationNumber(0);
         host.Tick();
         host.Tick();
         EXPECT_EQ(host.pages,
                   (std::vector<std::string> {
-                      ExpectedFallbackAddress(host.TempFolder()),
+                      ExpectedFallbackAddress(host.imports.TempFolder()),
                       "file:///A%20folder%20with%20a%20name%20long%20enough%20to%20need%20more%20room\\index.html"}));
     }
 }

@@ -79,13 +79,13 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
         }
         entries.push_back(std::string(f.folder) + "\\" + std::to_string(++track) + ".mp3");
         addresses.push_back(f.hasPage ? "file:///" + ReferenceEscape(f.folder) + "\\index.html"
-                                      : ExpectedFallbackAddress(host.TempFolder()));
+                                      : ExpectedFallbackAddress(host.imports.TempFolder()));
     }
 
     // The host's own records get their room now, so that their growth does not show as the plug-in's.
     host.pages.reserve(4096);
-    host.findFirstFilePaths.reserve(4096);
-    host.createFilePaths.reserve(4096);
+    host.imports.findFirstFilePaths.reserve(4096);
+    host.imports.createFilePaths.reserve(4096);
     host.timerIds.reserve(TicksPerSample + 1);
     host.fileQueryPositions.reserve(TicksPerSample + 1);
     host.SetPlaylist(entries, 0);
@@ -139,9 +139,10 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
             host.pages.clear();
             host.timerIds.clear();
             host.fileQueryPositions.clear();
-            host.findFirstFilePaths.clear();
-            host.createFilePaths.clear();
-            samples.push_back({host.pluginHeapBytes, ProcessHeapBytes(), host.pluginOpenHandles, NextHandleValue()});
+            host.imports.findFirstFilePaths.clear();
+            host.imports.createFilePaths.clear();
+            samples.push_back(
+                {host.imports.pluginHeapBytes, ProcessHeapBytes(), host.imports.pluginOpenHandles, NextHandleValue()});
         }
     }
     host.HandlePostedMessages();

@@ -28,6 +28,29 @@ bool SawTimer(const StandInHost& host, UINT_PTR id)
     return std::count(host.timerIds.begin(), host.timerIds.end(), id) > 0;
 }
 
+int subclassMessages;
+WNDPROC SubclassedProc;
+bool SubclassedWindowIsUnicode;
+
+LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++subclassMessages;
+    return SubclassedWindowIsUnicode ? CallWindowProcW(SubclassedProc, window, message, wParam, lParam)
+                                     : CallWindowProcA(SubclassedProc, window, message, wParam, lParam);
+}
+
+// A window procedure that a test puts in front of the main window's procedure after init, as
+// another plug-in might, with the forms that match the window's kind; it passes every message on
+// to the procedure it replaced.
+void SubclassAfterPlugin(HWND window)
+{
+    SubclassedWindowIsUnicode = IsWindowUnicode(window) != FALSE;
+    LONG procedure = reinterpret_cast<LONG>(SubclassProc);
+    SubclassedProc =
+        reinterpret_cast<WNDPROC>(SubclassedWindowIsUnicode ? SetWindowLongW(window, GWL_WNDPROC, procedure)
+                                                            : SetWindowLongA(window, GWL_WNDPROC, procedure));
+}
+
 }  // namespace
 
 // ---- The file
@@ -163,7 +186,7 @@ TEST(Descriptor, BeforeInit)
 
 TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
 {
-    using Mode = StandInHost::Mode;
+    using Mode = ImportWatcher::Mode;
     const struct {
         const char* what;
         Mode mode;
@@ -183,7 +206,7 @@ TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
             SCOPED_TRACE(c.what);
             StandInHost host;
             ASSERT_TRUE(host.Load());
-            host.SetModuleFileName(c.mode, c.moduleFileName);
+            host.imports.SetModuleFileName(c.mode, c.moduleFileName);
             host.Init();
             EXPECT_EQ(Description(host), c.description);
         }();
@@ -303,7 +326,7 @@ TEST(Hook, TheRealTimerDrivesTheFollowerOnceASecond)
     host.SetEntry("C:\\second\\a.mp3");
     ASSERT_TRUE(host.RunMessageLoopUntil([&] { return host.pages.size() == 2; }, 5000));
     EXPECT_TRUE(SawTimer(host, PluginTimerId));
-    EXPECT_EQ(host.pages[1], ExpectedFallbackAddress(host.TempFolder()));
+    EXPECT_EQ(host.pages[1], ExpectedFallbackAddress(host.imports.TempFolder()));
 }
 
 // ---- Quit and unloading

@@ -58,9 +58,9 @@ TEST(SettingsFile, NoFileGivesTheDefaultsAndQuitCreatesIt)
     host.Quit();
     EXPECT_EQ(host.SettingsFileBytes(), "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=0\r\n");
     const std::string besideLibrary = host.PluginFolder() + "plugin.ini";
-    EXPECT_EQ(
-        host.profileReadPaths,
-        (std::vector<std::string> {besideLibrary, besideLibrary, host.UserSettingsPath(), host.UserSettingsPath()}));
+    EXPECT_EQ(host.imports.profileReadPaths,
+              (std::vector<std::string> {besideLibrary, besideLibrary, host.imports.UserSettingsPath(),
+                                         host.imports.UserSettingsPath()}));
 }
 
 TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
@@ -136,7 +136,7 @@ TEST(SettingsFile, UnwritableFileIsLeftAlone)
     host.Quit();
     CloseHandle(inUse);
     EXPECT_EQ(host.SettingsFileBytes(), before);
-    EXPECT_EQ(host.profileWritePaths.size(), 4u) << "both writes were tried, then the user's own copy";
+    EXPECT_EQ(host.imports.profileWritePaths.size(), 4u) << "both writes were tried, then the user's own copy";
 }
 
 TEST(SettingsFile, WhereTheLibraryPathLeads)
@@ -145,7 +145,7 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
     // in the 261-byte buffer, is never guessed at: the switches come from and go to the user's own
     // copy alone.
     const std::string folder250 = "C:\\" + std::string(246, 'f') + "\\";
-    using Mode = StandInHost::Mode;
+    using Mode = ImportWatcher::Mode;
     const struct {
         const char* what;
         Mode mode;
@@ -164,7 +164,7 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
             SCOPED_TRACE(c.what);
             StandInHost host;
             ASSERT_TRUE(host.Load());
-            host.SetModuleFileName(c.mode, c.name);
+            host.imports.SetModuleFileName(c.mode, c.name);
             host.ShowMiniBrowser(true);
             host.SetEntry("C:\\a\\b.mp3");
             host.Init();
@@ -172,19 +172,19 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
             EXPECT_EQ(host.pages.size(), 1u) << "following is on";
             host.Quit();
             std::string expected = c.settingsPath == nullptr ? folder250 + "plugin.ini" : c.settingsPath;
-            const std::string user = host.UserSettingsPath();
+            const std::string user = host.imports.UserSettingsPath();
             if (expected.empty()) {
-                EXPECT_EQ(host.profileReadPaths, std::vector<std::string>(2, user));
-                EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, user));
+                EXPECT_EQ(host.imports.profileReadPaths, std::vector<std::string>(2, user));
+                EXPECT_EQ(host.imports.profileWritePaths, std::vector<std::string>(2, user));
             } else {
-                EXPECT_EQ(host.profileReadPaths, (std::vector<std::string> {expected, expected, user, user}));
+                EXPECT_EQ(host.imports.profileReadPaths, (std::vector<std::string> {expected, expected, user, user}));
                 // Written beside the library where that works, so the user's copy loses our section;
                 // otherwise the user's copy is written.
                 std::vector<std::string> writes = {expected, expected, user};
                 if (c.settingsPath == nullptr) {
                     writes.push_back(user);
                 }
-                EXPECT_EQ(host.profileWritePaths, writes);
+                EXPECT_EQ(host.imports.profileWritePaths, writes);
             }
         }();
     }
@@ -208,8 +208,8 @@ void MakeSettingsFileUnwritable(const StandInHost& host)
 
 void WriteUserSettings(const StandInHost& host, const std::string& bytes)
 {
-    host.MakeDirectory(host.AppDataFolder() + "\\Morvandel Tessaline");
-    host.WriteFileBytes(host.UserSettingsPath(), bytes);
+    host.MakeDirectory(host.imports.AppDataFolder() + "\\Morvandel Tessaline");
+    host.WriteFileBytes(host.imports.UserSettingsPath(), bytes);
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
     });
     host.Quit();
     host.Unload();
-    EXPECT_EQ(host.ReadFileBytes(host.UserSettingsPath()),
+    EXPECT_EQ(host.ReadFileBytes(host.imports.UserSettingsPath()),
               std::string(PluginSection) + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n");
 
     // The next start of the player reads the switch back: following stays off.
@@ -279,10 +279,10 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
             if (c.besideAfter) {
                 EXPECT_EQ(host.SettingsFileBytes(), PluginSection + *c.besideAfter);
             }
-            std::optional<std::string> userAfter = host.ReadFileBytes(host.UserSettingsPath());
+            std::optional<std::string> userAfter = host.ReadFileBytes(host.imports.UserSettingsPath());
             if (!c.userAfter) {
                 EXPECT_FALSE(userAfter) << "no user copy is made where the folder can be written";
-                std::string userFolder = host.AppDataFolder() + "\\Morvandel Tessaline";
+                std::string userFolder = host.imports.AppDataFolder() + "\\Morvandel Tessaline";
                 EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
             } else {
                 bool ourSection = c.userAfter->rfind("Enable", 0) == 0;
@@ -296,9 +296,9 @@ TEST(UserSettings, NoApplicationDataFolderMeansNothingIsWritten)
 {
     StandInHost host;
     MakeSettingsFileUnwritable(host);
-    host.FailAppDataFolder();
+    host.imports.FailAppDataFolder();
     ASSERT_TRUE(host.Load());
     host.Init();
     host.Quit();
-    EXPECT_EQ(host.profileWritePaths, std::vector<std::string>(2, host.PluginFolder() + "plugin.ini"));
+    EXPECT_EQ(host.imports.profileWritePaths, std::vector<std::string>(2, host.PluginFolder() + "plugin.ini"));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportWatcher.h"
 #include "LoadedPlugin.h"
 #include "PlayerCore.h"
 
@@ -20,17 +21,8 @@ struct ReceivedMessage {
     LPARAM lParam;
 };
 
-struct ShellExecuteCall {
-    HWND window;
-    std::optional<std::string> verb, file, parameters, directory;
-    int show;
-};
-
 class StandInHost : public PlayerEvents {
 public:
-    // How a watched Windows call answers the plug-in.
-    enum class Mode { Real, Report, Fail, TooLong };
-
     // `dllFileName` is the name that the DLL's copy gets in the host's plug-in folder.
     explicit StandInHost(const std::string& dllFileName = "gen_tessaline.dll",
                          MainWindowKind kind = MainWindowKind::Unicode);
@@ -105,46 +97,6 @@ public:
     std::vector<std::pair<UINT, std::wstring>> texts;  // WM_SETTEXT and WM_CHAR, as the player's procedure got them
     int QueriesSoFar() const { return positionQueries + fileQueries; }
 
-    // ---- The plug-in's Windows calls, seen through its import table.
-    std::vector<std::string> findFirstFilePaths;
-    std::vector<std::string> createFilePaths;  // CreateFileA's file argument
-    std::vector<std::string> profileReadPaths;  // GetPrivateProfileIntA's file argument
-    std::vector<std::string> profileWritePaths;  // WritePrivateProfileStringA's file argument
-    std::vector<ShellExecuteCall> shellExecuteCalls;  // recorded, never carried out
-
-    // GetTempPathA: by default the host's own "user temp & co\" folder.
-    const std::string& TempFolder() const { return tempFolder_; }  // ends with a backslash
-    void ReportTempFolder(const std::string& folder)
-    {
-        tempFolder_ = folder;
-        tempFolderMode_ = Mode::Report;
-    }
-    void FailTempFolder() { tempFolderMode_ = Mode::Fail; }
-    void ReportTempFolderTooLong() { tempFolderMode_ = Mode::TooLong; }
-    void UseRealTempFolder() { tempFolderMode_ = Mode::Real; }
-
-    // SHGetFolderPathA for the application data folder: by default the host's own "AppData"
-    // folder; Fail makes the shell report that the user has none.
-    const std::string& AppDataFolder() const { return appDataFolder_; }
-    void FailAppDataFolder() { appDataFolderMode_ = Mode::Fail; }
-    std::string UserSettingsPath() const { return appDataFolder_ + "\\Morvandel Tessaline\\plugin.ini"; }
-
-    // GetModuleFileNameA: the real call (Real), `name` (Report), a failure with the buffer left as
-    // garbage (Fail), or a name cut short that fills the buffer without a NUL (TooLong).
-    void SetModuleFileName(Mode mode, const std::string& name = "")
-    {
-        moduleFileNameMode_ = mode;
-        moduleFileName_ = name;
-    }
-
-    // realloc: the `count`-th call from now, and only that one, returns null; 0 ends the fault.
-    void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
-    int allocationCalls = 0;
-    long long pluginHeapBytes = 0;  // what the plug-in holds through realloc, as the heap sizes it
-
-    // Search and file handles that the plug-in opened and has not closed.
-    int pluginOpenHandles = 0;
-
     // ---- PlayerEvents
     void PositionQueried() override { ++positionQueries; }
     void FileQueried(WPARAM position) override
@@ -163,28 +115,16 @@ public:
         return static_cast<LRESULT>(wParam * 3 + lParam);
     }
 
-private:
-    friend struct HostCalls;
-    void PatchPluginImports();
+    // The plug-in's Windows calls, seen and steered through its import table.
+    ImportWatcher imports;
 
-    std::string folder_, pluginFolder_, pluginPath_, tempFolder_, appDataFolder_, previousDirectory_;
+private:
+    std::string folder_, pluginFolder_, pluginPath_, previousDirectory_;
     PlayerCore core_;
     LoadedPlugin plugin_;
     bool initialised_ = false;
     bool quit_ = false;
-
-    Mode tempFolderMode_ = Mode::Report;
-    Mode appDataFolderMode_ = Mode::Report;
-    Mode moduleFileNameMode_ = Mode::Real;
-    std::string moduleFileName_;
-    int allocationsUntilFailure_ = 0;
 };
-
-// A window procedure that the host puts in front of the main window's procedure after init,
-// as another plug-in might, with the forms that match the window's kind; it passes every message
-// on to the procedure it replaced.
-void SubclassAfterPlugin(HWND window);
-extern int subclassMessages;
 
 // The dialog that the calling thread has open, or null.
 HWND FindOpenDialog();
