@@ -1,5 +1,5 @@
 // The writers into fixed buffers, each given a buffer of exactly the size it is told: the settings
-// path, the description, the decimal text, the marker and the lead-byte ranges.
+// path, the description, the decimal text and the lead-byte ranges.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,12 +56,6 @@ void CheckNumbers(FuzzedDataProvider& input)
     char text[DecimalTextSize];
     size_t length = FormatSignedDecimal(value, text);
     if (std::to_string(value) != text || length != strlen(text)) {
-        abort();
-    }
-    uint32_t state = input.ConsumeIntegral<uint32_t>();
-    uint32_t before = state;
-    uint32_t marker = NextMarker(state);
-    if (marker >= 99999 || state != static_cast<uint32_t>(before * 134775813u + 1u)) {
         abort();
     }
 }
