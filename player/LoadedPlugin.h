@@ -31,7 +31,6 @@ public:
     void Stop() { descriptor_->quit(); }
     void Unload();
 
-    bool IsLoaded() const { return module_ != nullptr; }
     HMODULE Module() const { return module_; }
     PluginDescriptor* Descriptor() const { return descriptor_; }
 

@@ -61,7 +61,6 @@ public:
     HWND MiniBrowser() const { return miniBrowser_; }
     // The main window's own procedure, in the form in which GetWindowLong of its kind reads it.
     WNDPROC MainWindowProc() const;
-    MainWindowKind Kind() const { return kind_; }
 
     void ShowMainWindow();  // for people watching; the plug-in does not care
     // A menu bar with View > Mini-browser, checked while the mini-browser is visible; choosing it

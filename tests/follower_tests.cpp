@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpectedFallbackPage.h"
+#include "HostFiles.h"
 #include "StandInHost.h"
 
 namespace {
@@ -366,8 +367,7 @@ TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)
     host.imports.UseRealTempFolder();
     host.SetEntry("C:\\no such folder\\a.mp3");
     host.Tick();
-    char temp[MAX_PATH + 1];
-    std::string tempFolder(temp, GetTempPathA(sizeof temp, temp));
+    std::string tempFolder = UserTempFolder();
     EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddress(tempFolder)});
     EXPECT_EQ(host.ReadFileBytes(ExpectedFallbackPath(tempFolder)), FallbackPageBytes);
     char windows[MAX_PATH];

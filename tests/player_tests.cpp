@@ -27,9 +27,7 @@ const std::string LibraryFolder = FullPath(ProgramFolder() + "library");
 
 std::string FallbackAddress()
 {
-    char folder[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    return ExpectedFallbackAddress(std::string(folder, length));
+    return ExpectedFallbackAddress(UserTempFolder());
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -241,6 +241,7 @@ TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
 TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
 {
     const std::optional<std::string> none;
+    const std::string ours = PluginSection;
     const struct {
         const char* what;
         bool besideWritable;
@@ -249,11 +250,12 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
         std::optional<std::string> besideAfter;  // none: not checked (a folder stands there)
         std::optional<std::string> userAfter;  // none: no such file
     } cases[] = {
-        {"writable, no user copy", true, none, true, "EnablePlugIn=1\r\nRunOnStartUp=0\r\n", none},
-        {"writable, stale user copy", true, "EnablePlugIn=0\r\nRunOnStartUp=1\r\n[Other]\r\nx=1\r\n", false,
-         "EnablePlugIn=0\r\nRunOnStartUp=1\r\n", "[Other]\r\nx=1\r\n"},
-        {"unwritable, no user copy", false, none, true, none, "EnablePlugIn=1\r\nRunOnStartUp=0\r\n"},
-        {"unwritable, user copy", false, "EnablePlugIn=00\r\n", false, none, "EnablePlugIn=0\r\nRunOnStartUp=0\r\n"},
+        {"writable, no user copy", true, none, true, ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n", none},
+        {"writable, stale user copy", true, ours + "EnablePlugIn=0\r\nRunOnStartUp=1\r\n[Other]\r\nx=1\r\n", false,
+         ours + "EnablePlugIn=0\r\nRunOnStartUp=1\r\n", "[Other]\r\nx=1\r\n"},
+        {"unwritable, no user copy", false, none, true, none, ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n"},
+        {"unwritable, user copy", false, ours + "EnablePlugIn=00\r\n", false, none,
+         ours + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n"},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
@@ -266,8 +268,7 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
                 MakeSettingsFileUnwritable(host);
             }
             if (c.userBefore) {
-                WriteUserSettings(host,
-                                  c.userBefore->rfind("[", 0) == 0 ? *c.userBefore : PluginSection + *c.userBefore);
+                WriteUserSettings(host, *c.userBefore);
             }
             host.ShowMiniBrowser(true);
             host.SetEntry("C:\\Music\\a.mp3");
@@ -277,7 +278,7 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
             EXPECT_EQ(!host.pages.empty(), c.follows);
             host.Quit();
             if (c.besideAfter) {
-                EXPECT_EQ(host.SettingsFileBytes(), PluginSection + *c.besideAfter);
+                EXPECT_EQ(host.SettingsFileBytes(), *c.besideAfter);
             }
             std::optional<std::string> userAfter = host.ReadFileBytes(host.imports.UserSettingsPath());
             if (!c.userAfter) {
@@ -285,8 +286,7 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
                 std::string userFolder = host.imports.AppDataFolder() + "\\Morvandel Tessaline";
                 EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
             } else {
-                bool ourSection = c.userAfter->rfind("Enable", 0) == 0;
-                EXPECT_EQ(userAfter, ourSection ? PluginSection + *c.userAfter : *c.userAfter);
+                EXPECT_EQ(userAfter, c.userAfter);
             }
         }();
     }

@@ -10,14 +10,20 @@ std::string ProgramFolder()
     return text.substr(0, text.find_last_of('\\') + 1);
 }
 
-std::string MakePlayerFolder(const std::string& name, const std::string& builtDll, const std::string& dllFileName)
+std::string UserTempFolder()
 {
     char temp[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof temp, temp);
-    if (length == 0 || length >= sizeof temp) {
+    return length != 0 && length < sizeof temp ? std::string(temp, length) : std::string();
+}
+
+std::string MakePlayerFolder(const std::string& name, const std::string& builtDll, const std::string& dllFileName)
+{
+    std::string temp = UserTempFolder();
+    if (temp.empty()) {
         return "";
     }
-    std::string folder = std::string(temp, length) + name + "\\";
+    std::string folder = temp + name + "\\";
     DeleteTree(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     CreateDirectoryA((folder + "Plugins").c_str(), nullptr);

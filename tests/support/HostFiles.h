@@ -7,6 +7,9 @@
 // other programs there too.
 std::string ProgramFolder();
 
+// The user's temp folder, with a trailing backslash; "" when there is none.
+std::string UserTempFolder();
+
 // Deletes `folder` (with a trailing backslash) and everything below it, read-only files included.
 void DeleteTree(const std::string& folder);
 
