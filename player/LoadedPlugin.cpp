@@ -1,9 +1,16 @@
 #include "LoadedPlugin.h"
 
+#include "WideText.h"
+
 PluginLoadError LoadedPlugin::Load(const std::string& path)
 {
+    return Load(Widen(path, CP_ACP));
+}
+
+PluginLoadError LoadedPlugin::Load(const std::wstring& path)
+{
     Unload();
-    module_ = LoadLibraryA(path.c_str());
+    module_ = LoadLibraryW(path.c_str());
     if (module_ == nullptr) {
         systemError_ = GetLastError();
         return PluginLoadError::CannotLoad;

@@ -22,7 +22,8 @@ public:
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
     // Loads the DLL and calls its export; a DLL without the export is unloaded again.
-    PluginLoadError Load(const std::string& path);
+    PluginLoadError Load(const std::string& path);  // an ANSI path
+    PluginLoadError Load(const std::wstring& path);
     DWORD SystemError() const { return systemError_; }
 
     // Writes the player's main window and the DLL's instance into the descriptor, then calls init.

@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "PageContent.h"
+#include "WideText.h"
 
 namespace {
 
@@ -62,16 +63,6 @@ PlayerCore* CoreOfWindow(HWND window, UINT message, LPARAM lParam)
 
 }  // namespace
 
-std::wstring WideFromAnsi(const char* text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
-    if (length > 1) {
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
-    }
-    return wide;
-}
-
 PageFound LookAtAddress(const std::string& address)
 {
     PageFound page;
@@ -102,8 +93,15 @@ PlayerCore::PlayerCore(PlayerEvents& events, MainWindowKind kind)
                         instance, this)
         : CreateWindowA(AnsiMainWindowClass, "Stand-in player", WS_OVERLAPPEDWINDOW, 40, 40, 520, 160, nullptr, nullptr,
                         instance, this);
-    miniBrowser_ = CreateWindowA(MiniBrowserClass, MiniBrowserTitle, WS_OVERLAPPEDWINDOW, 40, 220, 520, 420, nullptr,
-                                 nullptr, instance, this);
+    MakeMiniBrowser();
+}
+
+void PlayerCore::MakeMiniBrowser()
+{
+    if (miniBrowser_ == nullptr) {
+        miniBrowser_ = CreateWindowA(MiniBrowserClass, MiniBrowserTitle, WS_OVERLAPPEDWINDOW, 40, 220, 520, 420,
+                                     nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    }
 }
 
 PlayerCore::~PlayerCore()
@@ -239,6 +237,7 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_USER && lParam == OpenMiniBrowserCode) {
         if (wParam == 0) {
             events_.OpenRequested();
+            MakeMiniBrowser();  // a player without one makes it when it is first opened
             ShowMiniBrowser(true);
         } else {
             // Read once, now that the posted message is handled: the plug-in keeps the text only
@@ -281,10 +280,10 @@ LRESULT PlayerCore::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_SETTEXT && lParam != 0) {
         events_.TextReceived(message,
                              wide ? std::wstring(reinterpret_cast<const wchar_t*>(lParam))
-                                  : WideFromAnsi(reinterpret_cast<const char*>(lParam)));
+                                  : Widen(reinterpret_cast<const char*>(lParam), CP_ACP));
     } else if (message == WM_CHAR) {
         char ansi[2] = {static_cast<char>(wParam), '\0'};
-        events_.TextReceived(message, wide ? std::wstring(1, static_cast<wchar_t>(wParam)) : WideFromAnsi(ansi));
+        events_.TextReceived(message, wide ? std::wstring(1, static_cast<wchar_t>(wParam)) : Widen(ansi, CP_ACP));
     }
     return wide ? DefWindowProcW(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
 }

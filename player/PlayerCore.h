@@ -12,9 +12,6 @@
 
 #include "PluginInterface.h"
 
-// `text` in the ANSI code page, as wide text.
-std::wstring WideFromAnsi(const char* text);
-
 // What the mini-browser found at an address it was told to show.
 struct PageFound {
     bool isFileAddress = false;  // "file:///" followed by a path
@@ -67,7 +64,10 @@ public:
     // shows or hides the mini-browser.
     void AddViewMenu();
     void ShowMiniBrowser(bool visible);
+    // The mini-browser is made with the core; a destroyed one is made anew, hidden, by this or by
+    // the plug-in's request to open it.
     void DestroyMiniBrowser();
+    void MakeMiniBrowser();
 
     // Entries by position; std::nullopt makes the player answer code 211 with a null pointer. Each
     // name stays where it is until the playlist is replaced.

@@ -14,6 +14,7 @@
 #include "LoadedPlugin.h"
 #include "PlayerCore.h"
 #include "Playlist.h"
+#include "WideText.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ public:
         Log("entry " + std::to_string(position) + " " + name);
         // The title is wide text, as a Unicode player's is: it shows the name intact only while
         // the window stays a Unicode window with the plug-in in it.
-        std::wstring title = WideFromAnsi(name.substr(name.find_last_of('\\') + 1).c_str()) + L" - Stand-in player";
+        std::wstring title = Widen(name.substr(name.find_last_of('\\') + 1), CP_ACP) + L" - Stand-in player";
         SetWindowTextW(core_.MainWindow(), title.c_str());
     }
 

@@ -20,6 +20,12 @@ const LPARAM HostMsgGetPlaylistFile = 211;
 const LPARAM HostMsgOpenMiniBrowser = 241;
 
 const char MiniBrowserTitle[] = "Winamp Minibrowser";
+// Top-level windows of that title that a lookup looks at before it gives up: other processes (a
+// second player, say) may show some of their own.
+const int MiniBrowserCandidateLimit = 64;
+// While no mini-browser has been found, the ticks between two lookups: one made later is noticed
+// within that many seconds, and a player without one pays one lookup in that time.
+const unsigned MiniBrowserLookupTicks = 10;
 const UINT_PTR FollowTimerId = 177;
 const UINT FollowTimerPeriodMs = 1000;
 
@@ -31,29 +37,34 @@ const char IndexPageName[] = "index.html";
 const size_t IndexPageNameLength = sizeof IndexPageName - 1;
 const char FallbackPageName[] = "tessaline-fallback.html";
 const size_t FallbackPageNameLength = sizeof FallbackPageName - 1;
+#define WIDE_TEXT_OF(text) L##text
+#define WIDE_TEXT(text) WIDE_TEXT_OF(text)
+const wchar_t WidePluginTitle[] = WIDE_TEXT(PLUGIN_TITLE_TEXT);
 const char SettingsFileName[] = "plugin.ini";
+const wchar_t WideSettingsFileName[] = L"plugin.ini";
 // Where the switches go when the folder of the library cannot be written, below the user's
 // application data folder.
-const char UserSettingsFolderName[] = "\\" PLUGIN_TITLE_TEXT;
-const char UserSettingsFileName[] = "\\plugin.ini";
+const wchar_t UserSettingsFolderName[] = L"\\" WIDE_TEXT(PLUGIN_TITLE_TEXT);
+const wchar_t UserSettingsFileName[] = L"\\plugin.ini";
 
 const DWORD ModuleFileNameSize = 512;
 const DWORD SettingsPathSize = 261;  // MAX_PATH and its NUL
 const DWORD TempFolderSize = 1024;
-// The application data folder as the shell gives it (at most MAX_PATH bytes), then our folder and
-// file name.
-const size_t UserSettingsPathSize = MAX_PATH + sizeof UserSettingsFolderName + sizeof UserSettingsFileName;
+// The application data folder as the shell gives it (at most MAX_PATH characters), then our folder
+// and file name.
+const size_t UserSettingsPathSize = MAX_PATH + ARRAYSIZE(UserSettingsFolderName) + ARRAYSIZE(UserSettingsFileName);
 
 // The switches as they are stored: each key once, with the value taken where it is missing, in the
 // order in which a new file lists them.
 struct StoredSwitch {
     const char* key;
+    const wchar_t* wideKey;
     int32_t fallback;
     int32_t* value;
 };
 const StoredSwitch StoredSwitches[] = {
-    {"EnablePlugIn", 1, &EnablePlugIn},
-    {"RunOnStartUp", 0, &RunOnStartUp},
+    {"EnablePlugIn", L"EnablePlugIn", 1, &EnablePlugIn},
+    {"RunOnStartUp", L"RunOnStartUp", 0, &RunOnStartUp},
 };
 
 // The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
@@ -64,6 +75,13 @@ const LeadByteSet* AnsiLeadBytes;
 // Set while the follower may run: from init until quit. A hook that quit had to leave in another
 // window procedure's chain then only passes messages on.
 bool FollowerRunning;
+
+// Ticks since the last lookup of the mini-browser, counted while none has been found.
+unsigned TicksSinceMiniBrowserLookup;
+
+// The settings dialog while it is open: Configure pressed again then brings it to the front instead
+// of opening a second one over it.
+HWND ConfigDialogWindow;
 
 // The window whose chain holds our hook, null once quit has taken it out. When quit had to leave it
 // in and the library is loaded and started again, the hook is still there: installing it a second
@@ -94,13 +112,91 @@ void ReadAnsiLeadBytes()
     }
 }
 
+// Converts `length` wide characters to the ANSI code page and returns the ANSI length, with the
+// text and a NUL in `ansi` where they fit its `size` bytes; otherwise 0 and an empty text. A
+// character that the code page lacks becomes "?" and sets `lossy`: the ANSI calls would put a
+// look-alike in its place instead (an A for an A with a macron), and so name another file.
+int AnsiFromWide(const wchar_t* wide, int length, char* ansi, int size, bool& lossy)
+{
+    // A UTF-8 code page holds every character, and takes neither the flag nor a default character.
+    bool holdsEveryCharacter = GetACP() == CP_UTF8;
+    DWORD flags = holdsEveryCharacter ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* replacement = holdsEveryCharacter ? nullptr : "?";
+    BOOL replaced = FALSE;
+    int needed = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, replacement,
+                                     holdsEveryCharacter ? nullptr : &replaced);
+    lossy = replaced != FALSE;
+    if (needed <= 0 || needed >= size) {
+        ansi[0] = '\0';
+        return 0;
+    }
+    WideCharToMultiByte(CP_ACP, flags, wide, length, ansi, needed, replacement, nullptr);
+    ansi[needed] = '\0';
+    return needed;
+}
+
 // Copies the user's own temp folder, which ends in a backslash, into `folder` (TempFolderSize
-// bytes) and returns its length; 0 when the call fails or the folder does not fit (the call then
-// reports the size it needs instead).
+// bytes) as ANSI text that names exactly that folder, and returns its length; 0 when there is no
+// such text: the call fails, the folder does not fit, or neither its name nor its short name has
+// an exact form in the code page. The mini-browser's address is ANSI text, so a folder outside the
+// code page (a user name in another script) is reached through its short name.
 DWORD GetUserTempFolder(char* folder)
 {
-    DWORD length = GetTempPathA(TempFolderSize, folder);
-    return length < TempFolderSize ? length : 0;
+    wchar_t wideFolder[TempFolderSize];
+    DWORD length = GetTempPathW(TempFolderSize, wideFolder);
+    if (length == 0 || length >= TempFolderSize) {
+        return 0;
+    }
+    bool lossy;
+    int ansiLength = AnsiFromWide(wideFolder, static_cast<int>(length), folder, TempFolderSize, lossy);
+    if (!lossy) {
+        return static_cast<DWORD>(ansiLength);
+    }
+    wchar_t shortFolder[TempFolderSize];
+    length = GetShortPathNameW(wideFolder, shortFolder, TempFolderSize);
+    if (length == 0 || length >= TempFolderSize) {
+        return 0;
+    }
+    ansiLength = AnsiFromWide(shortFolder, static_cast<int>(length), folder, TempFolderSize, lossy);
+    return lossy ? 0 : static_cast<DWORD>(ansiLength);
+}
+
+// The player's own mini-browser: the first top-level window of that title that belongs to this
+// process. Another process may show a window of the same title, a second player among them.
+HWND FindPlayersMiniBrowser()
+{
+    DWORD player = GetCurrentProcessId();
+    HWND window = nullptr;
+    for (int candidate = 0; candidate < MiniBrowserCandidateLimit; ++candidate) {
+        window = FindWindowExA(nullptr, window, nullptr, MiniBrowserTitle);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == player) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the mini-browser is shown. A player may make it only when it is first opened, or destroy
+// it and make another: a window that is gone is looked up again at once, and while none has been
+// found, once every MiniBrowserLookupTicks ticks. A living window costs only the one test.
+bool IsMiniBrowserShown()
+{
+    if (IsWindowVisible(MiniBrowserWindow)) {
+        return true;
+    }
+    bool lookAgain = MiniBrowserWindow != nullptr ? !IsWindow(MiniBrowserWindow)
+                                                  : ++TicksSinceMiniBrowserLookup >= MiniBrowserLookupTicks;
+    if (!lookAgain) {
+        return false;
+    }
+    TicksSinceMiniBrowserLookup = 0;
+    MiniBrowserWindow = FindPlayersMiniBrowser();
+    return IsWindowVisible(MiniBrowserWindow) != FALSE;
 }
 
 // While following is paused, a marker stands in for the address: it never equals one, so the
@@ -215,7 +311,7 @@ bool PostFallbackPage()
 
 void FollowTick()
 {
-    if (!IsWindowVisible(MiniBrowserWindow) || EnablePlugIn != 1) {
+    if (!IsMiniBrowserShown() || EnablePlugIn != 1) {
         RememberPauseMarker();
         return;
     }
@@ -269,58 +365,107 @@ WNDPROC SetHostWindowProc(WNDPROC procedure)
                                                            : SetWindowLongA(Plugin.hostWindow, GWL_WNDPROC, value));
 }
 
-// The library's own file name, NUL-terminated, and its length; 0 and an empty text when the call
-// fails or the name fills the buffer, since a name cut short carries no NUL on every system.
-DWORD GetWholeModuleFileName(char* buffer, DWORD size)
+// The library's own module: the handle that the player wrote into the descriptor, or, before the
+// player has written it (a configuration asked for before init), the module that holds this code.
+HMODULE OwnModule()
 {
-    DWORD length = GetModuleFileNameA(Plugin.moduleInstance, buffer, size);
+    if (Plugin.moduleInstance != nullptr) {
+        return Plugin.moduleInstance;
+    }
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&OwnModule), &module);
+    return module;
+}
+
+// The library's own file name, NUL-terminated, and its length; 0 and an empty text when the call
+// fails or the name fills the buffer, since a name cut short carries no NUL on every system. Wide,
+// since the ANSI form maps a name outside the code page onto a look-alike.
+DWORD GetWholeModuleFileName(wchar_t* buffer, DWORD size)
+{
+    DWORD length = GetModuleFileNameW(OwnModule(), buffer, size);
     if (length == 0 || length >= size) {
         length = 0;
     }
-    buffer[length] = '\0';
+    buffer[length] = L'\0';
     return length;
 }
 
-// SettingsPath: "plugin.ini" in the folder of the library's own file. False when the library's file
-// name cannot be had whole or the path would not fit the buffer.
-bool GetSettingsPath(char (&settingsPath)[SettingsPathSize])
+// A settings file as the profile functions get it: an ANSI path, or a wide one where `isWide`.
+struct SettingsFile {
+    bool isWide;
+    const char* ansiPath;
+    const wchar_t* widePath;
+};
+
+// SettingsPath: "plugin.ini" in the folder of the library's own file, in ANSI where that path has
+// an exact form in the code page, as on most machines, and in wide form where it has none. False
+// when the library's file name cannot be had whole or the path would not fit the buffer.
+struct SettingsPath {
+    char ansi[SettingsPathSize];
+    wchar_t wide[SettingsPathSize];
+    bool isWide;
+
+    SettingsFile File() const { return {isWide, ansi, wide}; }
+};
+
+bool GetSettingsPath(SettingsPath& path)
 {
-    DWORD length = GetWholeModuleFileName(settingsPath, SettingsPathSize);
-    return length != 0 && ReplaceFileNamePart(settingsPath, SettingsPathSize, length, SettingsFileName, AnsiLeadBytes);
+    DWORD wideLength = GetWholeModuleFileName(path.wide, SettingsPathSize);
+    if (wideLength == 0) {
+        return false;
+    }
+    bool lossy;
+    int ansiLength = AnsiFromWide(path.wide, static_cast<int>(wideLength), path.ansi, SettingsPathSize, lossy);
+    path.isWide = lossy;
+    if (lossy) {
+        return ReplaceWideFileNamePart(path.wide, SettingsPathSize, wideLength, WideSettingsFileName);
+    }
+    return ansiLength != 0 &&
+        ReplaceFileNamePart(path.ansi, SettingsPathSize, static_cast<size_t>(ansiLength), SettingsFileName, AnsiLeadBytes);
 }
 
 // The user's own "plugin.ini", in our folder of the user's application data folder; with
 // `makeFolder`, that folder is made where it is missing. False when the shell has no such folder.
-bool GetUserSettingsPath(char (&userSettingsPath)[UserSettingsPathSize], bool makeFolder)
+// Wide throughout: a user name is often one that the code page cannot hold.
+bool GetUserSettingsPath(wchar_t (&userSettingsPath)[UserSettingsPathSize], bool makeFolder)
 {
-    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, userSettingsPath) != S_OK) {
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, userSettingsPath) != S_OK) {
         return false;
     }
-    userSettingsPath[MAX_PATH - 1] = '\0';
-    lstrcatA(userSettingsPath, UserSettingsFolderName);
+    userSettingsPath[MAX_PATH - 1] = L'\0';
+    lstrcatW(userSettingsPath, UserSettingsFolderName);
     if (makeFolder) {
-        CreateDirectoryA(userSettingsPath, nullptr);
+        CreateDirectoryW(userSettingsPath, nullptr);
     }
-    lstrcatA(userSettingsPath, UserSettingsFileName);
+    lstrcatW(userSettingsPath, UserSettingsFileName);
     return true;
 }
 
-// Reads each switch from `path`, keeping the value it has where the file lacks its key.
-void ReadSwitches(const char* path)
+// Reads each switch from `file`, keeping the value it has where the file lacks its key.
+void ReadSwitches(const SettingsFile& file)
 {
     for (const StoredSwitch& stored : StoredSwitches) {
-        *stored.value = static_cast<int32_t>(GetPrivateProfileIntA(PluginTitle, stored.key, *stored.value, path));
+        UINT value = file.isWide ? GetPrivateProfileIntW(WidePluginTitle, stored.wideKey, *stored.value, file.widePath)
+                                 : GetPrivateProfileIntA(PluginTitle, stored.key, *stored.value, file.ansiPath);
+        *stored.value = static_cast<int32_t>(value);
     }
 }
 
-// Writes both switches to `path`; false when a write failed.
-bool WriteSwitches(const char* path)
+// Writes both switches to `file`; false when a write failed.
+bool WriteSwitches(const SettingsFile& file)
 {
     bool written = true;
     for (const StoredSwitch& stored : StoredSwitches) {
         char value[DecimalTextSize];
-        FormatSignedDecimal(*stored.value, value);
-        written = WritePrivateProfileStringA(PluginTitle, stored.key, value, path) != FALSE && written;
+        size_t length = FormatSignedDecimal(*stored.value, value);
+        wchar_t wideValue[DecimalTextSize];
+        for (size_t at = 0; at <= length; ++at) {
+            wideValue[at] = static_cast<wchar_t>(value[at]);  // digits and a sign: ASCII
+        }
+        BOOL result = file.isWide ? WritePrivateProfileStringW(WidePluginTitle, stored.wideKey, wideValue, file.widePath)
+                                  : WritePrivateProfileStringA(PluginTitle, stored.key, value, file.ansiPath);
+        written = result != FALSE && written;
     }
     return written;
 }
@@ -332,13 +477,13 @@ void LoadSettings()
     for (const StoredSwitch& stored : StoredSwitches) {
         *stored.value = stored.fallback;
     }
-    char settingsPath[SettingsPathSize];
+    SettingsPath settingsPath;
     if (GetSettingsPath(settingsPath)) {
-        ReadSwitches(settingsPath);
+        ReadSwitches(settingsPath.File());
     }
-    char userSettingsPath[UserSettingsPathSize];
+    wchar_t userSettingsPath[UserSettingsPathSize];
     if (GetUserSettingsPath(userSettingsPath, false)) {
-        ReadSwitches(userSettingsPath);
+        ReadSwitches({true, nullptr, userSettingsPath});
     }
 }
 
@@ -347,23 +492,24 @@ void LoadSettings()
 // one never wins at a later start.
 void SaveSettings()
 {
-    char settingsPath[SettingsPathSize];
+    SettingsPath settingsPath;
     // Without a sound path beside the library, a guessed place could overwrite another program's file.
-    bool savedBesideLibrary = GetSettingsPath(settingsPath) && WriteSwitches(settingsPath);
-    char userSettingsPath[UserSettingsPathSize];
+    bool savedBesideLibrary = GetSettingsPath(settingsPath) && WriteSwitches(settingsPath.File());
+    wchar_t userSettingsPath[UserSettingsPathSize];
     if (!GetUserSettingsPath(userSettingsPath, !savedBesideLibrary)) {
         return;
     }
     if (savedBesideLibrary) {
-        WritePrivateProfileStringA(PluginTitle, nullptr, nullptr, userSettingsPath);
+        WritePrivateProfileStringW(WidePluginTitle, nullptr, nullptr, userSettingsPath);
     } else {
-        WriteSwitches(userSettingsPath);
+        WriteSwitches({true, nullptr, userSettingsPath});
     }
 }
 
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_INITDIALOG) {
+        ConfigDialogWindow = dialog;
         CheckDlgButton(dialog, ENABLE_PLUG_IN_BOX_ID, EnablePlugIn != 0 ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(dialog, RUN_ON_START_UP_BOX_ID, RunOnStartUp != 0 ? BST_CHECKED : BST_UNCHECKED);
     } else if (message == WM_COMMAND) {
@@ -386,19 +532,27 @@ int PluginInit()
 {
     ReadAnsiLeadBytes();
 
+    wchar_t wideModuleFileName[ModuleFileNameSize];
+    DWORD wideLength = GetWholeModuleFileName(wideModuleFileName, ModuleFileNameSize);
+    // A failed or cut-short name shows none rather than a wrong one, and a character that the code
+    // page lacks shows as "?".
     char moduleFileName[ModuleFileNameSize];
-    // A failed or cut-short name shows none rather than a wrong one.
-    DWORD moduleFileNameLength = GetWholeModuleFileName(moduleFileName, ModuleFileNameSize);
+    bool lossy;
+    int moduleFileNameLength =
+        AnsiFromWide(wideModuleFileName, static_cast<int>(wideLength), moduleFileName, ModuleFileNameSize, lossy);
     const char* fileNamePart =
-        moduleFileName + DirectoryPartLength(moduleFileName, moduleFileNameLength, AnsiLeadBytes);
+        moduleFileName + DirectoryPartLength(moduleFileName, static_cast<size_t>(moduleFileNameLength), AnsiLeadBytes);
     Plugin.description = DescriptionBuffer;
     BuildDescription(DescriptionBuffer, DescriptionBufferSize, PluginTitle, fileNamePart);
 
     LoadSettings();
 
-    MiniBrowserWindow = FindWindowA(nullptr, MiniBrowserTitle);
+    MiniBrowserWindow = FindPlayersMiniBrowser();
+    TicksSinceMiniBrowserLookup = 0;
     if (RunOnStartUp == 1 && !IsWindowVisible(MiniBrowserWindow)) {
         SendMessageA(Plugin.hostWindow, WM_USER, 0, HostMsgOpenMiniBrowser);
+        // A player may make its mini-browser only now, when it is first opened.
+        MiniBrowserWindow = FindPlayersMiniBrowser();
     }
 
     SetTimer(Plugin.hostWindow, FollowTimerId, FollowTimerPeriodMs, nullptr);
@@ -413,9 +567,25 @@ int PluginInit()
     return 0;
 }
 
+// Outside init and quit nothing else loads or stores the switches: a configuration asked for before
+// init or after quit shows what is stored, and stores a change at once.
 void PluginConfig()
 {
-    DialogBoxParamA(Plugin.moduleInstance, MAKEINTRESOURCEA(CONFIG_DIALOG_ID), Plugin.hostWindow, ConfigDialogProc, 0);
+    if (ConfigDialogWindow != nullptr) {
+        SetForegroundWindow(ConfigDialogWindow);
+        return;
+    }
+    bool running = FollowerRunning;
+    if (!running) {
+        LoadSettings();
+    }
+    const int32_t shownEnablePlugIn = EnablePlugIn;
+    const int32_t shownRunOnStartUp = RunOnStartUp;
+    DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(CONFIG_DIALOG_ID), Plugin.hostWindow, ConfigDialogProc, 0);
+    ConfigDialogWindow = nullptr;
+    if (!running && (EnablePlugIn != shownEnablePlugIn || RunOnStartUp != shownRunOnStartUp)) {
+        SaveSettings();
+    }
 }
 
 // Our hook may be taken out of the main window only while it is still the window's procedure: a
@@ -438,6 +608,11 @@ void RemoveHostWindowHook()
 
 void PluginQuit()
 {
+    // A player may quit a plug-in that it never started, or quit it twice: there is then no timer or
+    // hook of ours to take away, and no switches loaded by init to store over the user's.
+    if (!FollowerRunning) {
+        return;
+    }
     KillTimer(Plugin.hostWindow, FollowTimerId);
     FollowerRunning = false;
     RemoveHostWindowHook();

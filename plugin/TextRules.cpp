@@ -57,6 +57,25 @@ bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char*
     return true;
 }
 
+bool ReplaceWideFileNamePart(wchar_t* path, size_t capacity, size_t length, const wchar_t* fileName)
+{
+    size_t directoryLength = 0;
+    for (size_t at = 0; at < length; ++at) {
+        if (path[at] == L'\\') {
+            directoryLength = at + 1;
+        }
+    }
+    size_t fileNameLength = 0;
+    while (fileName[fileNameLength] != L'\0') {
+        ++fileNameLength;
+    }
+    if (directoryLength + fileNameLength >= capacity) {
+        return false;
+    }
+    memcpy(path + directoryLength, fileName, (fileNameLength + 1) * sizeof *fileName);
+    return true;
+}
+
 bool IsAddressSafeChar(unsigned char byte)
 {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||

@@ -29,6 +29,8 @@ size_t DirectoryPartLength(const char* path, size_t length, const LeadByteSet* l
 // and its NUL do not fit the buffer.
 bool ReplaceFileNamePart(char* path, size_t capacity, size_t length, const char* fileName,
                          const LeadByteSet* leadBytes);
+// The same for a wide path, whose characters are whole in one unit each.
+bool ReplaceWideFileNamePart(wchar_t* path, size_t capacity, size_t length, const wchar_t* fileName);
 
 // The bytes that the page address carries unescaped: letters, digits and - . / : \ .
 bool IsAddressSafeChar(unsigned char byte);

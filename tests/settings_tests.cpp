@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "HostFiles.h"
 #include "StandInHost.h"
+#include "WideText.h"
 
 namespace {
 
@@ -40,6 +42,13 @@ bool FollowsAfterInit(const std::string& settings)
     host.Init();
     host.Tick();
     return !host.pages.empty();
+}
+
+// The bytes of a UTF-16 (little-endian) file with its byte order mark that holds `text` (UTF-8).
+std::string Utf16File(const std::string& text)
+{
+    std::wstring wide = Widen(text, CP_UTF8);
+    return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 
 }  // namespace
@@ -194,6 +203,76 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
     DeleteFileA(windowsIni.c_str());
 }
 
+// The ANSI forms of the path calls map a character that the code page lacks onto a look-alike: the
+// DLL in "\u0100udio" would read and write the plugin.ini of "Audio", another program's folder.
+TEST(SettingsFile, ALibraryFolderOutsideTheCodePageKeepsItsFileBesideTheLibrary)
+{
+    const std::string ours = "[Morvandel Tessaline]\r\n";
+    const std::string others = "[Other Program]\r\nColour=blue\r\n";
+    const struct {
+        const char* what;
+        std::string before, after;  // the bytes of the file beside the library
+    } cases[] = {
+        {"an ANSI file", ours + "EnablePlugIn=1\r\nRunOnStartUp=1\r\n" + others,
+         ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n" + others},
+        // A UTF-16 file stays UTF-16, its other sections intact.
+        {"a UTF-16 file", Utf16File(ours + "EnablePlugIn=1\r\nRunOnStartUp=1\r\n" + others),
+         Utf16File(ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n" + others)},
+    };
+    for (const auto& c : cases) {
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            StandInHost host;
+            const std::string probe = host.Folder() + "probe\\";
+            const std::string own = probe + "\u0100udio\\";
+            const std::string lookAlike = probe + "Audio\\";
+            const std::string dll = own + "gen_\u0141.dll";
+            MakeFolderUtf8(probe);
+            MakeFolderUtf8(own);
+            MakeFolderUtf8(lookAlike);
+            ASSERT_TRUE(WriteFileUtf8(lookAlike + "plugin.ini", others));
+            ASSERT_TRUE(WriteFileUtf8(own + "plugin.ini", c.before));
+            ASSERT_TRUE(CopyFileW(Widen(host.PluginPath(), CP_ACP).c_str(), Widen(dll, CP_UTF8).c_str(), FALSE));
+            host.ShowMiniBrowser(false);
+            ASSERT_TRUE(host.Load(Widen(dll, CP_UTF8)));
+            host.Init();
+            EXPECT_EQ(host.openRequests, 1) << "RunOnStartUp is read from the library's own folder";
+            EXPECT_STREQ(host.Descriptor()->description, "Morvandel Tessaline Plug-In v1.0 {gen_?.dll}")
+                << "a character outside the code page shows as \"?\", never as a look-alike";
+            host.Config([](HWND dialog) {
+                SendMessageA(GetDlgItem(dialog, 17701), BM_CLICK, 0, 0);
+                SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            });
+            host.Quit();
+            host.Unload();
+            EXPECT_EQ(ReadFileUtf8(own + "plugin.ini"), c.after);
+            EXPECT_EQ(ReadFileUtf8(lookAlike + "plugin.ini"), others) << "the look-alike folder is another program's";
+        }();
+    }
+}
+
+// A player may quit a plug-in that it never started (its init skipped after an error), or quit it
+// twice: the switches are then not init's, and storing them would destroy the user's.
+TEST(SettingsFile, QuitWithoutInitStoresNothing)
+{
+    const std::string stored = "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=1\r\n";
+    StandInHost host;
+    host.WriteSettingsFile(stored);
+    ASSERT_TRUE(host.Load());
+    host.Quit();
+    EXPECT_EQ(host.SettingsFileBytes(), stored);
+    EXPECT_TRUE(host.imports.profileWritePaths.empty());
+    EXPECT_EQ(host.CurrentMainProc(), host.PlayerProc());
+
+    host.Init();
+    host.Quit();
+    const std::string editedSince = "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=0\r\n";
+    host.WriteSettingsFile(editedSince);
+    host.Quit();
+    EXPECT_EQ(host.SettingsFileBytes(), editedSince) << "a second quit stores nothing";
+}
+
 // ---- The user's own copy, for a folder that cannot be written
 
 namespace {
@@ -216,26 +295,39 @@ void WriteUserSettings(const StandInHost& host, const std::string& bytes)
 
 TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
 {
-    StandInHost host;
-    MakeSettingsFileUnwritable(host);
-    ASSERT_TRUE(host.Load());
-    host.Init();
-    host.Config([](HWND dialog) {
-        SendMessageA(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
-        SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-    });
-    host.Quit();
-    host.Unload();
-    EXPECT_EQ(host.ReadFileBytes(host.imports.UserSettingsPath()),
-              std::string(PluginSection) + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n");
+    // A user name is often one that the code page cannot hold: the ANSI form of the application
+    // data folder would then name no folder at all.
+    for (const char* user : {"you", "\u041F\u0451\u0442\u0440"}) {
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(user);
+            StandInHost host;
+            MakeSettingsFileUnwritable(host);
+            const std::string users = host.Folder() + "users\\", home = users + user + "\\";
+            for (const std::string& folder : {users, home, home + "AppData", home + "AppData\\Roaming"}) {
+                MakeFolderUtf8(folder);
+            }
+            host.imports.ReportAppDataFolder(home + "AppData\\Roaming");
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            host.Config([](HWND dialog) {
+                SendMessageA(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
+                SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            });
+            host.Quit();
+            host.Unload();
+            EXPECT_EQ(ReadFileUtf8(host.imports.UserSettingsPath()),
+                      std::string(PluginSection) + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n");
 
-    // The next start of the player reads the switch back: following stays off.
-    host.ShowMiniBrowser(true);
-    host.SetEntry("C:\\Music\\a.mp3");
-    ASSERT_TRUE(host.Load());
-    host.Init();
-    host.Tick();
-    EXPECT_TRUE(host.pages.empty());
+            // The next start of the player reads the switch back: following stays off.
+            host.ShowMiniBrowser(true);
+            host.SetEntry("C:\\Music\\a.mp3");
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            host.Tick();
+            EXPECT_TRUE(host.pages.empty());
+        }();
+    }
 }
 
 TEST(UserSettings, WhereEachSwitchIsReadAndWritten)

@@ -4,8 +4,10 @@
 #include <shellapi.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "ImportPatch.h"
+#include "WideText.h"
 
 namespace {
 
@@ -16,12 +18,24 @@ ImportWatcher* ActiveWatcher;  // the watcher of the running test: the stand-ins
 // ---- Stand-ins for the plug-in's Windows calls, reached through its import table.
 
 struct WatchedCalls {
-    static DWORD WINAPI TempPathCall(DWORD size, LPSTR buffer)
+    // Copies `text` (UTF-8) into a wide buffer of `size` characters as the system's calls do: its
+    // length, or the size it needs with its NUL when it does not fit.
+    static DWORD CopyOut(const std::string& text, LPWSTR buffer, DWORD size)
+    {
+        std::wstring wide = Widen(text, CP_UTF8);
+        if (wide.size() + 1 > size) {
+            return static_cast<DWORD>(wide.size() + 1);
+        }
+        memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        return static_cast<DWORD>(wide.size());
+    }
+
+    static DWORD WINAPI TempPathCall(DWORD size, LPWSTR buffer)
     {
         ImportWatcher& watcher = *ActiveWatcher;
         switch (watcher.tempFolderMode_) {
         case ImportWatcher::Mode::Real:
-            return GetTempPathA(size, buffer);
+            return GetTempPathW(size, buffer);
         case ImportWatcher::Mode::Fail:
             return 0;
         case ImportWatcher::Mode::TooLong:
@@ -29,46 +43,56 @@ struct WatchedCalls {
         case ImportWatcher::Mode::Report:
             break;
         }
-        const std::string& folder = watcher.tempFolder_;
-        if (folder.size() + 1 > size) {
-            return static_cast<DWORD>(folder.size() + 1);
-        }
-        memcpy(buffer, folder.c_str(), folder.size() + 1);
-        return static_cast<DWORD>(folder.size());
+        return CopyOut(watcher.tempFolder_, buffer, size);
     }
 
-    static HRESULT WINAPI FolderPathCall(HWND, int, HANDLE, DWORD, LPSTR path)
+    static DWORD WINAPI ShortPathNameCall(LPCWSTR path, LPWSTR shortPath, DWORD size)
+    {
+        if (ActiveWatcher->shortPathNameFails_) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return 0;
+        }
+        return GetShortPathNameW(path, shortPath, size);
+    }
+
+    static HRESULT WINAPI FolderPathCall(HWND, int, HANDLE, DWORD, LPWSTR path)
     {
         ImportWatcher& watcher = *ActiveWatcher;
         if (watcher.appDataFolderMode_ == ImportWatcher::Mode::Fail) {
             return E_FAIL;
         }
-        lstrcpynA(path, watcher.appDataFolder_.c_str(), MAX_PATH);
+        lstrcpynW(path, Widen(watcher.appDataFolder_, CP_UTF8).c_str(), MAX_PATH);
         return S_OK;
     }
 
-    static DWORD WINAPI ModuleFileNameCall(HMODULE module, LPSTR buffer, DWORD size)
+    static DWORD WINAPI ModuleFileNameCall(HMODULE module, LPWSTR buffer, DWORD size)
     {
         ImportWatcher& watcher = *ActiveWatcher;
         switch (watcher.moduleFileNameMode_) {
         case ImportWatcher::Mode::Real:
-            return GetModuleFileNameA(module, buffer, size);
+            return GetModuleFileNameW(module, buffer, size);
         case ImportWatcher::Mode::Fail:
-            memset(buffer, 'y', size);  // the buffer is undefined after a failure
+            wmemset(buffer, L'y', size);  // the buffer is undefined after a failure
             return 0;
         case ImportWatcher::Mode::TooLong:
-            memset(buffer, 'x', size);  // a cut-short name fills the buffer with no NUL
+            wmemset(buffer, L'x', size);  // a cut-short name fills the buffer with no NUL
             return size;
         case ImportWatcher::Mode::Report:
             break;
         }
-        const std::string& name = watcher.moduleFileName_;
+        std::wstring name = Widen(watcher.moduleFileName_, CP_UTF8);
         if (name.size() >= size) {
-            memcpy(buffer, name.data(), size);
+            memcpy(buffer, name.data(), size * sizeof(wchar_t));
             return size;
         }
-        memcpy(buffer, name.c_str(), name.size() + 1);
+        memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
         return static_cast<DWORD>(name.size());
+    }
+
+    static HWND WINAPI FindWindowCall(HWND parent, HWND after, LPCSTR className, LPCSTR title)
+    {
+        ActiveWatcher->miniBrowserLookups += after == nullptr;
+        return FindWindowExA(parent, after, className, title);
     }
 
     // Every block that the plug-in gives back or moves is overwritten first, so that a text the
@@ -143,10 +167,22 @@ struct WatchedCalls {
         return GetPrivateProfileIntA(section, key, fallback, path);
     }
 
+    static UINT WINAPI WideProfileIntCall(LPCWSTR section, LPCWSTR key, INT fallback, LPCWSTR path)
+    {
+        ActiveWatcher->profileReadPaths.push_back(Narrow(path, CP_UTF8));
+        return GetPrivateProfileIntW(section, key, fallback, path);
+    }
+
     static BOOL WINAPI ProfileWriteCall(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path)
     {
         ActiveWatcher->profileWritePaths.push_back(path);
         return WritePrivateProfileStringA(section, key, value, path);
+    }
+
+    static BOOL WINAPI WideProfileWriteCall(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR path)
+    {
+        ActiveWatcher->profileWritePaths.push_back(Narrow(path, CP_UTF8));
+        return WritePrivateProfileStringW(section, key, value, path);
     }
 
     static HINSTANCE WINAPI OpenCall(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
@@ -162,20 +198,31 @@ struct WatchedCalls {
 void ImportWatcher::Watch(HMODULE module)
 {
     ActiveWatcher = this;
-    PatchImport(module, "KERNEL32.dll", "GetTempPathA", reinterpret_cast<void*>(WatchedCalls::TempPathCall));
-    PatchImport(module, "SHELL32.dll", "SHGetFolderPathA", reinterpret_cast<void*>(WatchedCalls::FolderPathCall));
-    PatchImport(module, "KERNEL32.dll", "GetModuleFileNameA",
-                reinterpret_cast<void*>(WatchedCalls::ModuleFileNameCall));
-    PatchImport(module, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(WatchedCalls::FindFirstFileCall));
-    PatchImport(module, "KERNEL32.dll", "FindClose", reinterpret_cast<void*>(WatchedCalls::FindCloseCall));
-    PatchImport(module, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(WatchedCalls::CreateFileCall));
-    PatchImport(module, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(WatchedCalls::CloseHandleCall));
-    PatchImport(module, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(WatchedCalls::ProfileIntCall));
-    PatchImport(module, "KERNEL32.dll", "WritePrivateProfileStringA",
-                reinterpret_cast<void*>(WatchedCalls::ProfileWriteCall));
-    PatchImport(module, "msvcrt.dll", "realloc", reinterpret_cast<void*>(WatchedCalls::Reallocate));
-    PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(WatchedCalls::Release));
-    PatchImport(module, "SHELL32.dll", "ShellExecuteA", reinterpret_cast<void*>(WatchedCalls::OpenCall));
+    const struct {
+        const char* dll;
+        const char* name;
+        void* standIn;
+    } watched[] = {
+        {"KERNEL32.dll", "GetTempPathW", reinterpret_cast<void*>(WatchedCalls::TempPathCall)},
+        {"KERNEL32.dll", "GetShortPathNameW", reinterpret_cast<void*>(WatchedCalls::ShortPathNameCall)},
+        {"SHELL32.dll", "SHGetFolderPathW", reinterpret_cast<void*>(WatchedCalls::FolderPathCall)},
+        {"KERNEL32.dll", "GetModuleFileNameW", reinterpret_cast<void*>(WatchedCalls::ModuleFileNameCall)},
+        {"USER32.dll", "FindWindowExA", reinterpret_cast<void*>(WatchedCalls::FindWindowCall)},
+        {"KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(WatchedCalls::FindFirstFileCall)},
+        {"KERNEL32.dll", "FindClose", reinterpret_cast<void*>(WatchedCalls::FindCloseCall)},
+        {"KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(WatchedCalls::CreateFileCall)},
+        {"KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(WatchedCalls::CloseHandleCall)},
+        {"KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(WatchedCalls::ProfileIntCall)},
+        {"KERNEL32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(WatchedCalls::WideProfileIntCall)},
+        {"KERNEL32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(WatchedCalls::ProfileWriteCall)},
+        {"KERNEL32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(WatchedCalls::WideProfileWriteCall)},
+        {"msvcrt.dll", "realloc", reinterpret_cast<void*>(WatchedCalls::Reallocate)},
+        {"msvcrt.dll", "free", reinterpret_cast<void*>(WatchedCalls::Release)},
+        {"SHELL32.dll", "ShellExecuteA", reinterpret_cast<void*>(WatchedCalls::OpenCall)},
+    };
+    for (const auto& call : watched) {
+        PatchImport(module, call.dll, call.name, call.standIn);
+    }
 }
 
 ImportWatcher::~ImportWatcher()

@@ -28,14 +28,16 @@ public:
     // Points the DLL's imports at the stand-ins, which report to this watcher from now on.
     void Watch(HMODULE module);
 
-    // ---- What the plug-in called.
+    // ---- What the plug-in called. Paths that it gives the wide forms are recorded in UTF-8.
     std::vector<std::string> findFirstFilePaths;
     std::vector<std::string> createFilePaths;  // CreateFileA's file argument
-    std::vector<std::string> profileReadPaths;  // GetPrivateProfileIntA's file argument
-    std::vector<std::string> profileWritePaths;  // WritePrivateProfileStringA's file argument
+    std::vector<std::string> profileReadPaths;  // GetPrivateProfileInt's file argument
+    std::vector<std::string> profileWritePaths;  // WritePrivateProfileString's file argument
     std::vector<ShellExecuteCall> shellExecuteCalls;  // recorded, never carried out
+    int miniBrowserLookups = 0;  // searches for the mini-browser's title from the first window on
 
-    // GetTempPathA: by default the host's own "user temp & co\" folder.
+    // GetTempPathW: by default the host's own "user temp & co\" folder (UTF-8 here, like every
+    // folder and name that the watcher reports).
     const std::string& TempFolder() const { return tempFolder_; }  // ends with a backslash
     void ReportTempFolder(const std::string& folder)
     {
@@ -45,14 +47,17 @@ public:
     void FailTempFolder() { tempFolderMode_ = Mode::Fail; }
     void ReportTempFolderTooLong() { tempFolderMode_ = Mode::TooLong; }
     void UseRealTempFolder() { tempFolderMode_ = Mode::Real; }
+    // GetShortPathNameW: the real call, or a volume that keeps no short names.
+    void FailShortPathName() { shortPathNameFails_ = true; }
 
-    // SHGetFolderPathA for the application data folder: by default the host's own "AppData"
+    // SHGetFolderPathW for the application data folder: by default the host's own "AppData"
     // folder; Fail makes the shell report that the user has none.
     const std::string& AppDataFolder() const { return appDataFolder_; }
+    void ReportAppDataFolder(const std::string& folder) { appDataFolder_ = folder; }
     void FailAppDataFolder() { appDataFolderMode_ = Mode::Fail; }
     std::string UserSettingsPath() const { return appDataFolder_ + "\\Morvandel Tessaline\\plugin.ini"; }
 
-    // GetModuleFileNameA: the real call (Real), `name` (Report), a failure with the buffer left as
+    // GetModuleFileNameW: the real call (Real), `name` (Report), a failure with the buffer left as
     // garbage (Fail), or a name cut short that fills the buffer without a NUL (TooLong).
     void SetModuleFileName(Mode mode, const std::string& name = "")
     {
@@ -67,7 +72,6 @@ public:
 
     // Search and file handles that the plug-in opened and has not closed.
     int pluginOpenHandles = 0;
-    void ReportAppDataFolder(const std::string& folder) { appDataFolder_ = folder; }
 
 private:
     friend struct WatchedCalls;
@@ -75,6 +79,7 @@ private:
     std::string tempFolder_, appDataFolder_;
     Mode tempFolderMode_ = Mode::Report;
     Mode appDataFolderMode_ = Mode::Report;
+    bool shortPathNameFails_ = false;
     Mode moduleFileNameMode_ = Mode::Real;
     std::string moduleFileName_;
     int allocationsUntilFailure_ = 0;

@@ -4,6 +4,7 @@
 
 #include "FileBytes.h"
 #include "HostFiles.h"
+#include "WideText.h"
 
 static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM result)
 {
@@ -108,7 +109,12 @@ void StandInHost::WriteSettingsFile(const std::string& bytes) const
 
 bool StandInHost::Load()
 {
-    if (plugin_.Load(pluginPath_) != PluginLoadError::None) {
+    return Load(Widen(pluginPath_, CP_ACP));
+}
+
+bool StandInHost::Load(const std::wstring& dllPath)
+{
+    if (plugin_.Load(dllPath) != PluginLoadError::None) {
         return false;
     }
     imports.Watch(plugin_.Module());

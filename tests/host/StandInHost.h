@@ -53,6 +53,7 @@ public:
 
     // ---- The plug-in's lifecycle, in the player's order.
     bool Load();  // LoadLibrary, patch the imports, call the export
+    bool Load(const std::wstring& dllPath);  // the same for a copy of the DLL elsewhere
     void Init();
     void Config(const std::function<void(HWND dialog)>& whileOpen);
     void Quit();
@@ -69,6 +70,7 @@ public:
     HWND MiniBrowser() const { return core_.MiniBrowser(); }
     void ShowMiniBrowser(bool visible) { core_.ShowMiniBrowser(visible); }
     void DestroyMiniBrowser() { core_.DestroyMiniBrowser(); }
+    void MakeMiniBrowser() { core_.MakeMiniBrowser(); }
     // The playlist: entries by position; std::nullopt makes the player answer with a null pointer.
     void SetPlaylist(std::vector<std::optional<std::string>> entries, int position = 0)
     {

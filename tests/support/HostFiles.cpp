@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "FileBytes.h"
+#include "WideText.h"
+
 std::string ProgramFolder()
 {
     char path[MAX_PATH + 1];
@@ -30,26 +33,55 @@ std::string MakePlayerFolder(const std::string& name, const std::string& builtDl
     return CopyFileA(builtDll.c_str(), (folder + "Plugins\\" + dllFileName).c_str(), FALSE) ? folder : "";
 }
 
-void DeleteTree(const std::string& folder)
+// Wide throughout: a test may leave names there that the code page cannot hold.
+static void DeleteWideTree(const std::wstring& folder)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..") {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") {
                 continue;
             }
-            std::string path = folder + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            std::wstring path = folder + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path + "\\");
+                DeleteWideTree(path + L"\\");
             } else {
-                DeleteFileA(path.c_str());
+                DeleteFileW(path.c_str());
             }
-        } while (FindNextFileA(search, &entry));
+        } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(folder.c_str());
+    SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(folder.c_str());
+}
+
+void DeleteTree(const std::string& folder)
+{
+    DeleteWideTree(Widen(folder, CP_ACP));
+}
+
+void MakeFolderUtf8(const std::string& folder)
+{
+    CreateDirectoryW(Widen(folder, CP_UTF8).c_str(), nullptr);
+}
+
+bool WriteFileUtf8(const std::string& path, const std::string& bytes)
+{
+    HANDLE file =
+        CreateFileW(Widen(path, CP_UTF8).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return wrote && written == bytes.size();
+}
+
+std::optional<std::string> ReadFileUtf8(const std::string& path)
+{
+    return ReadFileBytes(Widen(path, CP_UTF8));
 }

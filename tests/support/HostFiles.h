@@ -1,6 +1,7 @@
 // Files and folders of the programs that stand in for the player or measure it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The folder of the running program, with a trailing backslash: the build puts the DLL and the
@@ -17,3 +18,8 @@ void DeleteTree(const std::string& folder);
 // `builtDll` named `dllFileName`. Returns the folder, with a trailing backslash; "" when there is no
 // temp folder or the copy failed.
 std::string MakePlayerFolder(const std::string& name, const std::string& builtDll, const std::string& dllFileName);
+
+// Folders and files by UTF-8 paths, for names that the ANSI code page cannot hold.
+void MakeFolderUtf8(const std::string& folder);
+bool WriteFileUtf8(const std::string& path, const std::string& bytes);
+std::optional<std::string> ReadFileUtf8(const std::string& path);
