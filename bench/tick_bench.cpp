@@ -69,6 +69,16 @@ BOOL WINAPI CountedCloseHandle(HANDLE handle)
     ++FileCalls;
     return CloseHandle(handle);
 }
+DWORD WINAPI CountedGetTempPath(DWORD size, LPWSTR folder)
+{
+    ++FileCalls;
+    return GetTempPathW(size, folder);
+}
+DWORD WINAPI CountedGetShortPathName(LPCWSTR path, LPWSTR shortPath, DWORD size)
+{
+    ++FileCalls;
+    return GetShortPathNameW(path, shortPath, size);
+}
 
 void CountPluginCalls(HMODULE module)
 {
@@ -84,6 +94,8 @@ void CountPluginCalls(HMODULE module)
     PatchImport(module, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(CountedCreateFile));
     PatchImport(module, "KERNEL32.dll", "WriteFile", reinterpret_cast<void*>(CountedWriteFile));
     PatchImport(module, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(CountedCloseHandle));
+    PatchImport(module, "KERNEL32.dll", "GetTempPathW", reinterpret_cast<void*>(CountedGetTempPath));
+    PatchImport(module, "KERNEL32.dll", "GetShortPathNameW", reinterpret_cast<void*>(CountedGetShortPathName));
 }
 
 // ---- The yardstick: the least that any subclass of the main window does, with the wide forms

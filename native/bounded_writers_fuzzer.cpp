@@ -60,26 +60,34 @@ void CheckNumbers(FuzzedDataProvider& input)
     }
 }
 
+// Held against the rule as Windows states it, byte by byte: a byte is a lead byte when it lies
+// within a (first, last) pair that comes before the first (0, 0) pair, a lone last byte being no
+// pair. The ranges are read from a buffer of exactly their size.
 void CheckLeadByteRanges(FuzzedDataProvider& input)
 {
     size_t rangeBytes = input.ConsumeIntegralInRange<size_t>(0, 16);
     std::string ranges = input.ConsumeBytesAsString(rangeBytes);
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[ranges.size() + 1]);
+    std::unique_ptr<unsigned char[]> exact(new unsigned char[ranges.size()]);
     memcpy(exact.get(), ranges.data(), ranges.size());
     LeadByteSet set;
     LeadByteSetFromRanges(set, exact.get(), ranges.size());
-    bool expected[256] = {};
-    for (size_t pair = 0; pair + 1 < ranges.size(); pair += 2) {
-        unsigned first = static_cast<unsigned char>(ranges[pair]), last = static_cast<unsigned char>(ranges[pair + 1]);
-        if (first == 0 && last == 0) {
-            break;
-        }
-        for (unsigned byte = first; byte <= last && byte < 256; ++byte) {
-            expected[byte] = true;
+
+    size_t pairs = ranges.size() / 2;
+    for (size_t pair = 0; pair < pairs; ++pair) {
+        if (ranges[2 * pair] == '\0' && ranges[2 * pair + 1] == '\0') {
+            pairs = pair;
         }
     }
-    if (memcmp(set.isLeadByte, expected, sizeof expected) != 0) {
-        abort();
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        bool inSomePair = false;
+        for (size_t pair = 0; pair < pairs; ++pair) {
+            unsigned char first = static_cast<unsigned char>(ranges[2 * pair]);
+            unsigned char last = static_cast<unsigned char>(ranges[2 * pair + 1]);
+            inSomePair = inSomePair || (first <= byte && byte <= last);
+        }
+        if (set.isLeadByte[byte] != inSomePair) {
+            abort();
+        }
     }
 }
 

@@ -403,6 +403,88 @@ TEST_F(Dialog, ProcedureAnswersZeroToEveryMessage)
 
 namespace {
 
+HWND FirstDialog;
+int SecondDialogs;
+
+// Ends a second dialog over the first, should one open, so that the test goes on to fail.
+void CALLBACK EndASecondDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    for (HWND dialog : OpenDialogs()) {
+        if (dialog != FirstDialog && IsWindowVisible(dialog)) {
+            ++SecondDialogs;
+            EndDialog(dialog, 0);
+        }
+    }
+}
+
+}  // namespace
+
+// The dialog's owner is the main window, so the player's preferences window still lets the user
+// press Configure again while it is open.
+TEST_F(Dialog, ConfigureWhileItIsOpenKeepsTheOneDialog)
+{
+    Start(Settings(1, 0));
+    host.Config([&](HWND dialog) {
+        FirstDialog = dialog;
+        UINT_PTR timer = SetTimer(nullptr, 0, 100, EndASecondDialog);
+        host.Descriptor()->config();
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(OpenDialogs(), std::vector<HWND> {dialog});
+        EXPECT_TRUE(IsOpen(dialog)) << "the main window is still disabled";
+        Click(dialog, 1000);
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(SecondDialogs, 0);
+    EXPECT_TRUE(IsWindowEnabled(host.MainWindow()));
+    EXPECT_EQ(SettingsAfterQuit(), Settings(0, 0));
+}
+
+// Before init and after quit nothing else loads or stores the switches: the dialog shows what is
+// stored, and a change is stored at once.
+TEST(DialogOutsideInitAndQuit, ShowsTheStoredSwitchesAndStoresAChangeAtOnce)
+{
+    const struct {
+        const char* what;
+        bool afterQuit;
+        bool ok;
+        std::string stored;
+    } cases[] = {
+        {"before init", false, true, Settings(1, 0)},
+        {"after quit", true, true, Settings(1, 0)},
+        {"before init, cancelled", false, false, Settings(2, 1)},
+    };
+    for (const auto& c : cases) {
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            StandInHost host;
+            host.WriteSettingsFile(Settings(2, 1));
+            host.ShowMiniBrowser(false);
+            ASSERT_TRUE(host.Load());
+            if (c.afterQuit) {
+                host.Init();
+                host.Quit();
+            }
+            bool ran = false;
+            host.Config([&](HWND dialog) {
+                ran = true;
+                EXPECT_TRUE(IsChecked(dialog, 1000));
+                EXPECT_TRUE(IsChecked(dialog, 17701));
+                Click(dialog, 17701);
+                Click(dialog, c.ok ? IDOK : IDCANCEL);
+            });
+            ASSERT_TRUE(ran) << "the dialog opened";
+            EXPECT_EQ(host.SettingsFileBytes(), c.stored);
+            if (!c.afterQuit) {
+                host.Init();
+                EXPECT_EQ(host.openRequests, c.ok ? 0 : 1) << "init loads what the dialog stored";
+            }
+        }();
+    }
+}
+
+namespace {
+
 // One step of a script that runs inside the dialog's modal loop; true once the script is done.
 std::function<bool()> ModalLoopStep;
 

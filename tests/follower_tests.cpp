@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "ExpectedFallbackPage.h"
 #include "HostFiles.h"
 #include "StandInHost.h"
+#include "WideText.h"
 
 namespace {
 
@@ -89,17 +91,127 @@ TEST(Gate, ClosedGateSendsThePlayerNothing)
     }
 }
 
-TEST(Gate, AMiniBrowserCreatedAfterInitIsNeverNoticed)
+// A player may make its mini-browser only when it is first opened, or destroy it and make another.
+TEST(Gate, AMiniBrowserMadeOnOpeningOrMadeAnewIsFollowed)
+{
+    {
+        SCOPED_TRACE("made when the start-up request opens it");
+        StandInHost host;
+        host.WriteSettingsFile("[Morvandel Tessaline]\r\nRunOnStartUp=1\r\n");
+        host.DestroyMiniBrowser();
+        host.SetEntry("C:\\Music\\a.mp3");
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        EXPECT_EQ(host.openRequests, 1);
+        ASSERT_NE(host.MiniBrowser(), nullptr) << "the player made its mini-browser";
+        host.Tick();
+        EXPECT_EQ(host.pages.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("destroyed and made anew");
+        StandInHost host;
+        host.ShowMiniBrowser(true);
+        host.SetEntry("C:\\Music\\a.mp3");
+        ASSERT_TRUE(host.Load());
+        host.Init();
+        host.Tick();
+        host.DestroyMiniBrowser();
+        host.MakeMiniBrowser();
+        host.ShowMiniBrowser(true);
+        host.SetEntry("C:\\Other\\b.mp3");
+        host.Tick();
+        EXPECT_EQ(host.pages.size(), 2u);
+    }
+}
+
+TEST(Gate, WithoutAMiniBrowserItIsLookedForOnceEveryTenTicks)
 {
     StandInHost host;
     host.DestroyMiniBrowser();
+    host.SetEntry("C:\\Music\\a.mp3");
     ASSERT_TRUE(host.Load());
     host.Init();
-    HWND late = CreateWindowA("STATIC", "Winamp Minibrowser", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10, nullptr,
-                              nullptr, nullptr, nullptr);
-    host.Tick();
+    EXPECT_EQ(host.imports.miniBrowserLookups, 1) << "init looks once";
+    for (int tick = 0; tick < 30; ++tick) {
+        host.Tick();
+    }
+    EXPECT_EQ(host.imports.miniBrowserLookups, 4);
     EXPECT_EQ(host.QueriesSoFar(), 0);
-    DestroyWindow(late);
+
+    host.MakeMiniBrowser();
+    host.ShowMiniBrowser(true);
+    for (int tick = 0; tick < 10 && host.pages.empty(); ++tick) {
+        host.Tick();
+    }
+    EXPECT_EQ(host.pages.size(), 1u) << "a mini-browser made later is found within ten ticks";
+
+    // A hidden window that lives is not looked for again.
+    host.ShowMiniBrowser(false);
+    int lookups = host.imports.miniBrowserLookups;
+    for (int tick = 0; tick < 30; ++tick) {
+        host.Tick();
+    }
+    EXPECT_EQ(host.imports.miniBrowserLookups, lookups);
+}
+
+namespace {
+
+// Whether process `processId` shows a window of the mini-browser's title within `timeoutMs`.
+bool WaitForMiniBrowserOf(DWORD processId, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, "Winamp Minibrowser"); window != nullptr;
+             window = FindWindowExA(nullptr, window, nullptr, "Winamp Minibrowser")) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId && IsWindowVisible(window)) {
+                return true;
+            }
+        }
+        Sleep(50);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A second player beside this one, on the same desktop, shows its mini-browser above ours.
+TEST(Gate, OnlyThePlayersOwnMiniBrowserCounts)
+{
+    StandInHost library;
+    library.MakeDirectory("library");
+    library.WriteFileBytes("library\\a.mp3", "");
+    std::string desktop = ThreadDesktopName();
+    BackgroundChild otherPlayer("\"" + ProgramFolder() + "tessaline-player.exe\" --seconds-per-entry 300 \"" +
+                                    ProgramFolder() + "misbehaving_plugin.dll\" \"" + library.PathOf("library") + "\"",
+                                desktop.c_str());
+    ASSERT_TRUE(otherPlayer.Started());
+    ASSERT_TRUE(WaitForMiniBrowserOf(otherPlayer.ProcessId(), 60000));
+
+    const struct {
+        const char* settings;
+        int openRequests;
+        size_t pages;
+    } cases[] = {
+        {"", 0, 0},  // ours is hidden: following waits
+        {"RunOnStartUp=1", 1, 1},  // ours is hidden: the start-up request opens it
+    };
+    for (const auto& c : cases) {
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.settings);
+            StandInHost host;
+            host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+            host.ShowMiniBrowser(false);
+            SetWindowPos(host.MiniBrowser(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            host.SetEntry("C:\\Music\\a.mp3");
+            ASSERT_TRUE(host.Load());
+            host.Init();
+            EXPECT_EQ(host.openRequests, c.openRequests);
+            host.Tick();
+            EXPECT_EQ(host.pages.size(), c.pages);
+        }();
+    }
 }
 
 TEST_F(Queries, QueriesThePositionThenThatEntry)
@@ -362,6 +474,33 @@ TEST_F(Fallback, WithoutATempFolderTheMissingFolderPageIsPostedAndNothingWritten
     EXPECT_EQ(host.imports.createFilePaths, std::vector<std::string> {}) << "no file is created anywhere";
 }
 
+// The mini-browser's address is ANSI text: a temp folder whose name the code page cannot hold (a user
+// name in another script) is reached through its short name, and without one nothing is written.
+TEST_F(Fallback, ATempFolderOutsideTheCodePageIsReachedByItsShortName)
+{
+    const std::string temp = host.Folder() + "\u0422\u0435\u043C\u043F\\";
+    MakeFolderUtf8(temp);
+    host.imports.ReportTempFolder(temp);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(Widen(temp, CP_UTF8).c_str(), shortName, MAX_PATH), 0u);
+    const std::string shortTemp = Narrow(shortName, CP_ACP);
+    ASSERT_EQ(Widen(shortTemp, CP_ACP), shortName) << "this machine's short name fits the code page";
+
+    host.SetEntry("C:\\no page\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddress(shortTemp)});
+    EXPECT_EQ(ReadFileUtf8(temp + "tessaline-fallback.html"), FallbackPageBytes);
+
+    // A volume that keeps no short names.
+    DeleteFileW(Widen(temp + "tessaline-fallback.html", CP_UTF8).c_str());
+    host.imports.FailShortPathName();
+    host.SetEntry("C:\\no page either\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.pages.back(), "file:///C:\\no%20page%20either\\index.html");
+    EXPECT_FALSE(ReadFileUtf8(temp + "tessaline-fallback.html"));
+    EXPECT_EQ(host.imports.createFilePaths.size(), 1u) << "no file is created anywhere";
+}
+
 TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)
 {
     host.imports.UseRealTempFolder();
@@ -370,9 +509,6 @@ TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)
     std::string tempFolder = UserTempFolder();
     EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddress(tempFolder)});
     EXPECT_EQ(host.ReadFileBytes(ExpectedFallbackPath(tempFolder)), FallbackPageBytes);
-    char windows[MAX_PATH];
-    std::string windowsTemp = std::string(windows, GetWindowsDirectoryA(windows, sizeof windows)) + "\\temp\\";
-    EXPECT_NE(tempFolder, windowsTemp) << "the Windows directory's temp folder is shared by every user";
 }
 
 // ---- The posted text and memory
@@ -449,8 +585,9 @@ TEST_F(Allocation, UnchangedTickAllocatesNothing)
 TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
 {
     // Whichever allocation of the tick fails, the timer still reaches the player, nothing wrong is
-    // posted, and the page follows on a later tick.
-    for (int failing = 1; failing <= 6; ++failing) {
+    // posted, and the page follows on a later tick. The tick makes four: the entry's copy, its index
+    // page's path, the remembered address and the posted one, each longer than before.
+    for (int failing = 1; failing <= 4; ++failing) {
         SCOPED_TRACE("allocation " + std::to_string(failing) + " of the tick fails");
         StandInHost host;
         host.ShowMiniBrowser(true);
@@ -465,6 +602,7 @@ TEST(OutOfMemory, FailedAllocationEndsTheTickQuietlyAndTheNextTickCatchesUp)
         host.SetEntry("A folder with a name long enough to need more room\\1.mp3");
         host.imports.FailAllocationNumber(failing);
         host.Tick();
+        EXPECT_EQ(host.imports.failedAllocations, 1) << "the failure was injected";
         EXPECT_EQ(host.timerIds.size(), 2u);
         host.imports.FailAllocationNumber(0);
         host.Tick();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,18 @@ TEST(LibraryFile, IsA32BitDllForWindowsXP)
     EXPECT_LE(headers->OptionalHeader.MajorOperatingSystemVersion * 100 +
                   headers->OptionalHeader.MinorOperatingSystemVersion,
               501);
+}
+
+// A TLS callback runs at every detach, process exit included, and a runtime's start-up code needs
+// the loader to run it: the DLL has neither, so that DllMain is all that runs at a detach.
+TEST(LibraryFile, HasNoTlsCallbacksAndEntersAtDllMain)
+{
+    StandInHost host;
+    ASSERT_TRUE(host.Load());
+    auto* base = reinterpret_cast<const BYTE*>(host.Module());
+    auto* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    EXPECT_EQ(headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].VirtualAddress, 0u);
 }
 
 // Every import must exist on Windows XP's system DLLs; a new one has to be checked and added here.
@@ -436,9 +449,8 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, HookOnWindowKind, testing::Values(MainWindo
 namespace {
 
 // The follower's texts are the plug-in's only blocks from realloc; these stand-ins keep count of
-// them and, with ReportReleases, say on stderr when one of them is released.
+// them.
 std::set<void*> TextBlocks;
-bool ReportReleases;
 
 void* __cdecl RememberingReallocate(void* block, size_t size)
 {
@@ -450,40 +462,113 @@ void* __cdecl RememberingReallocate(void* block, size_t size)
     return moved;
 }
 
-void __cdecl ReportingRelease(void* block)
+void __cdecl ForgettingRelease(void* block)
 {
-    if (block != nullptr && TextBlocks.erase(block) != 0 && ReportReleases) {
-        DWORD written;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), "released\n", 9, &written, nullptr);
-    }
+    TextBlocks.erase(block);
     free(block);
 }
 
 void WatchTextBlocks(HMODULE module)
 {
     PatchImport(module, "msvcrt.dll", "realloc", reinterpret_cast<void*>(RememberingReallocate));
-    PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(ReportingRelease));
+    PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(ForgettingRelease));
+}
+
+// Every release and lock that a DLL may import, watched at its import table: once the process is
+// ending, each call says so on stderr and then goes on to the real function.
+bool ProcessEnding;
+
+void SayDuringExit(const char* name)
+{
+    if (ProcessEnding) {
+        std::string line = std::string("during exit: ") + name + "\n";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+}
+
+using FreeFunction = void(__cdecl*)(void*);
+using LockFunction = void(__cdecl*)(int);
+using HeapFreeFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
+using CriticalSectionFunction = void(WINAPI*)(LPCRITICAL_SECTION);
+
+FreeFunction OriginalFree;
+LockFunction OriginalLock, OriginalUnlock;
+HeapFreeFunction OriginalHeapFree;
+CriticalSectionFunction OriginalEnter, OriginalLeave, OriginalDelete;
+
+void __cdecl FreeCall(void* block)
+{
+    SayDuringExit("free");
+    OriginalFree(block);
+}
+void __cdecl LockCall(int lock)
+{
+    SayDuringExit("_lock");
+    OriginalLock(lock);
+}
+void __cdecl UnlockCall(int lock)
+{
+    SayDuringExit("_unlock");
+    OriginalUnlock(lock);
+}
+BOOL WINAPI HeapFreeCall(HANDLE heap, DWORD flags, LPVOID block)
+{
+    SayDuringExit("HeapFree");
+    return OriginalHeapFree(heap, flags, block);
+}
+void WINAPI EnterCall(LPCRITICAL_SECTION section)
+{
+    SayDuringExit("EnterCriticalSection");
+    OriginalEnter(section);
+}
+void WINAPI LeaveCall(LPCRITICAL_SECTION section)
+{
+    SayDuringExit("LeaveCriticalSection");
+    OriginalLeave(section);
+}
+void WINAPI DeleteCall(LPCRITICAL_SECTION section)
+{
+    SayDuringExit("DeleteCriticalSection");
+    OriginalDelete(section);
+}
+
+// Points each of these imports of `module` at its watcher; one that the DLL does not import is left
+// out, since the DLL cannot call it.
+void WatchReleasesAndLocks(HMODULE module)
+{
+    auto watch = [module](const char* dll, const char* name, void* watcher, auto& original) {
+        void* previous = PatchImport(module, dll, name, watcher);
+        original = reinterpret_cast<std::remove_reference_t<decltype(original)>>(previous);
+    };
+    watch("msvcrt.dll", "free", reinterpret_cast<void*>(FreeCall), OriginalFree);
+    watch("msvcrt.dll", "_lock", reinterpret_cast<void*>(LockCall), OriginalLock);
+    watch("msvcrt.dll", "_unlock", reinterpret_cast<void*>(UnlockCall), OriginalUnlock);
+    watch("KERNEL32.dll", "HeapFree", reinterpret_cast<void*>(HeapFreeCall), OriginalHeapFree);
+    watch("KERNEL32.dll", "EnterCriticalSection", reinterpret_cast<void*>(EnterCall), OriginalEnter);
+    watch("KERNEL32.dll", "LeaveCriticalSection", reinterpret_cast<void*>(LeaveCall), OriginalLeave);
+    watch("KERNEL32.dll", "DeleteCriticalSection", reinterpret_cast<void*>(DeleteCall), OriginalDelete);
 }
 
 }  // namespace
 
-TEST(ProcessExit, ThePluginReleasesNothingWhenTheProcessEnds)
+TEST(ProcessExit, TheLibraryReleasesAndLocksNothingWhenTheProcessEnds)
 {
     // A library still loaded when the process ends meets DLL_PROCESS_DETACH during the exit, when a
-    // thread that was killed may have held the heap's lock.
+    // thread that was killed may have held a lock or the heap's lock.
     EXPECT_EXIT(
         {
             auto* host = new StandInHost;  // never destroyed: the process ends with the DLL loaded
             host->ShowMiniBrowser(true);
             host->SetEntry("C:\\Music\\a.mp3");
-            ReportReleases = true;
             if (host->Load()) {
-                WatchTextBlocks(host->Module());
+                WatchReleasesAndLocks(host->Module());
                 host->Init();
                 host->Tick();
             }
             fprintf(stderr, "%s\n", host->pages.size() == 1 ? "posted" : "no post");
             fflush(stderr);
+            ProcessEnding = true;
             exit(7);
         },
         testing::ExitedWithCode(7), "^posted\\s*$");

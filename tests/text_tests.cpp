@@ -2,12 +2,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ExpectedFallbackPage.h"
 #include "TextRules.h"
 #include "ReferenceRules.h"
 #include "Text.h"
@@ -144,6 +144,20 @@ TEST(SettingsPath, FileNameReplacedWithinTheBuffer)
             for (size_t at = c.capacity; at < buffer.size(); ++at) {
                 ASSERT_EQ(buffer[at], '#') << "written past the buffer for " << c.modulePath;
             }
+
+            // The wide form, for a path that the code page cannot hold, follows the same rule.
+            std::wstring widePath(c.modulePath.begin(), c.modulePath.end());
+            std::vector<wchar_t> wideBuffer(c.capacity + 16, L'#');
+            std::copy(widePath.begin(), widePath.end(), wideBuffer.begin());
+            wideBuffer[widePath.size()] = L'\0';
+            bool wideFits = ReplaceWideFileNamePart(wideBuffer.data(), c.capacity, widePath.size(), L"plugin.ini");
+            EXPECT_EQ(wideFits, c.fits) << c.modulePath;
+            if (wideFits) {
+                EXPECT_EQ(std::wstring(wideBuffer.data()), std::wstring(c.result.begin(), c.result.end()));
+            }
+            for (size_t at = c.capacity; at < wideBuffer.size(); ++at) {
+                ASSERT_EQ(wideBuffer[at], L'#') << "written past the wide buffer for " << c.modulePath;
+            }
         }();
     }
 }
@@ -193,11 +207,6 @@ TEST(Description, TitleVersionAndFileName)
     EXPECT_EQ(BuildDescription(small, 12, "Morvandel Tessaline", "x.dll"), 11u);
     EXPECT_STREQ(small, "Morvandel T");
     EXPECT_EQ(small[12], '#');
-}
-
-TEST(FallbackPage, ExactBytes)
-{
-    EXPECT_EQ(std::string(FallbackPage, FallbackPageLength), ExpectedFallbackPage());
 }
 
 TEST(GrowableText, AssignAppendTruncateAndReuse)

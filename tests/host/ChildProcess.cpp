@@ -34,3 +34,33 @@ DWORD RunChild(const std::string& commandLine, const std::string& outPath, const
     CloseHandle(process.hThread);
     return status;
 }
+
+BackgroundChild::BackgroundChild(const std::string& commandLine, const char* desktop)
+{
+    std::string desktopName = desktop != nullptr ? desktop : "";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktop != nullptr ? &desktopName[0] : nullptr;
+    std::string command = commandLine;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+        process_ = {};
+    }
+}
+
+BackgroundChild::~BackgroundChild()
+{
+    if (Started()) {
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, INFINITE);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+}
+
+std::string ThreadDesktopName()
+{
+    char name[256] = {};
+    DWORD needed = 0;
+    GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, name, sizeof name - 1, &needed);
+    return name;
+}

@@ -12,3 +12,22 @@ const DWORD ChildDidNotEnd = 0xFFFFFFFF;
 // was still running after `timeoutMs` (it is then ended).
 DWORD RunChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
                const char* desktop, DWORD timeoutMs);
+
+// A program that runs beside the test, started on `desktop`, with no standard handles; it is ended
+// when this goes away.
+class BackgroundChild {
+public:
+    BackgroundChild(const std::string& commandLine, const char* desktop);
+    ~BackgroundChild();
+    BackgroundChild(const BackgroundChild&) = delete;
+    BackgroundChild& operator=(const BackgroundChild&) = delete;
+
+    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD ProcessId() const { return process_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
+// The name of the desktop that the calling thread runs on.
+std::string ThreadDesktopName();

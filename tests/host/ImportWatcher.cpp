@@ -102,6 +102,7 @@ struct WatchedCalls {
         ImportWatcher& watcher = *ActiveWatcher;
         ++watcher.allocationCalls;
         if (watcher.allocationsUntilFailure_ > 0 && --watcher.allocationsUntilFailure_ == 0) {
+            ++watcher.failedAllocations;
             return nullptr;
         }
         if (size == 0) {

@@ -68,6 +68,7 @@ public:
     // realloc: the `count`-th call from now, and only that one, returns null; 0 ends the fault.
     void FailAllocationNumber(int count) { allocationsUntilFailure_ = count; }
     int allocationCalls = 0;
+    int failedAllocations = 0;  // the calls that FailAllocationNumber made fail
     long long pluginHeapBytes = 0;  // what the plug-in holds through realloc, as the heap sizes it
 
     // Search and file handles that the plug-in opened and has not closed.

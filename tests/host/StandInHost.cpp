@@ -6,22 +6,27 @@
 #include "HostFiles.h"
 #include "WideText.h"
 
-static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM result)
+static BOOL CALLBACK TakeDialogWindow(HWND window, LPARAM dialogs)
 {
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
     if (lstrcmpA(className, "#32770") == 0) {
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
+        reinterpret_cast<std::vector<HWND>*>(dialogs)->push_back(window);
     }
     return TRUE;
 }
 
+std::vector<HWND> OpenDialogs()
+{
+    std::vector<HWND> dialogs;
+    EnumThreadWindows(GetCurrentThreadId(), TakeDialogWindow, reinterpret_cast<LPARAM>(&dialogs));
+    return dialogs;
+}
+
 HWND FindOpenDialog()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), TakeDialogWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
+    std::vector<HWND> dialogs = OpenDialogs();
+    return dialogs.empty() ? nullptr : dialogs.front();
 }
 
 // ---- The host

@@ -128,5 +128,7 @@ private:
     bool quit_ = false;
 };
 
-// The dialog that the calling thread has open, or null.
+// The dialogs that the calling thread has open (an ended one until its modal loop returns), and the
+// first of them or null.
+std::vector<HWND> OpenDialogs();
 HWND FindOpenDialog();
