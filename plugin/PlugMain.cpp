@@ -577,6 +577,7 @@ void PluginConfig()
     }
     bool running = FollowerRunning;
     if (!running) {
+        ReadAnsiLeadBytes();  // the path beside the library is split as init splits it
         LoadSettings();
     }
     const int32_t shownEnablePlugIn = EnablePlugIn;
