@@ -1,6 +1,7 @@
 ; The installer of the plug-in: finds the player's folder, copies the DLL into its Plugins folder,
 ; writes an uninstaller beside it and registers it among the installed programs.
-; makensis is given VERSION_TEXT, VERSION_QUAD, COPYRIGHT, DLL (the built plug-in) and OUTFILE.
+; makensis is given VERSION_TEXT, VERSION_QUAD, COPYRIGHT, DLL (the built plug-in), OUTFILE and the
+; maker's HOME_PAGE, PRODUCT_PAGE and CONTACT.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -17,6 +18,9 @@ RequestExecutionLevel admin
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Where the player's own installer records the folder it installed the player in.
 !define PLAYER_KEY "Software\Winamp"
+; The file operations that Windows carries out at its next start, in pairs of source and target.
+!define SESSION_MANAGER_KEY "SYSTEM\CurrentControlSet\Control\Session Manager"
+!define PENDING_OPERATIONS "PendingFileRenameOperations"
 
 Name "${PRODUCT} ${VERSION_TEXT}"
 OutFile "${OUTFILE}"
@@ -46,7 +50,7 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "gen_tessaline-${VERSION_TEXT}-set
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_HEADER_TEXT "Remove ${PRODUCT}"
 !define MUI_PAGE_HEADER_SUBTEXT "Remove the plug-in's file from the player's Plugins folder."
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} and its uninstaller from the player's Plugins folder below, and this plug-in's section from plugin.ini there. The player and its other plug-ins stay as they are."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} from the player's Plugins folder below, and this plug-in's section from plugin.ini there; the uninstaller's own file there is removed when Windows next starts. The player and its other plug-ins stay as they are."
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Plugins folder"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -78,14 +82,31 @@ FunctionEnd
 !insertmacro EnsureWritable "" "$INSTDIR\Plugins\${PLUGIN_FILE}"
 !insertmacro EnsureWritable "un." "$INSTDIR\${PLUGIN_FILE}"
 
-; The folder to propose: the one given with /D (quoted or not), else the player folder of the last
-; install, taken from its registration, else the one that the player's own installer recorded, else
-; the default. /D is read from the command line itself, since NSIS drops a quoted /D silently.
+; Whether $0 holds a player folder: one with a Plugins folder. Answers in $0, 1 or 0.
+Function IsPlayerFolderAt
+    StrCmp $0 "" not_player
+    IfFileExists "$0\Plugins\*.*" 0 not_player
+    StrCpy $0 1
+    Return
+    not_player:
+    StrCpy $0 0
+FunctionEnd
+
+; The folder to propose: the one given with /D, else the first player folder of: the folder of the
+; last install, taken from its registration, and the one that the player's own installer recorded;
+; else the default. /D is read from the command line itself, since NSIS drops a quoted /D silently:
+; quoted after the "=" (/D="C:\Player Four") or as a whole ("/D=C:\Player Four"), as scripts and
+; launchers hand over an argument with a space in it.
 Function .onInit
+    Call MeasureInstallSize
     System::Call "kernel32::GetCommandLine() t .r0"
+    ClearErrors
+    ${WordFind} "$0" ' "/D=' "E+1}" $1
+    IfErrors 0 given
     ClearErrors
     ${WordFind} "$0" " /D=" "E+1}" $1
     IfErrors not_given
+    given:
     StrCpy $2 "$1" 1
     StrCmp $2 '"' 0 +2
     StrCpy $1 "$1" "" 1
@@ -97,18 +118,113 @@ Function .onInit
     not_given:
     ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     StrCmp $1 "" player_record
-    ${GetParent} "$1" $INSTDIR
+    ${GetParent} "$1" $1
+    StrCpy $0 $1
+    Call IsPlayerFolderAt
+    StrCmp $0 1 0 player_record
+    StrCpy $INSTDIR "$1"
     Return
     player_record:
     ReadRegStr $1 HKCU "${PLAYER_KEY}" ""
-    StrCmp $1 "" +2
+    StrCpy $0 $1
+    Call IsPlayerFolderAt
+    StrCmp $0 1 0 +2
     StrCpy $INSTDIR "$1"
 FunctionEnd
 
+; A file that an earlier uninstall could not delete, since it was running (the uninstaller run in
+; place), is deleted by Windows at its next start: that would take the file that this install has
+; just written in its place. Cancels the pending operations whose source is $R0, and no others.
+Function CancelPendingOperationsOn
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    Push $6
+    Push $7
+    Push $8
+    Push $9
+    ; KEY_QUERY_VALUE | KEY_SET_VALUE
+    System::Call 'advapi32::RegOpenKeyExW(i 0x80000002, w "${SESSION_MANAGER_KEY}", i 0, i 3, *i .r1) i .r0'
+    IntCmp $0 0 0 done done
+    System::Call 'advapi32::RegQueryValueExW(i r1, w "${PENDING_OPERATIONS}", i 0, *i .r2, i 0, *i .r3) i .r0'
+    IntCmp $0 0 0 close close
+    IntCmp $2 7 0 close close  ; REG_MULTI_SZ
+    IntCmp $3 2 close close
+    ; Room for the list and two more NULs, should the stored list lack its end.
+    IntOp $9 $3 + 4
+    System::Alloc $9
+    Pop $4
+    System::Alloc $9
+    Pop $5
+    System::Call 'kernel32::RtlZeroMemory(i r4, i r9)'
+    System::Call 'advapi32::RegQueryValueExW(i r1, w "${PENDING_OPERATIONS}", i 0, i 0, i r4, *i r3) i .r0'
+    IntCmp $0 0 0 free free
+    ; $6 reads the pairs, $7 writes the ones kept, $8 is the end of what was read.
+    StrCpy $6 $4
+    StrCpy $7 $5
+    IntOp $8 $4 + $3
+    StrCpy $9 0  ; pairs dropped
+    next_pair:
+    IntCmp $6 $8 0 0 list_end
+    System::Call 'kernel32::lstrlenW(i r6) i .r0'
+    IntCmp $0 0 list_end
+    Push $0
+    System::Call '*$6(&w${NSIS_MAX_STRLEN} .r0)'
+    StrCpy $2 $0
+    Pop $0
+    ; The pair's two texts: the source's bytes with its NUL in $0, the target's in $3.
+    IntOp $0 $0 + 1
+    IntOp $0 $0 * 2
+    IntOp $3 $6 + $0
+    System::Call 'kernel32::lstrlenW(i r3) i .r3'
+    IntOp $3 $3 + 1
+    IntOp $3 $3 * 2
+    StrCmp $2 "\??\$R0" drop_pair
+    StrCmp $2 "$R0" drop_pair
+    IntOp $2 $0 + $3
+    System::Call 'kernel32::RtlMoveMemory(i r7, i r6, i r2)'
+    IntOp $7 $7 + $2
+    Goto pair_done
+    drop_pair:
+    IntOp $9 $9 + 1
+    pair_done:
+    IntOp $6 $6 + $0
+    IntOp $6 $6 + $3
+    Goto next_pair
+    list_end:
+    IntCmp $9 0 free
+    IntOp $2 $7 - $5
+    IntCmp $2 0 0 0 keep_some
+    System::Call 'advapi32::RegDeleteValueW(i r1, w "${PENDING_OPERATIONS}")'
+    Goto free
+    keep_some:
+    System::Call '*$7(&i2 0)'
+    IntOp $2 $2 + 2
+    System::Call 'advapi32::RegSetValueExW(i r1, w "${PENDING_OPERATIONS}", i 0, i 7, i r5, i r2)'
+    free:
+    System::Free $4
+    System::Free $5
+    close:
+    System::Call 'advapi32::RegCloseKey(i r1)'
+    done:
+    Pop $9
+    Pop $8
+    Pop $7
+    Pop $6
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
 Function IsPlayerFolder
-    StrCpy $0 0
-    IfFileExists "$INSTDIR\Plugins\*.*" 0 +2
-    StrCpy $0 1
+    StrCpy $0 $INSTDIR
+    Call IsPlayerFolderAt
 FunctionEnd
 
 Function LeavePlayerFolderPage
@@ -132,10 +248,19 @@ Section "Install" InstallSection
     AllowSkipFiles off
     File "/oname=${PLUGIN_FILE}" "${DLL}"
     WriteUninstaller "$INSTDIR\Plugins\${UNINSTALLER}"
+    StrCpy $R0 "$INSTDIR\Plugins\${PLUGIN_FILE}"
+    Call CancelPendingOperationsOn
+    StrCpy $R0 "$INSTDIR\Plugins\${UNINSTALLER}"
+    Call CancelPendingOperationsOn
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION_TEXT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION_TEXT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Plugins\${UNINSTALLER},0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${HOME_PAGE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "${PRODUCT_PAGE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLUpdateInfo" "${PRODUCT_PAGE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Contact" "${CONTACT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR\Plugins"
     ; With _?= the uninstaller runs where it lies instead of from a copy that returns at once, so
     ; the registered command's status is the uninstall's own.
@@ -143,10 +268,28 @@ Section "Install" InstallSection
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Plugins\${UNINSTALLER}" /S _?=$INSTDIR\Plugins'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ; The size that the folder page showed.
+    ; The size that the folder page showed: the plug-in's file and the uninstaller.
     SectionGetSize ${InstallSection} $1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
 SectionEnd
+
+; The install's size, as the folder page shows it and the list of installed programs registers it:
+; the plug-in's file, which the section counts, and the uninstaller, which it cannot, since makensis
+; makes the uninstaller only with the installer. Measured on a copy written to the plug-ins folder of
+; this run, in whole kilobytes as the section counts its files.
+Function MeasureInstallSize
+    InitPluginsDir
+    WriteUninstaller "$PLUGINSDIR\${UNINSTALLER}"
+    FileOpen $0 "$PLUGINSDIR\${UNINSTALLER}" r
+    FileSeek $0 0 END $1
+    FileClose $0
+    Delete "$PLUGINSDIR\${UNINSTALLER}"
+    IntOp $1 $1 + 1023
+    IntOp $1 $1 / 1024
+    SectionGetSize ${InstallSection} $2
+    IntOp $2 $2 + $1
+    SectionSetSize ${InstallSection} $2
+FunctionEnd
 
 Section "Uninstall"
     ; $INSTDIR is the folder of the uninstaller: the player's Plugins folder.

@@ -31,6 +31,10 @@ def readme_bytes(template_path, version):
     with open(template_path, encoding="utf-8") as template:
         text = template.read().replace("@VERSION@", version)
     lines = text.replace("\r\n", "\n").split("\n")
+    # A heading's underline is as long as the heading, whatever the version's length.
+    for at in range(1, len(lines)):
+        if lines[at] and lines[at - 1] and set(lines[at]) <= {"="} | {"-"} and len(set(lines[at])) == 1:
+            lines[at] = lines[at][0] * len(lines[at - 1])
     return "\r\n".join(lines).encode("cp1252")
 
 
@@ -59,6 +63,9 @@ def main():
     parser.add_argument("--copyright", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--makensis", required=True)
+    parser.add_argument("--home-page", required=True)
+    parser.add_argument("--product-page", required=True)
+    parser.add_argument("--contact", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
@@ -81,6 +88,8 @@ def main():
                     "-DVERSION_TEXT=" + args.version, "-DVERSION_QUAD=" + args.version_quad,
                     "-DCOPYRIGHT=" + args.copyright, "-DDLL=" + os.path.abspath(dll),
                     "-DOUTFILE=" + os.path.abspath(installer),
+                    "-DHOME_PAGE=" + args.home_page, "-DPRODUCT_PAGE=" + args.product_page,
+                    "-DCONTACT=" + args.contact,
                     os.path.join(args.source_dir, "installer", "gen_tessaline.nsi")],
                    check=True, stdout=subprocess.DEVNULL)
 

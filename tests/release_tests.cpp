@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "HostFiles.h"
+#include "MakerAddresses.h"
 #include "StandInHost.h"
 #include "Version.h"
 
@@ -23,6 +24,8 @@ const std::string InstallerName = "gen_tessaline-" + VersionText + "-setup.exe";
 const std::string InstallerPath = ReleaseFolder + InstallerName;
 const WORD VersionQuad[4] = {TESSALINE_VERSION_QUAD};
 const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvandel Tessaline";
+// Where the player's own installer records the folder it installed the player in (its default value).
+const char PlayerKey[] = "Software\\Winamp";
 const char OtherSection[] = "[Other Plug-in]\r\nvolume=7\r\n";
 
 struct VersionInfo {
@@ -129,8 +132,13 @@ protected:
         host.DeleteFileAt(host.PluginFolder() + "gen_tessaline.dll");
         host.WriteSettingsFile(std::string(OtherSection) + "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\n");
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, PlayerKey);
     }
-    void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey); }
+    void TearDown() override
+    {
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, PlayerKey);
+    }
 
     std::string InstalledDll() const { return host.PluginFolder() + "gen_tessaline.dll"; }
     std::string Uninstaller() const { return host.PluginFolder() + "uninstall-gen_tessaline.exe"; }
@@ -189,9 +197,19 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_EQ(ReadRegistryText(UninstallKey, "Publisher"), "Morvandel");
     EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"),
               "\"" + Uninstaller() + "\" _?=" + host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
-    // The size that the folder page shows: the plug-in's file, in whole kilobytes.
+    // What the list of installed programs shows beside the name.
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayIcon"), Uninstaller() + ",0");
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "URLInfoAbout"), HOME_PAGE_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "HelpLink"), PRODUCT_PAGE_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "URLUpdateInfo"), PRODUCT_PAGE_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "Contact"), CONTACT_ADDRESS_TEXT);
+    // The size that the folder page shows: the plug-in's file and the uninstaller, each in whole
+    // kilobytes.
     size_t dllBytes = host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll").value_or("").size();
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"), std::to_string((dllBytes + 1023) / 1024));
+    size_t uninstallerBytes = host.ReadFileBytes(Uninstaller()).value_or("").size();
+    ASSERT_GT(uninstallerBytes, 0u);
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"),
+              std::to_string((dllBytes + 1023) / 1024 + (uninstallerBytes + 1023) / 1024));
 
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
@@ -263,13 +281,46 @@ TEST_F(Installer, ASecondRunGoesWhereTheLastInstallWent)
               host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
 }
 
+// Scripts and launchers quote an argument with a blank in it as a whole ("/D=C:\Player Four"), as
+// Wine does too; people quote the folder after the "=".
 TEST_F(Installer, AQuotedFolderIsTakenAsItIs)
 {
-    host.MakeDirectory("Fake Player");
-    host.MakeDirectory("Fake Player\\Plugins");
-    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=\"" + host.PathOf("Fake Player") + "\""), 0u);
-    EXPECT_TRUE(FileExists(host.PathOf("Fake Player\\Plugins\\gen_tessaline.dll")));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), host.PathOf("Fake Player\\Plugins"));
+    host.MakeDirectory("Player Four");
+    host.MakeDirectory("Player Four\\Plugins");
+    const std::string folder = host.PathOf("Player Four");
+    for (const std::string& argument : {"/D=\"" + folder + "\"", "\"/D=" + folder + "\""}) {
+        SCOPED_TRACE(argument);
+        // A last install elsewhere, whose folder a dropped /D would fall back to.
+        ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+        host.DeleteFileAt(InstalledDll());
+        host.DeleteFileAt(folder + "\\Plugins\\gen_tessaline.dll");
+        ASSERT_EQ(RunSilently(host, InstallerPath, "/S " + argument), 0u);
+        EXPECT_TRUE(FileExists(folder + "\\Plugins\\gen_tessaline.dll"));
+        EXPECT_FALSE(FileExists(InstalledDll())) << "installed in the last folder instead";
+        EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), folder + "\\Plugins");
+    }
+}
+
+// The player moved or removed since the last install: its own record still leads to a player.
+TEST_F(Installer, AStaleLastFolderFallsBackToThePlayersRecord)
+{
+    host.MakeDirectory("old player");
+    host.MakeDirectory("old player\\Plugins");
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + host.PathOf("old player")), 0u);
+    DeleteTree(host.PathOf("old player\\"));
+    ASSERT_FALSE(FileExists(host.PathOf("old player")));
+    HKEY player;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, PlayerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &player, nullptr),
+              ERROR_SUCCESS);
+    const std::string recorded = PlayerFolder();
+    RegSetValueExA(player, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(recorded.c_str()),
+                   static_cast<DWORD>(recorded.size() + 1));
+    RegCloseKey(player);
+
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S"), 0u);
+    EXPECT_TRUE(FileExists(InstalledDll()));
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"),
+              host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
 }
 
 TEST_F(Installer, UninstallingOneOfTwoCopiesKeepsTheOthersRegistration)
