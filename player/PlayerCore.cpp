@@ -37,6 +37,8 @@ void RegisterWindowClasses(WNDPROC mainProcW, WNDPROC mainProcA, WNDPROC miniBro
     RegisterClassA(&windowClass);
     windowClass.lpfnWndProc = miniBrowserProc;
     windowClass.lpszClassName = MiniBrowserClass;
+    // Its text wraps to the window's width: a new size redraws it whole.
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
     RegisterClassA(&windowClass);
     registered = true;
 }

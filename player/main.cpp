@@ -68,12 +68,19 @@ bool HasNoConsoleOfItsCaller()
     return type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_CHAR && GetConsoleProcessList(processes, 2) == 1);
 }
 
+// A message box for somebody who started the program without a console of theirs; a console that
+// was made for this process alone goes first, so that no empty window stays behind the box.
+void ShowMessageBox(const std::string& text, UINT icon)
+{
+    FreeConsole();
+    MessageBoxA(nullptr, text.c_str(), ProgramName, MB_OK | icon);
+}
+
 // One line on stderr, or, where nobody would read it, in a message box with the usage below it.
 int ReportError(const std::string& line, bool withUsage)
 {
     if (HasNoConsoleOfItsCaller()) {
-        std::string text = line + (withUsage ? std::string("\n\n") + Usage : std::string());
-        MessageBoxA(nullptr, text.c_str(), ProgramName, MB_OK | MB_ICONERROR);
+        ShowMessageBox(line + (withUsage ? std::string("\n\n") + Usage : std::string()), MB_ICONERROR);
     } else {
         fprintf(stderr, "%s\n", line.c_str());
     }
@@ -280,6 +287,12 @@ int main(int argc, char** argv)
 {
     // The log is read by scripts: plain "\n" line ends on every system.
     _setmode(_fileno(stdout), _O_BINARY);
+    if (argc <= 1 && HasNoConsoleOfItsCaller()) {
+        // Double-clicked: say in a line what to do instead of the whole usage.
+        ShowMessageBox("Run tessaline-player from a console: tessaline-player PLUGIN.dll FOLDER, or --help for more.",
+                       MB_ICONINFORMATION);
+        return 2;
+    }
     Options options;
     int status = ParseArguments(argc, argv, options);
     if (status >= 0) {

@@ -286,38 +286,82 @@ BOOL CALLBACK CollectText(HWND window, LPARAM collected)
 
 }  // namespace
 
-TEST_F(Player, WithoutAConsoleAUsageErrorComesInAMessageBox)
+TEST_F(Player, WithoutAConsoleOfItsCallerItSaysWhatToDoInAMessageBox)
 {
-    // Started with no standard handles, as from a desktop shortcut: stderr reaches nobody.
-    std::string commandLine = "\"" + ProgramFolder() + "tessaline-player.exe\" --entries";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                               &startup, &process));
-    HWND box = nullptr;
-    for (int waited = 0; waited < 600 && box == nullptr; ++waited) {
-        box = FindWindowA("#32770", "tessaline-player");
-        if (box == nullptr) {
-            Sleep(50);
-        }
+    // Started with no standard handles, as from a desktop shortcut, or with a console of its own, as
+    // when it is double-clicked: stderr reaches nobody.
+    const struct {
+        const char* what;
+        DWORD creation;
+        const char* arguments;
+        std::vector<std::string> said, unsaid;
+    } cases[] = {
+        {"a usage error from a shortcut", DETACHED_PROCESS, " --entries",
+         {"tessaline-player: --entries needs a count", "Usage: tessaline-player.exe"}, {}},
+        {"a double click", CREATE_NEW_CONSOLE, "",
+         {"Run tessaline-player from a console: tessaline-player PLUGIN.dll FOLDER, or --help for more."},
+         {"Usage:"}},
+    };
+    for (const auto& c : cases) {
+        // Each row runs on its own: a failed ASSERT ends its row only.
+        [&] {
+            SCOPED_TRACE(c.what);
+            std::string commandLine = "\"" + ProgramFolder() + "tessaline-player.exe\"" + c.arguments;
+            STARTUPINFOA startup = {};
+            startup.cb = sizeof startup;
+            if (c.creation == DETACHED_PROCESS) {
+                startup.dwFlags = STARTF_USESTDHANDLES;
+            }
+            PROCESS_INFORMATION process = {};
+            ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, c.creation, nullptr,
+                                       nullptr, &startup, &process));
+            HWND box = nullptr;
+            for (int waited = 0; waited < 600 && box == nullptr; ++waited) {
+                box = FindWindowA("#32770", "tessaline-player");
+                if (box == nullptr) {
+                    Sleep(50);
+                }
+            }
+            std::string text;
+            if (box != nullptr) {
+                EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+            DWORD status = ChildDidNotEnd;
+            if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(process.hProcess, &status);
+            } else {
+                TerminateProcess(process.hProcess, ChildDidNotEnd);
+            }
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+            ASSERT_NE(box, nullptr) << "no message box";
+            for (const std::string& said : c.said) {
+                EXPECT_NE(text.find(said), std::string::npos) << text;
+            }
+            for (const std::string& unsaid : c.unsaid) {
+                EXPECT_EQ(text.find(unsaid), std::string::npos) << text;
+            }
+            EXPECT_EQ(status, 2u);
+        }();
     }
-    std::string text;
-    if (box != nullptr) {
-        EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// The mini-browser's text wraps to its width: a window made narrower or wider is drawn anew whole,
+// not only where it grew.
+TEST(MiniBrowserWindow, IsRedrawnWholeWhenResized)
+{
+    StandInHost host;
+    HWND browser = host.MiniBrowser();
+    host.ShowMiniBrowser(true);
+    for (int width : {300, 700}) {
+        SCOPED_TRACE(width);
+        UpdateWindow(browser);
+        ValidateRect(browser, nullptr);
+        SetWindowPos(browser, nullptr, 0, 0, width, 420, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        HRGN invalid = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(browser, invalid, FALSE);
+        EXPECT_TRUE(PtInRegion(invalid, 2, 2)) << "the old part of the window is drawn again";
+        DeleteObject(invalid);
     }
-    DWORD status = ChildDidNotEnd;
-    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(process.hProcess, &status);
-    } else {
-        TerminateProcess(process.hProcess, ChildDidNotEnd);
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    ASSERT_NE(box, nullptr) << "no message box";
-    EXPECT_NE(text.find("tessaline-player: --entries needs a count"), std::string::npos) << text;
-    EXPECT_NE(text.find("Usage: tessaline-player.exe"), std::string::npos) << text;
-    EXPECT_EQ(status, 2u);
 }
