@@ -89,18 +89,6 @@ void AddEntry(const std::wstring& name, Playlist& playlist)
 
 }  // namespace
 
-bool IsAudioFileName(const std::string& name)
-{
-    static const char* const extensions[] = {".mp3", ".mp2",  ".mp1", ".ogg", ".oga",  ".opus", ".flac", ".wav",
-                                             ".wma", ".m4a",  ".aac", ".aif", ".aiff", ".ape",  ".wv",   ".mpc",
-                                             ".mid", ".midi", ".mod", ".xm",  ".it",   ".s3m"};
-    for (const char* extension : extensions) {
-        if (EndsWithIgnoringCase(name, extension) && name.size() > strlen(extension)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::vector<std::string> PlaylistEntryLines(const std::string& bytes)
 {

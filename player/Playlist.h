@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "AudioFileNames.h"
+
 struct Playlist {
     std::vector<std::string> entries;  // ANSI file names, in playing order
     std::vector<std::string> skipped;  // UTF-8 names that the ANSI code page cannot hold
 };
-
-// Whether `name` ends in one of the usual audio extensions, letter case ignored.
-bool IsAudioFileName(const std::string& name);
 
 // The entry lines of a playlist file's bytes: a UTF-8 byte order mark dropped, line ends of either
 // kind, blank lines and "#" lines skipped, surrounding blanks trimmed.

@@ -1,0 +1,170 @@
+// What an album page says, and what to do with a folder: plain functions over plain data, free of
+// Windows and of the tag library, so that tests and fuzzers call them directly. Text is UTF-8.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// ---- Text
+
+// `text` with every invalid UTF-8 sequence and every control character (tabs and line ends
+// included) replaced by U+FFFD, cut to at most `maxCharacters` characters ("..." marks a cut).
+std::string CleanTagText(const std::string& text, size_t maxCharacters);
+
+// `text` for HTML: & < > " and ' as character references.
+std::string EscapeHtml(const std::string& text);
+
+// A relative link to a file beside the page: each byte outside ASCII's letters, digits and
+// "-_.()" as %XX, so a space becomes %20.
+std::string LinkToFile(const std::string& fileName);
+
+// Whether the old browser engine of the mini-browser opens a relative link to `fileName`
+// reliably: ASCII letters, digits, space and "-_.()" only.
+bool IsPlainFileName(const std::string& fileName);
+
+// UTF-8 from wide text (UTF-16 where wchar_t has 16 bits, UTF-32 where it has 32); an unpaired
+// surrogate becomes U+FFFD.
+std::string Utf8FromWide(const std::wstring& wide);
+
+// ASCII letters in lower case, the rest as it is.
+std::string LowerAscii(std::string text);
+
+// ---- An album folder's facts
+
+// What one audio file tells. Numbers are 0 where untagged, the duration -1 where unknown.
+struct TrackFacts {
+    std::string fileName;  // as in the folder
+    bool tagged = false;  // whether any tag could be read
+    std::string title, artist, albumArtist, album, genre;
+    int year = 0;
+    int track = 0;
+    int disc = 0;
+    int durationSeconds = -1;
+};
+
+// The cover that the page shows: a file beside it, and its size in pixels (0 where unknown).
+struct CoverImage {
+    std::string fileName;
+    int width = 0;
+    int height = 0;
+};
+
+struct AlbumTrack {
+    int number = 0;  // 0 where unknown
+    int disc = 0;
+    std::string title;
+    std::string artist;  // shown only where the album's tracks differ in artist
+    int durationSeconds = -1;
+};
+
+struct AlbumFacts {
+    std::string title;
+    std::string artist;  // empty: no artist line
+    int year = 0;
+    std::string genre;
+    int disc = 0;  // a folder of one disc of several: its number
+    bool tracksDifferInArtist = false;
+    std::vector<AlbumTrack> tracks;  // in disc and track order, then by file name
+    std::vector<int> discs;  // the discs that the tracks carry, where there are more than one
+    int totalSeconds = 0;  // of the tracks whose duration is known
+};
+
+// The disc that a folder's name names ("CD1", "CD 2", "Disc 2", "disk3"), or 0.
+int DiscOfFolderName(const std::string& folderName);
+
+// The title and track number of an untagged file, from its name: the name without its extension,
+// a leading number with a separator ("01 - ", "01. ", "01 ") taken as the track number.
+void FactsFromFileName(const std::string& fileName, std::string& title, int& track);
+
+// The album's facts from its tracks. `folderName` is the folder's own name and `parentName` its
+// parent's, which names the album where a disc folder's tracks carry no album tag.
+AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName,
+                           const std::string& parentName);
+
+// "m:ss", or "h:mm:ss" from an hour up.
+std::string FormatDuration(int seconds);
+
+// ---- The page
+
+// The page format's version, in the marker.
+const int PageFormatVersion = 1;
+
+// The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
+// second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
+// `fingerprint` that of the folder's inputs.
+std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
+                     uint64_t fingerprint);
+
+// ---- The marker, and what it tells about a page on disk
+
+// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
+uint64_t Hash64(const std::string& bytes, uint64_t seed = 14695981039346656037ull);
+
+// One input of a page: a file of the folder, by name, size and last write time.
+struct InputFile {
+    std::string name;
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+};
+// The fingerprint of a folder's inputs, in any order.
+uint64_t InputFingerprint(std::vector<InputFile> inputs);
+
+// What the marker line of a page of ours holds.
+struct Marker {
+    int version = 0;
+    uint64_t fingerprint = 0;
+    uint64_t hash = 0;  // of everything after the marker line
+    std::string ownCover;  // the cover file that the tool made beside the page, or ""
+};
+
+// The marker line, with its line end.
+std::string MarkerLine(const Marker& marker);
+
+// A page on disk as the walk reads it.
+struct PageOnDisk {
+    bool ours = false;  // it carries our marker
+    bool edited = false;  // ours, and its text no longer matches the marker's hash
+    Marker marker;
+};
+// Reads `bytes`, the whole of an "index.html".
+PageOnDisk ReadPage(const std::string& bytes);
+
+// ---- What to do with a folder
+
+enum class FolderAction {
+    None,  // no album and no page of ours: nothing to do or to report
+    Write,  // an album folder without a page: a new one
+    Update,  // our page, unedited, whose inputs changed
+    UpToDate,  // our page, unedited, whose inputs did not change
+    Keep,  // the user's page, or ours edited since: kept
+    Remove,  // our page, unedited, in a folder that lost its audio, or asked to remove
+};
+
+struct FolderState {
+    bool hasAudio = false;
+    bool pageExists = false;
+    PageOnDisk page;
+    uint64_t fingerprint = 0;  // of the inputs now
+};
+
+FolderAction DecideFolder(const FolderState& state, bool removing);
+
+// ---- Image sizes
+
+// The width and height of a JPEG, PNG, GIF or BMP from its first bytes; false where they do not
+// tell.
+bool ImageSize(const std::string& bytes, int& width, int& height);
+
+// Whether `fileName` has an image extension (jpg, jpeg, png, gif, bmp).
+bool IsImageFileName(const std::string& fileName);
+
+// The image that names itself the album's cover, by the names that people and players use
+// (folder.jpg, cover.*, front.*, AlbumArt*Large.jpg, AlbumArtSmall.jpg, album.*), else the only
+// image; `ownCover` (the tool's own) is never one. Returns its index in `images`, or -1.
+int ChooseCover(const std::vector<std::string>& images, const std::string& ownCoverName);
+
+// The tool's own name for a cover file that it writes beside the page, by the image's type.
+std::string OwnCoverName(const std::string& imageBytes);
