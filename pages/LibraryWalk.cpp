@@ -1,0 +1,321 @@
+#include "LibraryWalk.h"
+
+#include <algorithm>
+
+#include "AudioFileNames.h"
+
+const wchar_t PageFileName[] = L"index.html";
+
+namespace {
+
+// An image is read whole to be copied; a larger one is no cover.
+const size_t CoverBytesLimit = 16 * 1024 * 1024;
+// A page of ours is small; a larger "index.html" is the user's and is read only this far.
+const size_t PageBytesLimit = 4 * 1024 * 1024;
+
+std::wstring LowerAsciiWide(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return text;
+}
+
+std::wstring WideFromAscii(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name)
+{
+    return folder.empty() || folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+std::wstring LastPart(const std::wstring& path)
+{
+    std::wstring trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == L'\\') {
+        trimmed.pop_back();
+    }
+    size_t slash = trimmed.find_last_of(L'\\');
+    return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// One folder's files, as the walk sorts them.
+struct FolderFiles {
+    std::vector<FolderEntry> audio, images, folders;
+    bool hasPage = false;
+    std::wstring pageName;  // as the folder spells it
+};
+
+FolderFiles SortEntries(std::vector<FolderEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    FolderFiles files;
+    for (const FolderEntry& entry : entries) {
+        if (entry.isFolder) {
+            if (!entry.isLink && !IsSkippedFolderName(entry.name)) {
+                files.folders.push_back(entry);
+            }
+            continue;
+        }
+        std::string name = Utf8FromWide(entry.name);
+        if (LowerAsciiWide(entry.name) == PageFileName) {
+            files.hasPage = true;
+            files.pageName = entry.name;
+        } else if (IsAudioFileName(name)) {
+            files.audio.push_back(entry);
+        } else if (IsImageFileName(name)) {
+            files.images.push_back(entry);
+        }
+    }
+    return files;
+}
+
+class FolderWork {
+public:
+    FolderWork(const std::wstring& folder, const std::wstring& parentName, const WalkOptions& options,
+               FileLayer& files, TagReader& tags)
+        : folder_(folder)
+        , parentName_(parentName)
+        , options_(options)
+        , files_(files)
+        , tags_(tags)
+    {
+    }
+
+    // Decides and carries out; false, with `error`, when the folder failed.
+    bool Run(const FolderFiles& found, FolderAction& action, std::string& error);
+
+private:
+    bool WritePage(const FolderFiles& found, const PageOnDisk& page, uint64_t fingerprint, bool replace,
+                   std::string& error);
+    bool RemovePage(const FolderFiles& found, const PageOnDisk& page, std::string& error);
+
+    std::wstring folder_, parentName_;
+    const WalkOptions& options_;
+    FileLayer& files_;
+    TagReader& tags_;
+};
+
+bool FolderWork::Run(const FolderFiles& found, FolderAction& action, std::string& error)
+{
+    FolderState state;
+    state.hasAudio = !found.audio.empty();
+    state.pageExists = found.hasPage;
+    if (found.hasPage) {
+        std::string bytes;
+        if (!files_.Read(Join(folder_, found.pageName), PageBytesLimit, bytes, error)) {
+            return false;
+        }
+        state.page = ReadPage(bytes);
+    }
+    std::vector<InputFile> inputs;
+    for (const std::vector<FolderEntry>* group : {&found.audio, &found.images}) {
+        for (const FolderEntry& entry : *group) {
+            std::string name = Utf8FromWide(entry.name);
+            if (state.page.ours && LowerAscii(name) == LowerAscii(state.page.marker.ownCover)) {
+                continue;  // the tool's own cover follows from the page, never the other way
+            }
+            inputs.push_back({name, entry.size, entry.writeTime});
+        }
+    }
+    state.fingerprint = InputFingerprint(inputs);
+    action = DecideFolder(state, options_.removing);
+    if (options_.dryRun) {
+        return true;
+    }
+    switch (action) {
+    case FolderAction::Write:
+    case FolderAction::Update:
+        return WritePage(found, state.page, state.fingerprint, action == FolderAction::Update, error);
+    case FolderAction::Remove:
+        return RemovePage(found, state.page, error);
+    default:
+        return true;
+    }
+}
+
+bool FolderWork::WritePage(const FolderFiles& found, const PageOnDisk& page, uint64_t fingerprint, bool replace,
+                           std::string& error)
+{
+    std::vector<TrackFacts> tracks;
+    for (const FolderEntry& entry : found.audio) {
+        TrackFacts track = tags_.Read(Join(folder_, entry.name));
+        track.fileName = Utf8FromWide(entry.name);
+        tracks.push_back(track);
+    }
+    AlbumFacts album = AlbumFromTracks(tracks, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+
+    // The cover: an image of the folder's own, shown where it is when the old engine can open its
+    // name, else a copy under the tool's own name; else the first embedded one, as that copy.
+    const std::string previousOwnCover = page.ours ? page.marker.ownCover : std::string();
+    std::vector<std::string> imageNames;
+    for (const FolderEntry& entry : found.images) {
+        imageNames.push_back(Utf8FromWide(entry.name));
+    }
+    std::string coverBytes, ownCover;
+    CoverImage cover;
+    bool haveCover = false;
+    int chosen = ChooseCover(imageNames, previousOwnCover);
+    if (chosen >= 0) {
+        const std::wstring path = Join(folder_, found.images[static_cast<size_t>(chosen)].name);
+        std::string readError;
+        if (files_.Read(path, CoverBytesLimit, coverBytes, readError) && ImageSize(coverBytes, cover.width, cover.height)) {
+            haveCover = true;
+            if (IsPlainFileName(imageNames[static_cast<size_t>(chosen)])) {
+                cover.fileName = imageNames[static_cast<size_t>(chosen)];
+                coverBytes.clear();
+            }
+        }
+    }
+    if (!haveCover) {
+        coverBytes.clear();
+        for (const FolderEntry& entry : found.audio) {
+            if (tags_.EmbeddedCover(Join(folder_, entry.name), coverBytes) &&
+                ImageSize(coverBytes, cover.width, cover.height)) {
+                haveCover = true;
+                break;
+            }
+            coverBytes.clear();
+        }
+    }
+    if (haveCover && cover.fileName.empty()) {
+        // Never over a file that the tool did not make: a file of that name that no page of ours
+        // names is the user's.
+        std::string name = OwnCoverName(coverBytes);
+        bool taken = false;
+        for (const FolderEntry& entry : found.images) {
+            std::string existing = LowerAscii(Utf8FromWide(entry.name));
+            taken = taken || (existing == LowerAscii(name) && existing != LowerAscii(previousOwnCover));
+        }
+        if (taken) {
+            haveCover = false;
+        } else {
+            ownCover = name;
+            cover.fileName = name;
+        }
+    }
+
+    if (!ownCover.empty() && !files_.Put(Join(folder_, WideFromAscii(ownCover)), coverBytes, true, error)) {
+        return false;
+    }
+    std::string text = PageText(album, haveCover ? &cover : nullptr, ownCover, fingerprint);
+    const std::wstring pagePath = Join(folder_, found.hasPage ? found.pageName : std::wstring(PageFileName));
+    if (!files_.Put(pagePath, text, replace, error)) {
+        if (!ownCover.empty() && ownCover != previousOwnCover) {
+            std::string ignored;
+            files_.Remove(Join(folder_, WideFromAscii(ownCover)), ignored);
+        }
+        return false;
+    }
+    if (!previousOwnCover.empty() && LowerAscii(previousOwnCover) != LowerAscii(ownCover)) {
+        std::string ignored;
+        files_.Remove(Join(folder_, WideFromAscii(previousOwnCover)), ignored);
+    }
+    return true;
+}
+
+bool FolderWork::RemovePage(const FolderFiles& found, const PageOnDisk& page, std::string& error)
+{
+    if (!files_.Remove(Join(folder_, found.pageName), error)) {
+        return false;
+    }
+    if (!page.marker.ownCover.empty()) {
+        for (const FolderEntry& entry : found.images) {
+            if (LowerAscii(Utf8FromWide(entry.name)) == LowerAscii(page.marker.ownCover)) {
+                return files_.Remove(Join(folder_, entry.name), error);
+            }
+        }
+    }
+    return true;
+}
+
+void Count(WalkCounts& counts, FolderAction action)
+{
+    switch (action) {
+    case FolderAction::Write:
+        ++counts.written;
+        break;
+    case FolderAction::Update:
+        ++counts.updated;
+        break;
+    case FolderAction::UpToDate:
+        ++counts.upToDate;
+        break;
+    case FolderAction::Keep:
+        ++counts.kept;
+        break;
+    case FolderAction::Remove:
+        ++counts.removed;
+        break;
+    case FolderAction::None:
+        break;
+    }
+}
+
+}  // namespace
+
+std::wstring ExtendedLengthPath(const std::wstring& path)
+{
+    if (path.compare(0, 4, L"\\\\?\\") == 0) {
+        return path;
+    }
+    if (path.compare(0, 2, L"\\\\") == 0) {
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    }
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
+        return L"\\\\?\\" + path;
+    }
+    return path;
+}
+
+bool IsSkippedFolderName(const std::wstring& name)
+{
+    std::wstring lower = LowerAsciiWide(name);
+    return lower == L"$recycle.bin" || lower == L"recycler" || lower == L"recycled" ||
+        lower == L"system volume information";
+}
+
+WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
+                       WalkEvents& events)
+{
+    WalkCounts counts;
+    // Depth first, in name order, with a stack of its own: a deep library needs no deep recursion.
+    struct Pending {
+        std::wstring folder, parentName;
+    };
+    std::vector<Pending> pending = {{root, LastPart(root)}};
+    while (!pending.empty()) {
+        if (events.Cancelled()) {
+            break;
+        }
+        Pending next = pending.back();
+        pending.pop_back();
+        ++counts.foldersSeen;
+        std::vector<FolderEntry> entries;
+        std::string error;
+        if (!files.List(next.folder, entries, error)) {
+            ++counts.failed;
+            events.FolderFailed(next.folder, error, counts);
+            continue;
+        }
+        FolderFiles found = SortEntries(std::move(entries));
+        FolderAction action = FolderAction::None;
+        FolderWork work(next.folder, next.parentName, options, files, tags);
+        if (work.Run(found, action, error)) {
+            Count(counts, action);
+            events.FolderDone(next.folder, action, counts);
+        } else {
+            ++counts.failed;
+            events.FolderFailed(next.folder, error, counts);
+        }
+        std::wstring name = LastPart(next.folder);
+        for (auto sub = found.folders.rbegin(); sub != found.folders.rend(); ++sub) {
+            pending.push_back({Join(next.folder, sub->name), name});
+        }
+    }
+    return counts;
+}

@@ -1,0 +1,79 @@
+// The walk over a music library: each folder's files are looked at, the folder's action decided and
+// carried out. The files and the tags come through the two interfaces below, so that a test can
+// stand in for Windows where Wine cannot make a condition (a junction, a read-only folder).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "PageModel.h"
+
+// One entry of a folder, as the file system lists it.
+struct FolderEntry {
+    std::wstring name;
+    bool isFolder = false;
+    bool isLink = false;  // a junction or a symbolic link: never followed
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+};
+
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+    // Every entry of `folder` but "." and ".."; false, with the system's text in `error`, when the
+    // folder cannot be listed.
+    virtual bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) = 0;
+    // At most `limit` bytes of the file.
+    virtual bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error) = 0;
+    // Puts `bytes` in place as `path`, through a temporary file in the same folder: never a half
+    // file. With `replace` over the file there; without, only where no file of that name exists at
+    // that moment.
+    virtual bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) = 0;
+    virtual bool Remove(const std::wstring& path, std::string& error) = 0;
+};
+
+class TagReader {
+public:
+    virtual ~TagReader() = default;
+    // What the audio file tells; for a file that cannot be read, only its name.
+    virtual TrackFacts Read(const std::wstring& path) = 0;
+    // The front cover embedded in the file (or its first picture); false where it has none.
+    virtual bool EmbeddedCover(const std::wstring& path, std::string& imageBytes) = 0;
+};
+
+struct WalkCounts {
+    int foldersSeen = 0;
+    int written = 0, updated = 0, upToDate = 0, kept = 0, removed = 0, failed = 0;
+};
+
+class WalkEvents {
+public:
+    virtual ~WalkEvents() = default;
+    virtual void FolderDone(const std::wstring& /*folder*/, FolderAction /*action*/, const WalkCounts&) { }
+    virtual void FolderFailed(const std::wstring& /*folder*/, const std::string& /*error*/, const WalkCounts&) { }
+    // Asked before each folder: true stops the walk there, with nothing half-written.
+    virtual bool Cancelled() { return false; }
+};
+
+struct WalkOptions {
+    bool dryRun = false;
+    bool removing = false;
+};
+
+// Walks `root` and every folder below it, but links to folders, the recycle bin and "System Volume
+// Information".
+WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
+                       WalkEvents& events);
+
+// The name of the page in every album folder.
+extern const wchar_t PageFileName[];
+
+// Whether a folder of that name is one that the walk never enters.
+bool IsSkippedFolderName(const std::wstring& name);
+
+// The extended-length form of an absolute path, which the wide calls take past 260 characters:
+// "C:\x" as "\\?\C:\x", "\\server\share" as "\\?\UNC\server\share"; a path already in that form,
+// or a relative one, as it is.
+std::wstring ExtendedLengthPath(const std::wstring& path);

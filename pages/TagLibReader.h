@@ -1,0 +1,12 @@
+// The walk's tag reader: the tag library's own classes for each format (not its file resolver,
+// which would pull in the tracker module readers), chosen by the file's extension.
+#pragma once
+
+#include "LibraryWalk.h"
+
+class TagLibReader : public TagReader {
+public:
+    TagLibReader();
+    TrackFacts Read(const std::wstring& path) override;
+    bool EmbeddedCover(const std::wstring& path, std::string& imageBytes) override;
+};

@@ -1,0 +1,130 @@
+#include "WindowsFiles.h"
+
+#include <windows.h>
+
+namespace {
+
+uint64_t FileTimeValue(const FILETIME& time)
+{
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// The temporary file beside `path` that a write goes to first.
+std::wstring TemporaryPathBeside(const std::wstring& path)
+{
+    return path + L".tessaline-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+}
+
+bool Fail(std::string& error)
+{
+    error = SystemErrorText(GetLastError());
+    return false;
+}
+
+}  // namespace
+
+std::string SystemErrorText(unsigned long error)
+{
+    wchar_t text[512] = L"";
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text / sizeof text[0], nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+                          text[length - 1] == L'.')) {
+        --length;
+    }
+    if (length == 0) {
+        return "error " + std::to_string(error);
+    }
+    return Utf8FromWide(std::wstring(text, length));
+}
+
+bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
+{
+    std::wstring pattern = ExtendedLengthPath(folder);
+    pattern += pattern.empty() || pattern.back() == L'\\' ? L"*" : L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return Fail(error);
+    }
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        FolderEntry entry;
+        entry.name = name;
+        entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // Junctions and symbolic links are reparse points: following them could loop or leave the
+        // folder that the user gave.
+        entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+        entry.writeTime = FileTimeValue(found.ftLastWriteTime);
+        entries.push_back(entry);
+    } while (FindNextFileW(search, &found));
+    DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) {
+        SetLastError(ended);
+        return Fail(error);
+    }
+    return true;
+}
+
+bool WindowsFiles::Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error)
+{
+    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Fail(error);
+    }
+    bytes.clear();
+    char chunk[65536];
+    DWORD got = 0;
+    bool read = true;
+    while (bytes.size() < limit) {
+        DWORD wanted = static_cast<DWORD>(std::min<size_t>(sizeof chunk, limit - bytes.size()));
+        if (!ReadFile(file, chunk, wanted, &got, nullptr)) {
+            read = Fail(error);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(chunk, got);
+    }
+    CloseHandle(file);
+    return read;
+}
+
+bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error)
+{
+    const std::wstring target = ExtendedLengthPath(path);
+    const std::wstring temporary = ExtendedLengthPath(TemporaryPathBeside(path));
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Fail(error);
+    }
+    DWORD written = 0;
+    bool wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file);
+    DWORD writeError = GetLastError();
+    CloseHandle(file);
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where a file of that name exists at that
+    // moment: a page that the user saved meanwhile is never overwritten.
+    if (!wrote || !MoveFileExW(temporary.c_str(), target.c_str(),
+                               MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+        if (wrote) {
+            writeError = GetLastError();
+        }
+        DeleteFileW(temporary.c_str());
+        SetLastError(writeError);
+        return Fail(error);
+    }
+    return true;
+}
+
+bool WindowsFiles::Remove(const std::wstring& path, std::string& error)
+{
+    return DeleteFileW(ExtendedLengthPath(path).c_str()) || Fail(error);
+}

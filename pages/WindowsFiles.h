@@ -1,0 +1,18 @@
+// The walk's file layer on Windows: the wide calls, with the "\\?\" prefix so that a path may be
+// longer than 260 characters.
+#pragma once
+
+#include <string>
+
+#include "LibraryWalk.h"
+
+// The system's own text for an error code, in UTF-8, without its line end.
+std::string SystemErrorText(unsigned long error);
+
+class WindowsFiles : public FileLayer {
+public:
+    bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;
+    bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error) override;
+    bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) override;
+    bool Remove(const std::wstring& path, std::string& error) override;
+};

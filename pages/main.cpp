@@ -1,0 +1,250 @@
+// tessaline-pages: writes an "index.html" into every album folder of the music folders it is given
+// that has none, keeps the pages it made up to date, and never touches a page of the user's.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "LibraryWalk.h"
+#include "TagLibReader.h"
+#include "WindowsFiles.h"
+
+namespace {
+
+const char ProgramName[] = "tessaline-pages";
+const char Usage[] =
+    "Usage: tessaline-pages [--dry-run] [--remove] [--verbose] FOLDER...\n"
+    "\n"
+    "Writes an index.html into every album folder below each FOLDER that has none, from the tags of\n"
+    "its audio files, and keeps the pages that it made up to date; a page of yours, or one of its own\n"
+    "that you have edited, is kept as it is.\n"
+    "\n"
+    "  --dry-run   report what would be done, and change nothing\n"
+    "  --remove    remove the pages (and cover files) that it made and nobody edited\n"
+    "  --verbose   one line for each album folder\n"
+    "\n"
+    "Exit status: 0 when every folder was handled, 1 when some folder failed, 2 for a usage error or\n"
+    "a FOLDER that does not exist.\n";
+
+// The status line is rewritten at most this often.
+const DWORD StatusIntervalMs = 250;
+
+// Where a report line goes: wide text to a console, UTF-8 to a pipe or a file.
+class Output {
+public:
+    explicit Output(DWORD which)
+        : handle_(GetStdHandle(which))
+    {
+        DWORD mode;
+        console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
+    }
+
+    bool IsConsole() const { return console_; }
+
+    void Write(const std::string& utf8)
+    {
+        if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE || utf8.empty()) {
+            return;
+        }
+        DWORD written;
+        if (console_) {
+            int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+            std::wstring wide(static_cast<size_t>(length), L'\0');
+            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+            WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        } else {
+            WriteFile(handle_, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+        }
+    }
+
+private:
+    HANDLE handle_;
+    bool console_ = false;
+};
+
+const char* ActionWord(FolderAction action)
+{
+    switch (action) {
+    case FolderAction::Write:
+        return "written";
+    case FolderAction::Update:
+        return "updated";
+    case FolderAction::UpToDate:
+        return "up to date";
+    case FolderAction::Keep:
+        return "kept";
+    case FolderAction::Remove:
+        return "removed";
+    case FolderAction::None:
+        break;
+    }
+    return "";
+}
+
+std::string Summary(const WalkCounts& counts)
+{
+    return std::to_string(counts.written) + " written, " + std::to_string(counts.updated) + " updated, " +
+        std::to_string(counts.upToDate) + " up to date, " + std::to_string(counts.kept) + " kept, " +
+        std::to_string(counts.removed) + " removed, " + std::to_string(counts.failed) + " failed";
+}
+
+// The console's report: one status line rewritten in place, a line for each album folder with
+// --verbose, a line on stderr for each failure.
+class ConsoleReport : public WalkEvents {
+public:
+    ConsoleReport(bool verbose)
+        : verbose_(verbose)
+        , out_(STD_OUTPUT_HANDLE)
+        , errors_(STD_ERROR_HANDLE)
+    {
+    }
+
+    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
+    {
+        if (verbose_ && action != FolderAction::None) {
+            Line(out_, std::string(ActionWord(action)) + "  " + Utf8FromWide(folder));
+        }
+        Status(counts);
+    }
+
+    void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
+    {
+        Line(errors_, std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": " + error);
+        Status(counts);
+    }
+
+    void Finish(const WalkCounts& counts)
+    {
+        ClearStatus();
+        out_.Write(Summary(counts) + "\n");
+    }
+
+private:
+    void Line(Output& output, const std::string& line)
+    {
+        ClearStatus();
+        output.Write(line + "\n");
+    }
+
+    void Status(const WalkCounts& counts)
+    {
+        if (!out_.IsConsole()) {
+            return;
+        }
+        DWORD now = GetTickCount();
+        if (statusShown_ && now - lastStatus_ < StatusIntervalMs) {
+            return;
+        }
+        lastStatus_ = now;
+        std::string status = std::to_string(counts.foldersSeen) + " folders seen, " +
+            std::to_string(counts.written + counts.updated) + " pages written";
+        ClearStatus();
+        out_.Write(status);
+        statusLength_ = status.size();
+        statusShown_ = true;
+    }
+
+    void ClearStatus()
+    {
+        if (statusShown_) {
+            out_.Write("\r" + std::string(statusLength_, ' ') + "\r");
+            statusShown_ = false;
+        }
+    }
+
+    bool verbose_;
+    Output out_, errors_;
+    bool statusShown_ = false;
+    size_t statusLength_ = 0;
+    DWORD lastStatus_ = 0;
+};
+
+int UsageError(const std::string& problem)
+{
+    Output errors(STD_ERROR_HANDLE);
+    errors.Write(std::string(ProgramName) + ": " + problem + " (see --help)\n");
+    return 2;
+}
+
+std::wstring FullPath(const std::wstring& path)
+{
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return path;
+    }
+    std::wstring full(needed, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    full.resize(length < needed ? length : 0);
+    return full.empty() ? path : full;
+}
+
+int Run(int argc, wchar_t** argv)
+{
+    WalkOptions options;
+    bool verbose = false;
+    std::vector<std::wstring> folders;
+    for (int at = 1; at < argc; ++at) {
+        std::wstring argument = argv[at];
+        if (argument == L"--dry-run") {
+            options.dryRun = true;
+        } else if (argument == L"--remove") {
+            options.removing = true;
+        } else if (argument == L"--verbose") {
+            verbose = true;
+        } else if (argument == L"--help") {
+            Output(STD_OUTPUT_HANDLE).Write(Usage);
+            return 0;
+        } else if (argument.compare(0, 2, L"--") == 0) {
+            return UsageError("unknown option " + Utf8FromWide(argument));
+        } else {
+            folders.push_back(argument);
+        }
+    }
+    if (argc <= 1) {
+        Output(STD_ERROR_HANDLE).Write(Usage);
+        return 2;
+    }
+    if (folders.empty()) {
+        return UsageError("no music folder given");
+    }
+    for (std::wstring& folder : folders) {
+        folder = FullPath(folder);
+        DWORD attributes = GetFileAttributesW(ExtendedLengthPath(folder).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            Output(STD_ERROR_HANDLE)
+                .Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": no such folder; nothing done\n");
+            return 2;
+        }
+    }
+
+    WindowsFiles files;
+    TagLibReader tags;
+    ConsoleReport report(verbose);
+    WalkCounts total;
+    for (const std::wstring& folder : folders) {
+        WalkCounts counts = WalkLibrary(folder, options, files, tags, report);
+        total.foldersSeen += counts.foldersSeen;
+        total.written += counts.written;
+        total.updated += counts.updated;
+        total.upToDate += counts.upToDate;
+        total.kept += counts.kept;
+        total.removed += counts.removed;
+        total.failed += counts.failed;
+    }
+    report.Finish(total);
+    return total.failed > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& failure) {
+        Output(STD_ERROR_HANDLE).Write(std::string(ProgramName) + ": " + failure.what() + "\n");
+        return 1;
+    }
+}
