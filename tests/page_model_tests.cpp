@@ -1,0 +1,302 @@
+// The page maker's page logic, called directly: the album's facts from its tracks, the page and its
+// marker, what to do with a folder, and the small text rules.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LibraryWalk.h"
+#include "PageModel.h"
+
+namespace {
+
+TrackFacts Track(const std::string& fileName, const std::string& title, const std::string& artist = "",
+                 const std::string& album = "", int track = 0, int disc = 0)
+{
+    TrackFacts facts;
+    facts.fileName = fileName;
+    facts.title = title;
+    facts.artist = artist;
+    facts.album = album;
+    facts.track = track;
+    facts.disc = disc;
+    facts.tagged = !title.empty();
+    facts.durationSeconds = 60;
+    return facts;
+}
+
+}  // namespace
+
+TEST(AlbumFacts, ArtistLine)
+{
+    TrackFacts withAlbumArtist = Track("1.mp3", "a", "Guest", "X");
+    withAlbumArtist.albumArtist = "The Band";
+    const struct {
+        const char* what;
+        std::vector<TrackFacts> tracks;
+        std::string artist;
+        bool perTrack;
+    } cases[] = {
+        {"album artist", {withAlbumArtist, Track("2.mp3", "b", "Other", "X")}, "The Band", true},
+        {"shared artist", {Track("1.mp3", "a", "Solo"), Track("2.mp3", "b", "Solo")}, "Solo", false},
+        {"artists that differ", {Track("1.mp3", "a", "One"), Track("2.mp3", "b", "Two")}, "Various Artists", true},
+        {"one tagged, one not", {Track("1.mp3", "a", "One"), Track("2.mp3", "b")}, "One", false},
+        {"no artist", {Track("1.mp3", "a"), Track("2.mp3", "b")}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlbumFacts album = AlbumFromTracks(c.tracks, "Folder", "Parent");
+        EXPECT_EQ(album.artist, c.artist);
+        EXPECT_EQ(album.tracksDifferInArtist, c.perTrack);
+        EXPECT_EQ(!album.tracks[0].artist.empty(), c.perTrack);
+    }
+}
+
+TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
+{
+    std::vector<TrackFacts> tracks = {Track("3.mp3", "c", "", "Right"), Track("1.mp3", "a", "", "Wrong"),
+                                      Track("2.mp3", "b", "", "Right")};
+    tracks[1].year = 1990;
+    tracks[1].genre = "Jazz";
+    tracks[2].year = 2000;
+    tracks[2].genre = "Rock";
+    AlbumFacts album = AlbumFromTracks(tracks, "Folder", "");
+    EXPECT_EQ(album.title, "Right");
+    EXPECT_EQ(album.year, 1990) << "a tie goes to the first track, 1.mp3";
+    EXPECT_EQ(album.genre, "Jazz");
+}
+
+TEST(AlbumFacts, TitleAndDiscFromTheFolderWhereTagsAreSilent)
+{
+    EXPECT_EQ(AlbumFromTracks({Track("a.mp3", "")}, "My Folder", "Parent").title, "My Folder");
+    AlbumFacts disc = AlbumFromTracks({Track("a.mp3", "")}, "CD2", "The Album");
+    EXPECT_EQ(disc.title, "The Album");
+    EXPECT_EQ(disc.disc, 2);
+    EXPECT_EQ(AlbumFromTracks({Track("a.mp3", "x", "", "Tagged", 1, 3)}, "Folder", "").disc, 3);
+}
+
+TEST(AlbumFacts, TracksInDiscAndTrackOrderThenByName)
+{
+    std::vector<TrackFacts> tracks = {
+        Track("z.mp3", "unnumbered z", "", "", 0, 1), Track("b.mp3", "d2t1", "", "", 1, 2),
+        Track("a.mp3", "unnumbered a", "", "", 0, 1), Track("c.mp3", "d1t2", "", "", 2, 1),
+        Track("d.mp3", "d1t1", "", "", 1, 1),
+    };
+    AlbumFacts album = AlbumFromTracks(tracks, "Folder", "");
+    std::vector<std::string> order;
+    for (const AlbumTrack& track : album.tracks) {
+        order.push_back(track.title);
+    }
+    EXPECT_EQ(order, (std::vector<std::string> {"d1t1", "d1t2", "unnumbered a", "unnumbered z", "d2t1"}));
+    EXPECT_EQ(album.discs, (std::vector<int> {1, 2}));
+    EXPECT_EQ(album.totalSeconds, 300);
+}
+
+TEST(FileNames, UntaggedTrackFromItsName)
+{
+    const struct {
+        const char* name;
+        const char* title;
+        int track;
+    } cases[] = {
+        {"01 - Intro.mp3", "Intro", 1}, {"02. Second.flac", "Second", 2}, {"3 Third.ogg", "Third", 3},
+        {"04-Four.wav", "Four", 4},     {"1999.mp3", "1999", 0},        {"Hidden Track.mp3", "Hidden Track", 0},
+        {"no extension", "no extension", 0}, {".hidden", ".hidden", 0},
+    };
+    for (const auto& c : cases) {
+        std::string title;
+        int track = -1;
+        FactsFromFileName(c.name, title, track);
+        EXPECT_EQ(title, c.title) << c.name;
+        EXPECT_EQ(track, c.track) << c.name;
+    }
+}
+
+TEST(FileNames, DiscFolders)
+{
+    const struct {
+        const char* name;
+        int disc;
+    } cases[] = {{"CD1", 1}, {"cd 2", 2}, {"Disc 3", 3}, {"disk_4", 4}, {"DISC-12", 12},
+                 {"CDs", 0}, {"Discography", 0}, {"CD1 bonus", 0}, {"Album", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiscOfFolderName(c.name), c.disc) << c.name;
+    }
+}
+
+TEST(Text, TagTextIsCleanedAndCut)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(CleanTagText("plain \xC3\xA9 \xE6\x97\xA5", 100), "plain \xC3\xA9 \xE6\x97\xA5");
+    EXPECT_EQ(CleanTagText("bell\x07tab\tend\n", 100), "bell" + replacement + "tab" + replacement + "end" + replacement);
+    EXPECT_EQ(CleanTagText("bad \xC3 \xFF \xED\xA0\x80 \xC0\xAF", 100),
+              "bad " + replacement + " " + replacement + " " + replacement + replacement + replacement + " " +
+                  replacement + replacement);
+    EXPECT_EQ(CleanTagText("\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 2), "\xE6\x97\xA5\xE6\x97\xA5...");
+    EXPECT_EQ(EscapeHtml("<b>Rock & Roll</b> \"Live\" 'x'"),
+              "&lt;b&gt;Rock &amp; Roll&lt;/b&gt; &quot;Live&quot; &#39;x&#39;");
+}
+
+TEST(Text, LinksAndPlainNames)
+{
+    EXPECT_EQ(LinkToFile("folder.jpg"), "folder.jpg");
+    EXPECT_EQ(LinkToFile("Front Cover (1).jpg"), "Front%20Cover%20(1).jpg");
+    EXPECT_EQ(LinkToFile("a&b#\"c.png"), "a%26b%23%22c.png");
+    EXPECT_TRUE(IsPlainFileName("Front Cover (1).jpg"));
+    EXPECT_FALSE(IsPlainFileName("cover #1.png"));
+    EXPECT_FALSE(IsPlainFileName("caf\xC3\xA9.jpg"));
+    EXPECT_EQ(Utf8FromWide(L"A\u00E9\u65E5"), "A\xC3\xA9\xE6\x97\xA5");
+}
+
+TEST(Text, ExtendedLengthPaths)
+{
+    EXPECT_EQ(ExtendedLengthPath(L"C:\\Music\\A"), L"\\\\?\\C:\\Music\\A");
+    EXPECT_EQ(ExtendedLengthPath(L"\\\\server\\share\\A"), L"\\\\?\\UNC\\server\\share\\A");
+    EXPECT_EQ(ExtendedLengthPath(L"\\\\?\\C:\\A"), L"\\\\?\\C:\\A");
+    EXPECT_EQ(ExtendedLengthPath(L"relative\\A"), L"relative\\A");
+}
+
+TEST(Covers, ChosenByTheNamesThatPlayersUse)
+{
+    const struct {
+        std::vector<std::string> images;
+        int chosen;
+    } cases[] = {
+        {{"back.jpg", "Folder.jpg", "cover.png"}, 1},
+        {{"back.jpg", "front.png", "Cover.JPG"}, 2},
+        {{"album.gif", "AlbumArt_{X}_Large.jpg", "AlbumArtSmall.jpg"}, 1},
+        {{"album.gif", "AlbumArtSmall.jpg"}, 1},
+        {{"scan.png"}, 0},
+        {{"scan1.png", "scan2.png"}, -1},
+        {{"tessaline-cover.png"}, -1},  // the tool's own is never an input
+        {{"tessaline-cover.png", "booklet.jpg"}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseCover(c.images, "tessaline-cover.png"), c.chosen) << c.images.front();
+    }
+}
+
+// ---- The page and its marker
+
+namespace {
+
+AlbumFacts SmallAlbum()
+{
+    return AlbumFromTracks({Track("1.mp3", "One", "Band", "Album", 1), Track("2.mp3", "Two", "Band", "Album", 2)},
+                           "Album", "");
+}
+
+}  // namespace
+
+TEST(Page, DoctypeFirstMarkerSecondCharsetBeforeTitle)
+{
+    std::string page = PageText(SmallAlbum(), nullptr, "", 0x1234);
+    EXPECT_EQ(page.compare(0, 9, "<!DOCTYPE"), 0);
+    size_t secondLine = page.find("\r\n") + 2;
+    EXPECT_EQ(page.compare(secondLine, 21, "<!-- tessaline-pages "), 0);
+    EXPECT_LT(page.find("charset=utf-8"), page.find("<title>"));
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"total\">2 tracks, 2:00</p>"), std::string::npos);
+}
+
+TEST(Page, TheMarkerTellsOursUneditedEditedAndTheUsers)
+{
+    std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.jpg", 0xABCDEF);
+    PageOnDisk read = ReadPage(page);
+    EXPECT_TRUE(read.ours);
+    EXPECT_FALSE(read.edited);
+    EXPECT_EQ(read.marker.fingerprint, 0xABCDEFu);
+    EXPECT_EQ(read.marker.ownCover, "tessaline-cover.jpg");
+    EXPECT_EQ(read.marker.version, PageFormatVersion);
+
+    std::string edited = page;
+    edited.replace(edited.find("One"), 3, "Uno");
+    EXPECT_TRUE(ReadPage(edited).ours);
+    EXPECT_TRUE(ReadPage(edited).edited);
+
+    EXPECT_FALSE(ReadPage("<html><body>mine</body></html>").ours);
+    // A comment before the DOCTYPE: the marker no longer stands in the second line.
+    EXPECT_FALSE(ReadPage("<!-- mine -->\r\n" + page).ours);
+    std::string noHash = page;
+    noHash.replace(noHash.find(" hash="), 6, " hush=");
+    EXPECT_FALSE(ReadPage(noHash).ours);
+}
+
+TEST(Page, ACoverIsScaledToAtMost128PixelsWide)
+{
+    CoverImage wide{"folder.jpg", 300, 200};
+    EXPECT_NE(PageText(SmallAlbum(), &wide, "", 0).find("<img src=\"folder.jpg\" width=\"128\" height=\"85\""),
+              std::string::npos);
+    CoverImage small{"Front Cover (1).jpg", 64, 48};
+    EXPECT_NE(PageText(SmallAlbum(), &small, "", 0).find("<img src=\"Front%20Cover%20(1).jpg\" width=\"64\" height=\"48\""),
+              std::string::npos);
+}
+
+TEST(Durations, MinutesAndHours)
+{
+    EXPECT_EQ(FormatDuration(0), "0:00");
+    EXPECT_EQ(FormatDuration(59), "0:59");
+    EXPECT_EQ(FormatDuration(605), "10:05");
+    EXPECT_EQ(FormatDuration(3600), "1:00:00");
+    EXPECT_EQ(FormatDuration(3725), "1:02:05");
+    EXPECT_EQ(FormatDuration(-1), "");
+}
+
+// ---- What to do with a folder
+
+TEST(Decision, EveryStateOfAFolder)
+{
+    PageOnDisk none, users, ours, edited;
+    ours.ours = edited.ours = true;
+    edited.edited = true;
+    ours.marker.version = edited.marker.version = PageFormatVersion;
+    ours.marker.fingerprint = edited.marker.fingerprint = 7;
+    const struct {
+        const char* what;
+        bool audio, exists;
+        PageOnDisk page;
+        uint64_t fingerprint;
+        bool removing;
+        FolderAction action;
+    } cases[] = {
+        {"album, no page", true, false, none, 7, false, FolderAction::Write},
+        {"album, the user's page", true, true, users, 7, false, FolderAction::Keep},
+        {"album, ours unchanged", true, true, ours, 7, false, FolderAction::UpToDate},
+        {"album, ours, inputs changed", true, true, ours, 8, false, FolderAction::Update},
+        {"album, ours edited", true, true, edited, 8, false, FolderAction::Keep},
+        {"no audio, ours", false, true, ours, 7, false, FolderAction::Remove},
+        {"no audio, ours edited", false, true, edited, 7, false, FolderAction::Keep},
+        {"no audio, the user's page", false, true, users, 7, false, FolderAction::None},
+        {"no audio, no page", false, false, none, 7, false, FolderAction::None},
+        {"removing ours", true, true, ours, 7, true, FolderAction::Remove},
+        {"removing, the user's page", true, true, users, 7, true, FolderAction::Keep},
+        {"removing, ours edited", true, true, edited, 7, true, FolderAction::Keep},
+        {"removing, no page", true, false, none, 7, true, FolderAction::None},
+    };
+    for (const auto& c : cases) {
+        FolderState state;
+        state.hasAudio = c.audio;
+        state.pageExists = c.exists;
+        state.page = c.page;
+        state.fingerprint = c.fingerprint;
+        EXPECT_EQ(static_cast<int>(DecideFolder(state, c.removing)), static_cast<int>(c.action)) << c.what;
+    }
+}
+
+TEST(Decision, TheFingerprintFollowsNamesSizesAndTimes)
+{
+    std::vector<InputFile> inputs = {{"a.mp3", 10, 100}, {"b.mp3", 20, 200}};
+    uint64_t base = InputFingerprint(inputs);
+    EXPECT_EQ(InputFingerprint({inputs[1], inputs[0]}), base) << "in any order";
+    for (int change = 0; change < 3; ++change) {
+        std::vector<InputFile> changed = inputs;
+        if (change == 0) {
+            changed[0].name = "c.mp3";
+        } else if (change == 1) {
+            changed[0].size = 11;
+        } else {
+            changed[0].writeTime = 101;
+        }
+        EXPECT_NE(InputFingerprint(changed), base) << change;
+    }
+}
