@@ -1,7 +1,8 @@
 ; The installer of the plug-in: finds the player's folder, copies the DLL into its Plugins folder,
 ; writes an uninstaller beside it and registers it among the installed programs.
-; makensis is given VERSION_TEXT, VERSION_QUAD, COPYRIGHT, DLL (the built plug-in), OUTFILE and the
-; maker's HOME_PAGE, PRODUCT_PAGE and CONTACT.
+; makensis is given VERSION_TEXT, VERSION_QUAD, COPYRIGHT, DLL (the built plug-in), PAGES (the page
+; maker), TAGLIB_NOTICE (the tag library's notice), OUTFILE and the maker's HOME_PAGE, PRODUCT_PAGE
+; and CONTACT.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -14,6 +15,8 @@ RequestExecutionLevel admin
 !define PRODUCT "Morvandel Tessaline"
 !define PUBLISHER "Morvandel"
 !define PLUGIN_FILE "gen_tessaline.dll"
+!define PAGES_FILE "tessaline-pages.exe"
+!define NOTICE_FILE "TagLib.txt"
 !define UNINSTALLER "uninstall-gen_tessaline.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Where the player's own installer records the folder it installed the player in.
@@ -50,7 +53,7 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "gen_tessaline-${VERSION_TEXT}-set
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_HEADER_TEXT "Remove ${PRODUCT}"
 !define MUI_PAGE_HEADER_SUBTEXT "Remove the plug-in's file from the player's Plugins folder."
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} from the player's Plugins folder below, and this plug-in's section from plugin.ini there; the uninstaller's own file there is removed when Windows next starts. The player and its other plug-ins stay as they are."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} and ${PAGES_FILE} from the player's Plugins folder below, and this plug-in's section from plugin.ini there; the uninstaller's own file there is removed when Windows next starts. The album pages that ${PAGES_FILE} made, the player and its other plug-ins stay as they are."
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Plugins folder"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -247,8 +250,14 @@ Section "Install" InstallSection
     SetOutPath "$INSTDIR\Plugins"
     AllowSkipFiles off
     File "/oname=${PLUGIN_FILE}" "${DLL}"
+    File "/oname=${PAGES_FILE}" "${PAGES}"
+    File "/oname=${NOTICE_FILE}" "${TAGLIB_NOTICE}"
     WriteUninstaller "$INSTDIR\Plugins\${UNINSTALLER}"
     StrCpy $R0 "$INSTDIR\Plugins\${PLUGIN_FILE}"
+    Call CancelPendingOperationsOn
+    StrCpy $R0 "$INSTDIR\Plugins\${PAGES_FILE}"
+    Call CancelPendingOperationsOn
+    StrCpy $R0 "$INSTDIR\Plugins\${NOTICE_FILE}"
     Call CancelPendingOperationsOn
     StrCpy $R0 "$INSTDIR\Plugins\${UNINSTALLER}"
     Call CancelPendingOperationsOn
@@ -268,13 +277,13 @@ Section "Install" InstallSection
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Plugins\${UNINSTALLER}" /S _?=$INSTDIR\Plugins'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ; The size that the folder page showed: the plug-in's file and the uninstaller.
+    ; The size that the folder page showed: the installed files and the uninstaller.
     SectionGetSize ${InstallSection} $1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
 SectionEnd
 
 ; The install's size, as the folder page shows it and the list of installed programs registers it:
-; the plug-in's file, which the section counts, and the uninstaller, which it cannot, since makensis
+; the installed files, which the section counts, and the uninstaller, which it cannot, since makensis
 ; makes the uninstaller only with the installer. Measured on a copy written to the plug-ins folder of
 ; this run, in whole kilobytes as the section counts its files.
 Function MeasureInstallSize
@@ -295,6 +304,9 @@ Section "Uninstall"
     ; $INSTDIR is the folder of the uninstaller: the player's Plugins folder.
     Call un.EnsureWritable
     Delete "$INSTDIR\${PLUGIN_FILE}"
+    ; The page maker goes; the pages that it made are the user's now and stay.
+    Delete "$INSTDIR\${PAGES_FILE}"
+    Delete "$INSTDIR\${NOTICE_FILE}"
     ; plugin.ini is shared with the player's other plug-ins: only this plug-in's section goes.
     DeleteINISec "$INSTDIR\plugin.ini" "${PRODUCT}"
     ; Run in place (_?=), the uninstaller cannot delete itself: Windows does at its next start.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Makes the release files from a built plug-in: the DLL, the archive (the DLL and ReadMe.txt) and
-the installer, and SHA256SUMS over them, all in one folder. The same DLL and sources give the same
-archive bytes: its entries are stamped with the last commit's date and written in a fixed order."""
+"""Makes the release files from a built plug-in and page maker: the DLL, the archive (the DLL, the
+page maker, ReadMe.txt and the tag library's notice), the installer, the tag library's source as it
+was built, and SHA256SUMS over them, all in one folder. The same programs and sources give the same
+bytes: archive entries are stamped with the last commit's date and written in a fixed order."""
 
 import argparse
 import hashlib
@@ -9,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tarfile
 import time
 import zipfile
 
@@ -27,6 +29,10 @@ def source_date_epoch(source_dir):
         return FALLBACK_EPOCH
 
 
+def crlf_lines(text):
+    return "\r\n".join(text.replace("\r\n", "\n").split("\n"))
+
+
 def readme_bytes(template_path, version):
     with open(template_path, encoding="utf-8") as template:
         text = template.read().replace("@VERSION@", version)
@@ -36,6 +42,35 @@ def readme_bytes(template_path, version):
         if lines[at] and lines[at - 1] and set(lines[at]) <= {"="} | {"-"} and len(set(lines[at])) == 1:
             lines[at] = lines[at][0] * len(lines[at - 1])
     return "\r\n".join(lines).encode("cp1252")
+
+
+def taglib_notice(taglib_dir, revision):
+    """The tag library's notice: what it is, the terms taken, where its source is, and the licence."""
+    with open(os.path.join(taglib_dir, "source", "COPYING.MPL"), encoding="latin-1") as licence:
+        mpl = licence.read()
+    notice = ("tessaline-pages.exe contains TagLib %s (Debian's source package taglib %s),\n"
+              "the library that reads the tags of audio files. TagLib is distributed under the GNU\n"
+              "Lesser General Public License 2.1 and the Mozilla Public License 1.1; tessaline-pages.exe\n"
+              "links only its parts under the Mozilla Public License 1.1, whose text follows, and uses\n"
+              "them under its terms. The exact source that was built, Debian's tarball and its patches,\n"
+              "is released beside this program as %s.\n\n" % (revision.split("-")[0], revision,
+                                                             taglib_source_name(revision)))
+    return crlf_lines(notice + mpl).encode("latin-1")
+
+
+def taglib_source_name(revision):
+    return "taglib-%s-source.tar" % revision.replace("+", "_")
+
+
+def write_taglib_source(path, taglib_dir, epoch):
+    """The source package's files, in name order, owned by nobody and stamped with the commit."""
+    package = os.path.join(taglib_dir, "package")
+    with tarfile.open(path, "w", format=tarfile.USTAR_FORMAT) as tar:
+        for name in sorted(os.listdir(package)):
+            info = tar.gettarinfo(os.path.join(package, name), arcname=name)
+            info.mtime, info.uid, info.gid, info.uname, info.gname, info.mode = epoch, 0, 0, "", "", 0o644
+            with open(os.path.join(package, name), "rb") as file:
+                tar.addfile(info, file)
 
 
 def write_archive(path, entries, epoch):
@@ -66,6 +101,8 @@ def main():
     parser.add_argument("--home-page", required=True)
     parser.add_argument("--product-page", required=True)
     parser.add_argument("--contact", required=True)
+    parser.add_argument("--pages", required=True, help="the built tessaline-pages.exe")
+    parser.add_argument("--taglib-dir", required=True, help="where scripts/fetch-taglib left the tag library")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
@@ -74,27 +111,42 @@ def main():
     dll = os.path.join(args.out, "gen_tessaline.dll")
     archive = os.path.join(args.out, base + ".zip")
     installer = os.path.join(args.out, base + "-setup.exe")
+    pages = os.path.join(args.out, "tessaline-pages.exe")
+    notice = os.path.join(args.out, "TagLib.txt")
+    with open(os.path.join(args.taglib_dir, "REVISION"), encoding="ascii") as revision_file:
+        revision = revision_file.read().strip()
+    taglib_source = os.path.join(args.out, taglib_source_name(revision))
 
     epoch = source_date_epoch(args.source_dir)
     shutil.copyfile(args.dll, dll)
     # The installer keeps the file's time stamp, to give it to the installed copy.
     os.utime(dll, (epoch, epoch))
+    shutil.copyfile(args.pages, pages)
+    os.utime(pages, (epoch, epoch))
+    with open(notice, "wb") as file:
+        file.write(taglib_notice(args.taglib_dir, revision))
+    os.utime(notice, (epoch, epoch))
     with open(dll, "rb") as file:
         dll_bytes = file.read()
+    with open(pages, "rb") as file:
+        pages_bytes = file.read()
     readme = readme_bytes(os.path.join(args.source_dir, "release", "ReadMe.txt"), args.version)
-    write_archive(archive, [("gen_tessaline.dll", dll_bytes), ("ReadMe.txt", readme)], epoch)
+    write_archive(archive, [("gen_tessaline.dll", dll_bytes), ("tessaline-pages.exe", pages_bytes),
+                            ("ReadMe.txt", readme), ("TagLib.txt", taglib_notice(args.taglib_dir, revision))], epoch)
+    write_taglib_source(taglib_source, args.taglib_dir, epoch)
 
     subprocess.run([args.makensis, "-V2", "-INPUTCHARSET", "UTF8",
                     "-DVERSION_TEXT=" + args.version, "-DVERSION_QUAD=" + args.version_quad,
                     "-DCOPYRIGHT=" + args.copyright, "-DDLL=" + os.path.abspath(dll),
                     "-DOUTFILE=" + os.path.abspath(installer),
                     "-DHOME_PAGE=" + args.home_page, "-DPRODUCT_PAGE=" + args.product_page,
-                    "-DCONTACT=" + args.contact,
+                    "-DCONTACT=" + args.contact, "-DPAGES=" + os.path.abspath(pages),
+                    "-DTAGLIB_NOTICE=" + os.path.abspath(notice),
                     os.path.join(args.source_dir, "installer", "gen_tessaline.nsi")],
                    check=True, stdout=subprocess.DEVNULL)
 
     with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as sums:
-        for path in (dll, archive, installer):
+        for path in (dll, pages, notice, archive, installer, taglib_source):
             sums.write("%s  %s\n" % (sha256(path), os.path.basename(path)))
     return 0
 

@@ -9,6 +9,7 @@ import os
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -17,8 +18,13 @@ import zipfile
 SOURCE_DIR = RELEASE_DIR = VERSION = None
 
 
+def taglib_source():
+    return [name for name in os.listdir(RELEASE_DIR) if name.startswith("taglib-") and name.endswith("-source.tar")]
+
+
 def release_files():
-    return ["gen_tessaline.dll", "gen_tessaline-%s.zip" % VERSION, "gen_tessaline-%s-setup.exe" % VERSION]
+    return ["gen_tessaline.dll", "tessaline-pages.exe", "TagLib.txt", "gen_tessaline-%s.zip" % VERSION,
+            "gen_tessaline-%s-setup.exe" % VERSION] + taglib_source()
 
 
 def read(path):
@@ -28,10 +34,11 @@ def read(path):
 
 class Archive(unittest.TestCase):
     def test_holds_the_dll_and_a_crlf_readme_stamped_with_the_commit(self):
-        with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[1])) as archive:
+        with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[3])) as archive:
             self.assertIsNone(archive.testzip())
-            self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "ReadMe.txt"])
-            self.assertEqual(archive.read("gen_tessaline.dll"), read(os.path.join(RELEASE_DIR, "gen_tessaline.dll")))
+            self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "tessaline-pages.exe", "ReadMe.txt", "TagLib.txt"])
+            for name in ["gen_tessaline.dll", "tessaline-pages.exe", "TagLib.txt"]:
+                self.assertEqual(archive.read(name), read(os.path.join(RELEASE_DIR, name)), name)
             readme = archive.read("ReadMe.txt")
             epoch = make_release.source_date_epoch(SOURCE_DIR)
             for info in archive.infolist():
@@ -43,9 +50,26 @@ class Archive(unittest.TestCase):
         text = readme.decode("ascii")
         for words in ["Installing", "Uninstalling", "Settings", "Enable plug-in",
                       "Open WinAMP Mini-Browser on start-up", "tessaline-fallback.html", "Known limits",
-                      release_files()[2] + " /S /D="]:
+                      release_files()[4] + " /S /D=", "tessaline-pages"]:
             self.assertIn(words, text)
         self.assertNotIn("@VERSION@", text)
+
+    def test_carries_the_tag_librarys_notice_and_the_source_that_was_built(self):
+        notice = read(os.path.join(RELEASE_DIR, "TagLib.txt")).decode("latin-1")
+        self.assertIn("Mozilla Public License 1.1", notice)
+        self.assertIn("MOZILLA PUBLIC LICENSE", notice)
+        self.assertEqual(len(taglib_source()), 1)
+        self.assertIn(taglib_source()[0], notice)
+        with tarfile.open(os.path.join(RELEASE_DIR, taglib_source()[0])) as tar:
+            names = tar.getnames()
+        self.assertIn("taglib_1.13.orig.tar.gz", names)
+        self.assertTrue(any(name.endswith(".debian.tar.xz") for name in names), names)
+        self.assertTrue(any(name.endswith(".dsc") for name in names), names)
+        with open(os.path.join(SOURCE_DIR, "third_party", "taglib.sha256"), encoding="ascii") as pinned:
+            expected = pinned.read().split()[0]
+        with tarfile.open(os.path.join(RELEASE_DIR, taglib_source()[0])) as tar:
+            upstream = tar.extractfile("taglib_1.13.orig.tar.gz").read()
+        self.assertEqual(hashlib.sha256(upstream).hexdigest(), expected, "the tarball whose hash the tree keeps")
 
     def test_sums_list_every_release_file(self):
         with open(os.path.join(RELEASE_DIR, "SHA256SUMS"), encoding="ascii") as sums:
@@ -57,7 +81,7 @@ class Archive(unittest.TestCase):
 
 class Installer(unittest.TestCase):
     def test_is_a_32bit_windows_program_that_xp_runs(self):
-        image = read(os.path.join(RELEASE_DIR, release_files()[2]))
+        image = read(os.path.join(RELEASE_DIR, release_files()[4]))
         headers = struct.unpack_from("<I", image, 0x3C)[0]
         self.assertEqual(image[headers:headers + 4], b"PE\0\0")
         self.assertEqual(struct.unpack_from("<H", image, headers + 4)[0], 0x14C, "i386")

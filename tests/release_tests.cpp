@@ -203,13 +203,19 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_EQ(ReadRegistryText(UninstallKey, "HelpLink"), PRODUCT_PAGE_ADDRESS_TEXT);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "URLUpdateInfo"), PRODUCT_PAGE_ADDRESS_TEXT);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "Contact"), CONTACT_ADDRESS_TEXT);
-    // The size that the folder page shows: the plug-in's file and the uninstaller, each in whole
+    // The page maker and the tag library's notice beside the DLL.
+    EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "tessaline-pages.exe"),
+              host.ReadFileBytes(ReleaseFolder + "tessaline-pages.exe"));
+    EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "TagLib.txt"), host.ReadFileBytes(ReleaseFolder + "TagLib.txt"));
+    // The size that the folder page shows: every installed file and the uninstaller, each in whole
     // kilobytes.
-    size_t dllBytes = host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll").value_or("").size();
-    size_t uninstallerBytes = host.ReadFileBytes(Uninstaller()).value_or("").size();
-    ASSERT_GT(uninstallerBytes, 0u);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"),
-              std::to_string((dllBytes + 1023) / 1024 + (uninstallerBytes + 1023) / 1024));
+    size_t kilobytes = 0;
+    for (const char* file : {"gen_tessaline.dll", "tessaline-pages.exe", "TagLib.txt", "uninstall-gen_tessaline.exe"}) {
+        size_t bytes = host.ReadFileBytes(host.PluginFolder() + file).value_or("").size();
+        EXPECT_GT(bytes, 0u) << file;
+        kilobytes += (bytes + 1023) / 1024;
+    }
+    EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"), std::to_string(kilobytes));
 
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
@@ -219,6 +225,8 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     }
     EXPECT_FALSE(FileExists(Uninstaller()));
     EXPECT_FALSE(FileExists(InstalledDll()));
+    EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages.exe"));
+    EXPECT_FALSE(FileExists(host.PluginFolder() + "TagLib.txt"));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey));
     // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
     std::string settings = host.SettingsFileBytes();
