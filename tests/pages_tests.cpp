@@ -99,7 +99,7 @@ protected:
 
 const std::vector<const char*> Library::AlbumFolders = {
     "Every Format", "Various", "Two Discs In One", "Big Album\\CD1", "Big Album\\CD2", "Untagged", "Hostile",
-    "Folder Image", "Odd Cover Name", "Embedded Cover", "Broken Files", ArabicAndJapanese.c_str()};
+    "Folder Image", "Odd Cover Name", "Embedded Cover", "Broken Files", "Long Names", ArabicAndJapanese.c_str()};
 
 }  // namespace
 
@@ -107,7 +107,7 @@ TEST_F(Library, EveryAlbumFolderGetsAPageFromItsTags)
 {
     PagesRun run = PagesOnLibrary("--verbose ");
     ASSERT_EQ(run.status, 0u) << run.errors;
-    EXPECT_NE(run.out.find("12 written, 0 updated, 0 up to date, 0 kept, 0 removed, 0 failed"), std::string::npos)
+    EXPECT_NE(run.out.find("13 written, 0 updated, 0 up to date, 0 kept, 0 removed, 0 failed"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("written  " + library + "Hostile"), std::string::npos) << run.out;
     EXPECT_EQ(run.errors, "");
@@ -160,7 +160,7 @@ TEST_F(Library, ARerunChangesNothingAndAChangeIsFollowed)
     auto before = AllPages();
     PagesRun again = PagesOnLibrary();
     EXPECT_EQ(again.status, 0u);
-    EXPECT_NE(again.out.find("0 written, 0 updated, 12 up to date, 0 kept, 0 removed, 0 failed"), std::string::npos)
+    EXPECT_NE(again.out.find("0 written, 0 updated, 13 up to date, 0 kept, 0 removed, 0 failed"), std::string::npos)
         << again.out;
     EXPECT_EQ(AllPages(), before) << "the same bytes and the same times";
 
@@ -169,7 +169,7 @@ TEST_F(Library, ARerunChangesNothingAndAChangeIsFollowed)
         DeleteFileW(Widen(library + file, CP_UTF8).c_str());
     }
     PagesRun changed = PagesOnLibrary();
-    EXPECT_NE(changed.out.find("0 written, 1 updated, 10 up to date, 0 kept, 1 removed, 0 failed"), std::string::npos)
+    EXPECT_NE(changed.out.find("0 written, 1 updated, 11 up to date, 0 kept, 1 removed, 0 failed"), std::string::npos)
         << changed.out;
     EXPECT_NE(Page("Various").find("4 tracks"), std::string::npos);
     EXPECT_FALSE(HasPage("Hostile")) << "a folder that lost its audio loses our page";
@@ -185,7 +185,7 @@ TEST_F(Library, PagesOfTheUsersAndEditedPagesAreKeptAndOnlyOursRemoved)
 
     PagesRun removed = PagesOnLibrary("--remove ");
     EXPECT_EQ(removed.status, 0u);
-    EXPECT_NE(removed.out.find("0 written, 0 updated, 0 up to date, 2 kept, 10 removed, 0 failed"), std::string::npos)
+    EXPECT_NE(removed.out.find("0 written, 0 updated, 0 up to date, 2 kept, 11 removed, 0 failed"), std::string::npos)
         << removed.out;
     EXPECT_EQ(Page("Untagged"), mine);
     EXPECT_EQ(Page("Various"), edited);
@@ -198,7 +198,7 @@ TEST_F(Library, DryRunReportsAndWritesNothing)
 {
     PagesRun run = PagesOnLibrary("--dry-run --verbose ");
     EXPECT_EQ(run.status, 0u);
-    EXPECT_NE(run.out.find("12 written"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("13 written"), std::string::npos) << run.out;
     for (const char* folder : AlbumFolders) {
         EXPECT_FALSE(HasPage(folder)) << folder;
     }
