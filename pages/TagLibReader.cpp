@@ -13,6 +13,7 @@
 #include <flacfile.h>
 #include <id3v1tag.h>
 #include <id3v2tag.h>
+#include <infotag.h>
 #include <mp4file.h>
 #include <mpcfile.h>
 #include <mpegfile.h>
@@ -190,6 +191,27 @@ TrackFacts TagLibReader::Read(const std::wstring& path)
         facts.year = static_cast<int>(tag->year());
         facts.track = static_cast<int>(tag->track());
         facts.tagged = !tag->isEmpty();
+    }
+    // A WAV file's RIFF INFO list is a tag of its own, which the file's joint tag leaves out where an
+    // ID3v2 tag is missing.
+    if (FormatOf(path) == Format::Wav) {
+        auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file.get());
+        TagLib::RIFF::Info::Tag* info = wav->hasInfoTag() ? wav->InfoTag() : nullptr;
+        if (info != nullptr && !info->isEmpty()) {
+            const struct {
+                std::string* fact;
+                TagLib::String value;
+            } texts[] = {{&facts.title, info->title()}, {&facts.artist, info->artist()},
+                         {&facts.album, info->album()}, {&facts.genre, info->genre()}};
+            for (const auto& text : texts) {
+                if (text.fact->empty()) {
+                    *text.fact = Utf8(text.value);
+                }
+            }
+            facts.year = facts.year != 0 ? facts.year : static_cast<int>(info->year());
+            facts.track = facts.track != 0 ? facts.track : static_cast<int>(info->track());
+            facts.tagged = true;
+        }
     }
     TagLib::PropertyMap properties = file->properties();
     if (properties.contains("ALBUMARTIST") && !properties["ALBUMARTIST"].isEmpty()) {

@@ -120,7 +120,7 @@ TEST_F(Library, EveryAlbumFolderGetsAPageFromItsTags)
          {"<title>Every Format</title>", "<p class=\"artist\">Fixture Band</p>", "<p class=\"facts\">2001, Test Tones</p>",
           "<td>Title in MP3</td>", "<td>Title in FLAC</td>", "<td>Title in OGG</td>", "<td>Title in OPUS</td>",
           "<td>Title in SPX</td>", "<td>Title in M4A</td>", "<td>Title in WMA</td>", "<td>Title in AIFF</td>",
-          "<td>Title in WV</td>", "<td class=\"time\">0:01</td>", "11 tracks, 0:11"}},
+          "<td>Title in WV</td>", "<td>Title in WAV</td>", "<td class=\"time\">0:01</td>", "11 tracks, 0:11"}},
         {"Various",
          {"<p class=\"artist\">Various Artists</p>", "<td>Song 2<br><span class=\"artist\">Beta</span></td>"}},
         {"Two Discs In One", {"<h2>Disc 1</h2>", "<h2>Disc 2</h2>", "<td>Disc 2 Track 2</td>"}},
