@@ -10,6 +10,8 @@ namespace {
 
 // An image is read whole to be copied; a larger one is no cover.
 const size_t CoverBytesLimit = 16 * 1024 * 1024;
+// An image shown where it lies is read only as far as its size is told.
+const size_t ImageHeaderBytes = 256 * 1024;
 // A page of ours is small; a larger "index.html" is the user's and is read only this far.
 const size_t PageBytesLimit = 4 * 1024 * 1024;
 
@@ -141,47 +143,45 @@ bool FolderWork::Run(const FolderFiles& found, FolderAction& action, std::string
 bool FolderWork::WritePage(const FolderFiles& found, const PageOnDisk& page, uint64_t fingerprint, bool replace,
                            std::string& error)
 {
-    std::vector<TrackFacts> tracks;
-    for (const FolderEntry& entry : found.audio) {
-        TrackFacts track = tags_.Read(Join(folder_, entry.name));
-        track.fileName = Utf8FromWide(entry.name);
-        tracks.push_back(track);
-    }
-    AlbumFacts album = AlbumFromTracks(tracks, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
-
     // The cover: an image of the folder's own, shown where it is when the old engine can open its
-    // name, else a copy under the tool's own name; else the first embedded one, as that copy.
+    // name, else a copy under the tool's own name; else the first embedded one, as that copy. The
+    // embedded covers are looked for in the same pass that reads the tags.
     const std::string previousOwnCover = page.ours ? page.marker.ownCover : std::string();
     std::vector<std::string> imageNames;
     for (const FolderEntry& entry : found.images) {
         imageNames.push_back(Utf8FromWide(entry.name));
     }
-    std::string coverBytes, ownCover;
+    std::string coverBytes;
     CoverImage cover;
     bool haveCover = false;
     int chosen = ChooseCover(imageNames, previousOwnCover);
     if (chosen >= 0) {
         const std::wstring path = Join(folder_, found.images[static_cast<size_t>(chosen)].name);
+        const bool shownWhereItLies = IsPlainFileName(imageNames[static_cast<size_t>(chosen)]);
         std::string readError;
-        if (files_.Read(path, CoverBytesLimit, coverBytes, readError) && ImageSize(coverBytes, cover.width, cover.height)) {
+        if (files_.Read(path, shownWhereItLies ? ImageHeaderBytes : CoverBytesLimit, coverBytes, readError) &&
+            ImageSize(coverBytes, cover.width, cover.height)) {
             haveCover = true;
-            if (IsPlainFileName(imageNames[static_cast<size_t>(chosen)])) {
+            if (shownWhereItLies) {
                 cover.fileName = imageNames[static_cast<size_t>(chosen)];
                 coverBytes.clear();
             }
         }
     }
-    if (!haveCover) {
-        coverBytes.clear();
-        for (const FolderEntry& entry : found.audio) {
-            if (tags_.EmbeddedCover(Join(folder_, entry.name), coverBytes) &&
-                ImageSize(coverBytes, cover.width, cover.height)) {
-                haveCover = true;
-                break;
-            }
-            coverBytes.clear();
+    std::vector<TrackFacts> tracks;
+    for (const FolderEntry& entry : found.audio) {
+        std::string embedded;
+        TrackFacts track = tags_.Read(Join(folder_, entry.name), haveCover ? nullptr : &embedded);
+        if (!haveCover && !embedded.empty() && ImageSize(embedded, cover.width, cover.height)) {
+            coverBytes = embedded;
+            haveCover = true;
         }
+        track.fileName = Utf8FromWide(entry.name);
+        tracks.push_back(track);
     }
+    AlbumFacts album = AlbumFromTracks(tracks, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+
+    std::string ownCover;
     if (haveCover && cover.fileName.empty()) {
         // Never over a file that the tool did not make: a file of that name that no page of ours
         // names is the user's.

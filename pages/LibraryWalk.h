@@ -37,10 +37,10 @@ public:
 class TagReader {
 public:
     virtual ~TagReader() = default;
-    // What the audio file tells; for a file that cannot be read, only its name.
-    virtual TrackFacts Read(const std::wstring& path) = 0;
-    // The front cover embedded in the file (or its first picture); false where it has none.
-    virtual bool EmbeddedCover(const std::wstring& path, std::string& imageBytes) = 0;
+    // What the audio file tells; for a file that cannot be read, only its name. With `cover`, the
+    // front cover embedded in the file (or its first picture) too, read in the same pass: "" where
+    // it has none.
+    virtual TrackFacts Read(const std::wstring& path, std::string* cover) = 0;
 };
 
 struct WalkCounts {

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <aifffile.h>
@@ -19,6 +20,7 @@
 #include <mpegfile.h>
 #include <opusfile.h>
 #include <speexfile.h>
+#include <tiostream.h>
 #include <tpropertymap.h>
 #include <trueaudiofile.h>
 #include <vorbisfile.h>
@@ -44,6 +46,106 @@ public:
         wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
         return TagLib::String(wide);
     }
+};
+
+// A file for the tag library, read only, in blocks of which it keeps the last few: the library reads
+// in many small pieces, a header here and a footer there, and one read of a block costs the system
+// about what one read of a piece does.
+class BlockReadFile : public TagLib::IOStream {
+public:
+    explicit BlockReadFile(const std::wstring& path)
+        : path_(path)
+        , handle_(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr))
+    {
+        LARGE_INTEGER size;
+        length_ = handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
+    }
+    ~BlockReadFile() override
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    BlockReadFile(const BlockReadFile&) = delete;
+    BlockReadFile& operator=(const BlockReadFile&) = delete;
+
+    TagLib::FileName name() const override { return path_.c_str(); }
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+    long tell() const override { return static_cast<long>(position_); }
+    long length() override { return static_cast<long>(length_); }
+    void writeBlock(const TagLib::ByteVector&) override { }
+    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override { }
+    void removeBlock(unsigned long, unsigned long) override { }
+    void truncate(long) override { }
+
+    void seek(long offset, Position from) override
+    {
+        int64_t base = from == Beginning ? 0 : from == Current ? position_ : length_;
+        int64_t target = base + offset;
+        position_ = target < 0 ? 0 : target;
+    }
+
+    TagLib::ByteVector readBlock(unsigned long wanted) override
+    {
+        TagLib::ByteVector bytes;
+        while (wanted > 0 && position_ < length_) {
+            const Block* block = BlockAt(position_);
+            if (block == nullptr) {
+                break;
+            }
+            size_t offset = static_cast<size_t>(position_ - block->start);
+            size_t count = std::min(static_cast<size_t>(wanted), block->bytes.size() - offset);
+            if (count == 0) {
+                break;
+            }
+            bytes.append(TagLib::ByteVector(block->bytes.data() + offset, static_cast<unsigned int>(count)));
+            position_ += static_cast<int64_t>(count);
+            wanted -= static_cast<unsigned long>(count);
+        }
+        return bytes;
+    }
+
+private:
+    static const int64_t BlockBytes = 64 * 1024;
+    static const size_t BlocksKept = 4;
+
+    struct Block {
+        int64_t start = -1;
+        std::string bytes;
+    };
+
+    const Block* BlockAt(int64_t position)
+    {
+        int64_t start = position / BlockBytes * BlockBytes;
+        for (const Block& block : blocks_) {
+            if (block.start == start) {
+                return &block;
+            }
+        }
+        Block& block = blocks_[nextBlock_];
+        nextBlock_ = (nextBlock_ + 1) % BlocksKept;
+        block.start = -1;
+        block.bytes.resize(static_cast<size_t>(std::min(BlockBytes, length_ - start)));
+        LARGE_INTEGER at;
+        at.QuadPart = start;
+        DWORD got = 0;
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
+            !ReadFile(handle_, &block.bytes[0], static_cast<DWORD>(block.bytes.size()), &got, nullptr) || got == 0) {
+            return nullptr;
+        }
+        block.bytes.resize(got);
+        block.start = start;
+        return &block;
+    }
+
+    std::wstring path_;
+    HANDLE handle_;
+    int64_t length_ = 0;
+    int64_t position_ = 0;
+    Block blocks_[BlocksKept];
+    size_t nextBlock_ = 0;
 };
 
 enum class Format { None, Mpeg, Flac, Vorbis, Opus, Speex, Mp4, Asf, Ape, WavPack, Musepack, Wav, Aiff, TrueAudio };
@@ -75,43 +177,70 @@ Format FormatOf(const std::wstring& path)
     return Format::None;
 }
 
-std::unique_ptr<TagLib::File> OpenFile(const std::wstring& path, bool readProperties)
+// The file and the tag library's reader of its format; no reader for a format that has none here.
+struct OpenedFile {
+    std::unique_ptr<BlockReadFile> stream;
+    std::unique_ptr<TagLib::File> file;
+};
+
+OpenedFile OpenFile(const std::wstring& path)
 {
-    // The extended-length form reaches paths past 260 characters.
-    std::wstring longPath = ExtendedLengthPath(path);
-    TagLib::FileName name(longPath.c_str());
+    OpenedFile opened;
+    Format format = FormatOf(path);
+    if (format == Format::None) {
+        return opened;
+    }
+    opened.stream = std::make_unique<BlockReadFile>(path);
+    if (!opened.stream->isOpen()) {
+        return opened;
+    }
+    TagLib::IOStream* stream = opened.stream.get();
+    auto* frames = TagLib::ID3v2::FrameFactory::instance();
     const auto style = TagLib::AudioProperties::Average;
-    switch (FormatOf(path)) {
+    switch (format) {
     case Format::Mpeg:
-        return std::make_unique<TagLib::MPEG::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::MPEG::File>(stream, frames, true, style);
+        break;
     case Format::Flac:
-        return std::make_unique<TagLib::FLAC::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::FLAC::File>(stream, frames, true, style);
+        break;
     case Format::Vorbis:
-        return std::make_unique<TagLib::Ogg::Vorbis::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::Ogg::Vorbis::File>(stream, true, style);
+        break;
     case Format::Opus:
-        return std::make_unique<TagLib::Ogg::Opus::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::Ogg::Opus::File>(stream, true, style);
+        break;
     case Format::Speex:
-        return std::make_unique<TagLib::Ogg::Speex::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::Ogg::Speex::File>(stream, true, style);
+        break;
     case Format::Mp4:
-        return std::make_unique<TagLib::MP4::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::MP4::File>(stream, true, style);
+        break;
     case Format::Asf:
-        return std::make_unique<TagLib::ASF::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::ASF::File>(stream, true, style);
+        break;
     case Format::Ape:
-        return std::make_unique<TagLib::APE::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::APE::File>(stream, true, style);
+        break;
     case Format::WavPack:
-        return std::make_unique<TagLib::WavPack::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::WavPack::File>(stream, true, style);
+        break;
     case Format::Musepack:
-        return std::make_unique<TagLib::MPC::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::MPC::File>(stream, true, style);
+        break;
     case Format::Wav:
-        return std::make_unique<TagLib::RIFF::WAV::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::RIFF::WAV::File>(stream, true, style);
+        break;
     case Format::Aiff:
-        return std::make_unique<TagLib::RIFF::AIFF::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::RIFF::AIFF::File>(stream, true, style);
+        break;
     case Format::TrueAudio:
-        return std::make_unique<TagLib::TrueAudio::File>(name, readProperties, style);
+        opened.file = std::make_unique<TagLib::TrueAudio::File>(stream, frames, true, style);
+        break;
     case Format::None:
         break;
     }
-    return nullptr;
+    return opened;
 }
 
 std::string Utf8(const TagLib::String& text)
@@ -168,6 +297,81 @@ bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
                   bytes);
 }
 
+// The front cover embedded in an opened file (or its first picture); false where it has none.
+bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
+{
+    TagLib::File* file = &opened;
+    switch (format) {
+    case Format::Mpeg: {
+        TagLib::ID3v2::Tag* tag = static_cast<TagLib::MPEG::File*>(file)->ID3v2Tag();
+        if (tag == nullptr) {
+            return false;
+        }
+        TagLib::List<TagLib::ID3v2::AttachedPictureFrame*> pictures;
+        for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
+            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+                pictures.append(picture);
+            }
+        }
+        return TakeCover(
+            pictures,
+            [](const TagLib::ID3v2::AttachedPictureFrame& picture) {
+                return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+            },
+            imageBytes);
+    }
+    case Format::Flac: {
+        auto* flac = static_cast<TagLib::FLAC::File*>(file);
+        return TakeCover(
+                   flac->pictureList(),
+                   [](const TagLib::FLAC::Picture& picture) { return picture.type() == TagLib::FLAC::Picture::FrontCover; },
+                   imageBytes) ||
+            XiphCover(flac->xiphComment(), imageBytes);
+    }
+    case Format::Vorbis:
+        return XiphCover(static_cast<TagLib::Ogg::Vorbis::File*>(file)->tag(), imageBytes);
+    case Format::Opus:
+        return XiphCover(static_cast<TagLib::Ogg::Opus::File*>(file)->tag(), imageBytes);
+    case Format::Mp4: {
+        TagLib::MP4::Tag* tag = static_cast<TagLib::MP4::File*>(file)->tag();
+        if (tag == nullptr || !tag->contains("covr")) {
+            return false;
+        }
+        TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
+        if (covers.isEmpty()) {
+            return false;
+        }
+        imageBytes = PictureBytes(covers.front().data());
+        return !imageBytes.empty();
+    }
+    case Format::Asf: {
+        TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File*>(file)->tag();
+        if (tag == nullptr) {
+            return false;
+        }
+        const TagLib::ASF::AttributeList pictures = tag->attribute("WM/Picture");
+        std::string first;
+        for (const TagLib::ASF::Attribute& attribute : pictures) {
+            TagLib::ASF::Picture picture = attribute.toPicture();
+            if (!picture.isValid()) {
+                continue;
+            }
+            if (picture.type() == TagLib::ASF::Picture::FrontCover) {
+                imageBytes = PictureBytes(picture.picture());
+                return !imageBytes.empty();
+            }
+            if (first.empty()) {
+                first = PictureBytes(picture.picture());
+            }
+        }
+        imageBytes = first;
+        return !imageBytes.empty();
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 TagLibReader::TagLibReader()
@@ -176,12 +380,16 @@ TagLibReader::TagLibReader()
     TagLib::ID3v1::Tag::setStringHandler(&ansiStrings);
 }
 
-TrackFacts TagLibReader::Read(const std::wstring& path)
+TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
 {
     TrackFacts facts;
-    std::unique_ptr<TagLib::File> file = OpenFile(path, true);
-    if (!file || !file->isValid()) {
+    OpenedFile opened = OpenFile(path);
+    TagLib::File* file = opened.file.get();
+    if (file == nullptr || !file->isValid()) {
         return facts;
+    }
+    if (cover != nullptr && !EmbeddedCover(*file, FormatOf(path), *cover)) {
+        cover->clear();
     }
     if (TagLib::Tag* tag = file->tag()) {
         facts.title = Utf8(tag->title());
@@ -195,7 +403,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path)
     // A WAV file's RIFF INFO list is a tag of its own, which the file's joint tag leaves out where an
     // ID3v2 tag is missing.
     if (FormatOf(path) == Format::Wav) {
-        auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file.get());
+        auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file);
         TagLib::RIFF::Info::Tag* info = wav->hasInfoTag() ? wav->InfoTag() : nullptr;
         if (info != nullptr && !info->isEmpty()) {
             const struct {
@@ -225,81 +433,4 @@ TrackFacts TagLibReader::Read(const std::wstring& path)
         facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
     }
     return facts;
-}
-
-bool TagLibReader::EmbeddedCover(const std::wstring& path, std::string& imageBytes)
-{
-    std::unique_ptr<TagLib::File> file = OpenFile(path, false);
-    if (!file || !file->isValid()) {
-        return false;
-    }
-    switch (FormatOf(path)) {
-    case Format::Mpeg: {
-        TagLib::ID3v2::Tag* tag = static_cast<TagLib::MPEG::File*>(file.get())->ID3v2Tag();
-        if (tag == nullptr) {
-            return false;
-        }
-        TagLib::List<TagLib::ID3v2::AttachedPictureFrame*> pictures;
-        for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-                pictures.append(picture);
-            }
-        }
-        return TakeCover(
-            pictures,
-            [](const TagLib::ID3v2::AttachedPictureFrame& picture) {
-                return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
-            },
-            imageBytes);
-    }
-    case Format::Flac: {
-        auto* flac = static_cast<TagLib::FLAC::File*>(file.get());
-        return TakeCover(
-                   flac->pictureList(),
-                   [](const TagLib::FLAC::Picture& picture) { return picture.type() == TagLib::FLAC::Picture::FrontCover; },
-                   imageBytes) ||
-            XiphCover(flac->xiphComment(), imageBytes);
-    }
-    case Format::Vorbis:
-        return XiphCover(static_cast<TagLib::Ogg::Vorbis::File*>(file.get())->tag(), imageBytes);
-    case Format::Opus:
-        return XiphCover(static_cast<TagLib::Ogg::Opus::File*>(file.get())->tag(), imageBytes);
-    case Format::Mp4: {
-        TagLib::MP4::Tag* tag = static_cast<TagLib::MP4::File*>(file.get())->tag();
-        if (tag == nullptr || !tag->contains("covr")) {
-            return false;
-        }
-        TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
-        if (covers.isEmpty()) {
-            return false;
-        }
-        imageBytes = PictureBytes(covers.front().data());
-        return !imageBytes.empty();
-    }
-    case Format::Asf: {
-        TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File*>(file.get())->tag();
-        if (tag == nullptr) {
-            return false;
-        }
-        const TagLib::ASF::AttributeList pictures = tag->attribute("WM/Picture");
-        std::string first;
-        for (const TagLib::ASF::Attribute& attribute : pictures) {
-            TagLib::ASF::Picture picture = attribute.toPicture();
-            if (!picture.isValid()) {
-                continue;
-            }
-            if (picture.type() == TagLib::ASF::Picture::FrontCover) {
-                imageBytes = PictureBytes(picture.picture());
-                return !imageBytes.empty();
-            }
-            if (first.empty()) {
-                first = PictureBytes(picture.picture());
-            }
-        }
-        imageBytes = first;
-        return !imageBytes.empty();
-    }
-    default:
-        return false;
-    }
 }

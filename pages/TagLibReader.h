@@ -7,6 +7,5 @@
 class TagLibReader : public TagReader {
 public:
     TagLibReader();
-    TrackFacts Read(const std::wstring& path) override;
-    bool EmbeddedCover(const std::wstring& path, std::string& imageBytes) override;
+    TrackFacts Read(const std::wstring& path, std::string* cover) override;
 };

@@ -108,22 +108,17 @@ private:
 // Every audio file is tagged with its own name as the title, in the album "Album".
 class FakeTags : public TagReader {
 public:
-    TrackFacts Read(const std::wstring& path) override
+    TrackFacts Read(const std::wstring& path, std::string* embedded) override
     {
         ++reads;
         TrackFacts facts;
         facts.tagged = true;
         facts.title = Utf8FromWide(path.substr(path.find_last_of(L'\\') + 1));
         facts.album = "Album";
-        return facts;
-    }
-    bool EmbeddedCover(const std::wstring&, std::string& imageBytes) override
-    {
-        if (cover.empty()) {
-            return false;
+        if (embedded != nullptr) {
+            *embedded = cover;
         }
-        imageBytes = cover;
-        return true;
+        return facts;
     }
     int reads = 0;
     std::string cover;  // embedded in every file

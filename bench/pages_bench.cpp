@@ -1,0 +1,165 @@
+// Measures what the page maker costs on a library that this program makes (10,000 small tagged
+// audio files of several formats in 1,000 folders, hard links to the fixtures): its first run and
+// its re-run, each beside the floor that any page maker has, measured in the same run in
+// interleaved rounds, each run timed as a whole process; and its peak working set there and on a
+// library four times the size. Prints one "name value" a line.
+// Usage: pages_bench.exe FIXTURES_FOLDER
+#include <windows.h>
+#include <psapi.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "HostFiles.h"
+#include "WideText.h"
+
+namespace {
+
+const int Rounds = 3;
+const int FilesPerFolder = 10;
+const int Folders = 1000;
+// The formats of the fixtures' "Every Format" album that the library is made of.
+const char* const SourceFiles[] = {"01 mp3.mp3", "02 flac.flac", "03 ogg.ogg", "04 opus.opus", "06 m4a.m4a",
+                                   "07 wma.wma", "09 aiff.aiff", "10 wv.wv"};
+
+struct ProcessRun {
+    double seconds = 0;
+    double peakMegabytes = 0;
+    DWORD status = 0;
+};
+
+ProcessRun RunProcess(const std::wstring& commandLine, bool sampleMemory = false)
+{
+    ProcessRun run;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nothing;
+    PROCESS_INFORMATION process = {};
+    std::wstring command = commandLine;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        fprintf(stderr, "cannot start %ls\n", commandLine.c_str());
+        exit(1);
+    }
+    // The peak working set, read once the process has ended where the system keeps it (Windows),
+    // else as last seen while it ran (Wine forgets it at the end): with `sampleMemory`, every 20 ms.
+    SIZE_T peak = 0;
+    while (WaitForSingleObject(process.hProcess, sampleMemory ? 20 : INFINITE) == WAIT_TIMEOUT) {
+        PROCESS_MEMORY_COUNTERS memory = {};
+        memory.cb = sizeof memory;
+        if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+            peak = std::max(peak, memory.PeakWorkingSetSize);
+        }
+    }
+    QueryPerformanceCounter(&end);
+    run.seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    GetExitCodeProcess(process.hProcess, &run.status);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+        peak = std::max(peak, memory.PeakWorkingSetSize);
+    }
+    run.peakMegabytes = static_cast<double>(peak) / (1024.0 * 1024.0);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(nothing);
+    return run;
+}
+
+// `folders` album folders of FilesPerFolder hard links each, in ten folders of artists.
+void MakeLibrary(const std::wstring& library, const std::wstring& sources, int folders)
+{
+    CreateDirectoryW(library.c_str(), nullptr);
+    for (int folder = 0; folder < folders; ++folder) {
+        std::wstring artist = library + L"\\Artist " + std::to_wstring(folder % 10);
+        CreateDirectoryW(artist.c_str(), nullptr);
+        std::wstring album = artist + L"\\Album " + std::to_wstring(folder);
+        CreateDirectoryW(album.c_str(), nullptr);
+        for (int file = 0; file < FilesPerFolder; ++file) {
+            const char* source = SourceFiles[(folder + file) % (sizeof SourceFiles / sizeof SourceFiles[0])];
+            std::wstring name = Widen(source, CP_UTF8);
+            std::wstring extension = name.substr(name.find_last_of(L'.'));
+            std::wstring link = album + L"\\" + std::to_wstring(file + 1) + L" Track" + extension;
+            if (!CreateHardLinkW(link.c_str(), (sources + L"\\" + name).c_str(), nullptr)) {
+                CopyFileW((sources + L"\\" + name).c_str(), link.c_str(), FALSE);
+            }
+        }
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Print(const char* name, double value)
+{
+    printf("%s %.3f\n", name, value);
+    fflush(stdout);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: pages_bench.exe FIXTURES_FOLDER\n");
+        return 2;
+    }
+    const std::wstring sources = std::wstring(argv[1]) + L"\\Every Format";
+    const std::wstring programs = Widen(ProgramFolder(), CP_ACP);
+    const std::wstring pages = L"\"" + programs + L"tessaline-pages.exe\" ";
+    const std::wstring floor = L"\"" + programs + L"pages_floor.exe\" ";
+    const std::wstring work = Widen(UserTempFolder(), CP_ACP) + L"tessaline-pages-bench";
+    DeleteTree(Narrow(work + L"\\", CP_ACP));
+    CreateDirectoryW(work.c_str(), nullptr);
+    const std::wstring library = work + L"\\library", larger = work + L"\\larger";
+    MakeLibrary(library, sources, Folders);
+    MakeLibrary(larger, sources, Folders * 4);
+    const std::wstring quoted = L" \"" + library + L"\"";
+
+    // Warm: a walk of the floor's, and one run that learns a page's size, its pages removed again.
+    RunProcess(floor + L"rerun 0" + quoted);
+    ProcessRun learn = RunProcess(pages + quoted);
+    if (learn.status != 0) {
+        fprintf(stderr, "the page maker failed with status %lu\n", learn.status);
+        return 1;
+    }
+    size_t pageBytes = ReadFileUtf8(Narrow(library + L"\\Artist 0\\Album 0\\index.html", CP_UTF8)).value_or("").size();
+    RunProcess(pages + L"--remove" + quoted);
+
+    std::vector<double> first, firstFloor, rerun, rerunFloor;
+    for (int round = 0; round < Rounds; ++round) {
+        firstFloor.push_back(RunProcess(floor + L"first " + std::to_wstring(pageBytes) + quoted).seconds);
+        first.push_back(RunProcess(pages + quoted).seconds);
+        rerun.push_back(RunProcess(pages + quoted).seconds);
+        rerunFloor.push_back(RunProcess(floor + L"rerun 0" + quoted).seconds);
+        RunProcess(pages + L"--remove" + quoted);
+    }
+    ProcessRun peak = RunProcess(pages + quoted, true);
+    ProcessRun peakLarger = RunProcess(pages + L" \"" + larger + L"\"", true);
+
+    Print("pages_first_run_ratio", Median(first) / Median(firstFloor));
+    Print("pages_rerun_ratio", Median(rerun) / Median(rerunFloor));
+    Print("pages_peak_memory_mb", std::max(peak.peakMegabytes, peakLarger.peakMegabytes));
+    Print("pages_peak_memory_growth", peak.peakMegabytes > 0 ? peakLarger.peakMegabytes / peak.peakMegabytes : 0);
+    Print("pages_first_run_s", Median(first));
+    Print("pages_first_run_floor_s", Median(firstFloor));
+    Print("pages_rerun_s", Median(rerun));
+    Print("pages_rerun_floor_s", Median(rerunFloor));
+    Print("pages_peak_memory_1000_folders_mb", peak.peakMegabytes);
+    Print("pages_peak_memory_4000_folders_mb", peakLarger.peakMegabytes);
+    printf("page_bytes %zu\n", pageBytes);
+    DeleteTree(Narrow(work + L"\\", CP_ACP));
+    return 0;
+}

@@ -1,0 +1,97 @@
+// What any page maker must do at least, as the benchmark's floor: walk the library and, for a first
+// run, open each audio file, read its first 64 KB and its last 4 KB, and write one file of a page's
+// size per album folder; for a re-run, read the first line of each folder's page.
+// Usage: pages_floor.exe first|rerun PAGE_BYTES FOLDER
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "AudioFileNames.h"
+
+namespace {
+
+const DWORD HeadBytes = 64 * 1024;
+const DWORD TailBytes = 4 * 1024;
+
+std::string Narrow(const std::wstring& wide)
+{
+    return std::string(wide.begin(), wide.end());  // extensions are ASCII; the rest does not matter here
+}
+
+void ReadHeadAndTail(const std::wstring& path, std::vector<char>& buffer)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD got = 0;
+    ReadFile(file, buffer.data(), HeadBytes, &got, nullptr);
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > HeadBytes) {
+        LARGE_INTEGER tail;
+        tail.QuadPart = size.QuadPart - TailBytes;
+        SetFilePointerEx(file, tail, nullptr, FILE_BEGIN);
+        ReadFile(file, buffer.data(), TailBytes, &got, nullptr);
+    }
+    CloseHandle(file);
+}
+
+void Walk(const std::wstring& folder, bool firstRun, const std::string& page, std::vector<char>& buffer)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::vector<std::wstring> folders;
+    bool album = false;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            folders.push_back(folder + L"\\" + name);
+        } else if (IsAudioFileName(Narrow(name))) {
+            album = true;
+            if (firstRun) {
+                ReadHeadAndTail(folder + L"\\" + name, buffer);
+            }
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    if (album) {
+        std::wstring path = folder + (firstRun ? L"\\floor.html" : L"\\index.html");
+        HANDLE file = CreateFileW(path.c_str(), firstRun ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  firstRun ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD done = 0;
+            if (firstRun) {
+                WriteFile(file, page.data(), static_cast<DWORD>(page.size()), &done, nullptr);
+            } else {
+                ReadFile(file, buffer.data(), 256, &done, nullptr);  // the first line, and the marker
+            }
+            CloseHandle(file);
+        }
+    }
+    for (const std::wstring& sub : folders) {
+        Walk(sub, firstRun, page, buffer);
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 4) {
+        return 2;
+    }
+    bool firstRun = std::wstring(argv[1]) == L"first";
+    std::string page(static_cast<size_t>(_wtoi(argv[2])), 'x');
+    std::vector<char> buffer(HeadBytes);
+    Walk(argv[3], firstRun, page, buffer);
+    return 0;
+}
