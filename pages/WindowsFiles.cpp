@@ -101,19 +101,22 @@ bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool 
 {
     const std::wstring target = ExtendedLengthPath(path);
     const std::wstring temporary = ExtendedLengthPath(TemporaryPathBeside(path));
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Written through to the disk before it is put in place: after a power loss the page is either
+    // the old one or the whole new one, never a new name over bytes that never reached the disk.
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(error);
     }
     DWORD written = 0;
     bool wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size() && FlushFileBuffers(file);
+        written == bytes.size();
     DWORD writeError = GetLastError();
     CloseHandle(file);
     // Without MOVEFILE_REPLACE_EXISTING the move fails where a file of that name exists at that
     // moment: a page that the user saved meanwhile is never overwritten.
     if (!wrote || !MoveFileExW(temporary.c_str(), target.c_str(),
-                               MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+                               (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
         if (wrote) {
             writeError = GetLastError();
         }
