@@ -22,8 +22,8 @@ const int Rounds = 3;
 const int FilesPerFolder = 10;
 const int Folders = 1000;
 // The formats of the fixtures' "Every Format" album that the library is made of.
-const char* const SourceFiles[] = {"01 mp3.mp3", "02 flac.flac", "03 ogg.ogg", "04 opus.opus", "06 m4a.m4a",
-                                   "07 wma.wma", "09 aiff.aiff", "10 wv.wv"};
+const char* const SourceFiles[] = {"01 mp3.mp3", "02 flac.flac", "03 ogg.ogg",   "04 opus.opus",
+                                   "06 m4a.m4a", "07 wma.wma",   "09 aiff.aiff", "10 wv.wv"};
 
 struct ProcessRun {
     double seconds = 0;

@@ -6,9 +6,9 @@
 #include <string>
 
 // The extensions, in lower case.
-const char* const AudioFileExtensions[] = {".mp3", ".mp2", ".mp1", ".ogg", ".oga", ".opus", ".spx", ".flac",
-                                           ".wav", ".wma", ".m4a", ".aac", ".aif", ".aiff", ".ape", ".wv",
-                                           ".mpc", ".tta", ".mid", ".midi", ".mod", ".xm",  ".it",  ".s3m"};
+const char* const AudioFileExtensions[] = {".mp3", ".mp2", ".mp1", ".ogg",  ".oga", ".opus", ".spx", ".flac",
+                                           ".wav", ".wma", ".m4a", ".aac",  ".aif", ".aiff", ".ape", ".wv",
+                                           ".mpc", ".tta", ".mid", ".midi", ".mod", ".xm",   ".it",  ".s3m"};
 
 // Whether `name` (any 8-bit or UTF-8 text) ends in one of the extensions, ASCII letter case
 // ignored, with something before it.

@@ -54,7 +54,8 @@ struct FolderFiles {
 
 FolderFiles SortEntries(std::vector<FolderEntry> entries)
 {
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     FolderFiles files;
     for (const FolderEntry& entry : entries) {
         if (entry.isFolder) {
@@ -78,8 +79,8 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
 
 class FolderWork {
 public:
-    FolderWork(const std::wstring& folder, const std::wstring& parentName, const WalkOptions& options,
-               FileLayer& files, TagReader& tags)
+    FolderWork(const std::wstring& folder, const std::wstring& parentName, const WalkOptions& options, FileLayer& files,
+               TagReader& tags)
         : folder_(folder)
         , parentName_(parentName)
         , options_(options)

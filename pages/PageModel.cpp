@@ -222,8 +222,8 @@ bool IsPlainFileName(const std::string& fileName)
         return false;
     }
     for (char c : fileName) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsAsciiDigit(c) ||
-            strchr(" -_.()", c) != nullptr;
+        bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsAsciiDigit(c) || strchr(" -_.()", c) != nullptr;
         if (!plain || c == '\0') {
             return false;
         }
@@ -333,8 +333,7 @@ void FactsFromFileName(const std::string& fileName, std::string& title, int& tra
     title = name;
 }
 
-AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName,
-                           const std::string& parentName)
+AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
 {
     for (TrackFacts& track : tracks) {
         for (std::string* text : {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre}) {
@@ -368,7 +367,8 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
     }
     std::vector<std::string> distinctArtists;
     for (const std::string& artist : artists) {
-        if (!artist.empty() && std::find(distinctArtists.begin(), distinctArtists.end(), artist) == distinctArtists.end()) {
+        if (!artist.empty() &&
+            std::find(distinctArtists.begin(), distinctArtists.end(), artist) == distinctArtists.end()) {
             distinctArtists.push_back(artist);
         }
     }
@@ -587,14 +587,15 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
                 tableOpen = false;
             }
             shownDisc = track.disc;
-            body += "<h2>" + (track.disc > 0 ? "Disc " + Decimal(track.disc) : std::string("Other tracks")) + "</h2>\r\n";
+            body +=
+                "<h2>" + (track.disc > 0 ? "Disc " + Decimal(track.disc) : std::string("Other tracks")) + "</h2>\r\n";
         }
         if (!tableOpen) {
             body += "<table>\r\n";
             tableOpen = true;
         }
-        body += "<tr><td class=\"number\">" + (track.number > 0 ? Decimal(track.number) : std::string()) +
-            "</td><td>" + EscapeHtml(track.title);
+        body += "<tr><td class=\"number\">" + (track.number > 0 ? Decimal(track.number) : std::string()) + "</td><td>" +
+            EscapeHtml(track.title);
         if (!track.artist.empty()) {
             body += "<br><span class=\"artist\">" + EscapeHtml(track.artist) + "</span>";
         }
@@ -624,7 +625,9 @@ bool ImageSize(const std::string& bytes, int& width, int& height)
     auto big16 = [&](size_t at) { return static_cast<int>(byte(at) << 8 | byte(at + 1)); };
     auto little16 = [&](size_t at) { return static_cast<int>(byte(at) | byte(at + 1) << 8); };
     auto big32 = [&](size_t at) { return static_cast<int64_t>(big16(at)) << 16 | big16(at + 2); };
-    auto little32 = [&](size_t at) { return static_cast<int64_t>(little16(at)) | static_cast<int64_t>(little16(at + 2)) << 16; };
+    auto little32 = [&](size_t at) {
+        return static_cast<int64_t>(little16(at)) | static_cast<int64_t>(little16(at + 2)) << 16;
+    };
     width = height = 0;
     if (bytes.compare(0, 8, "\x89PNG\r\n\x1A\n", 8) == 0 && bytes.size() >= 24) {
         int64_t w = big32(16), h = big32(20);

@@ -163,11 +163,11 @@ Format FormatOf(const std::wstring& path)
         const wchar_t* extension;
         Format format;
     } formats[] = {
-        {L"mp3", Format::Mpeg},      {L"mp2", Format::Mpeg},  {L"mp1", Format::Mpeg},   {L"flac", Format::Flac},
-        {L"ogg", Format::Vorbis},    {L"oga", Format::Vorbis}, {L"opus", Format::Opus}, {L"spx", Format::Speex},
-        {L"m4a", Format::Mp4},       {L"aac", Format::None},  {L"wma", Format::Asf},    {L"ape", Format::Ape},
-        {L"wv", Format::WavPack},    {L"mpc", Format::Musepack}, {L"wav", Format::Wav}, {L"aif", Format::Aiff},
-        {L"aiff", Format::Aiff},     {L"tta", Format::TrueAudio},
+        {L"mp3", Format::Mpeg},   {L"mp2", Format::Mpeg},      {L"mp1", Format::Mpeg},  {L"flac", Format::Flac},
+        {L"ogg", Format::Vorbis}, {L"oga", Format::Vorbis},    {L"opus", Format::Opus}, {L"spx", Format::Speex},
+        {L"m4a", Format::Mp4},    {L"aac", Format::None},      {L"wma", Format::Asf},   {L"ape", Format::Ape},
+        {L"wv", Format::WavPack}, {L"mpc", Format::Musepack},  {L"wav", Format::Wav},   {L"aif", Format::Aiff},
+        {L"aiff", Format::Aiff},  {L"tta", Format::TrueAudio},
     };
     for (const auto& known : formats) {
         if (extension == known.extension) {
@@ -292,9 +292,10 @@ bool TakeCover(const TagLib::List<Picture*>& pictures, Front isFront, std::strin
 bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
 {
     return comment != nullptr &&
-        TakeCover(comment->pictureList(),
-                  [](const TagLib::FLAC::Picture& picture) { return picture.type() == TagLib::FLAC::Picture::FrontCover; },
-                  bytes);
+        TakeCover(
+               comment->pictureList(),
+               [](const TagLib::FLAC::Picture& picture) { return picture.type() == TagLib::FLAC::Picture::FrontCover; },
+               bytes);
 }
 
 // The front cover embedded in an opened file (or its first picture); false where it has none.
@@ -324,7 +325,9 @@ bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
         auto* flac = static_cast<TagLib::FLAC::File*>(file);
         return TakeCover(
                    flac->pictureList(),
-                   [](const TagLib::FLAC::Picture& picture) { return picture.type() == TagLib::FLAC::Picture::FrontCover; },
+                   [](const TagLib::FLAC::Picture& picture) {
+                       return picture.type() == TagLib::FLAC::Picture::FrontCover;
+                   },
                    imageBytes) ||
             XiphCover(flac->xiphComment(), imageBytes);
     }
@@ -409,8 +412,10 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
             const struct {
                 std::string* fact;
                 TagLib::String value;
-            } texts[] = {{&facts.title, info->title()}, {&facts.artist, info->artist()},
-                         {&facts.album, info->album()}, {&facts.genre, info->genre()}};
+            } texts[] = {{&facts.title, info->title()},
+                         {&facts.artist, info->artist()},
+                         {&facts.album, info->album()},
+                         {&facts.genre, info->genre()}};
             for (const auto& text : texts) {
                 if (text.fact->empty()) {
                     *text.fact = Utf8(text.value);

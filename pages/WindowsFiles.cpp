@@ -28,8 +28,9 @@ std::string SystemErrorText(unsigned long error)
     wchar_t text[512] = L"";
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                                   sizeof text / sizeof text[0], nullptr);
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
-                          text[length - 1] == L'.')) {
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+            text[length - 1] == L'.')) {
         --length;
     }
     if (length == 0) {
@@ -109,14 +110,13 @@ bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool 
         return Fail(error);
     }
     DWORD written = 0;
-    bool wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size();
+    bool wrote =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
     DWORD writeError = GetLastError();
     CloseHandle(file);
     // Without MOVEFILE_REPLACE_EXISTING the move fails where a file of that name exists at that
     // moment: a page that the user saved meanwhile is never overwritten.
-    if (!wrote || !MoveFileExW(temporary.c_str(), target.c_str(),
-                               (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+    if (!wrote || !MoveFileExW(temporary.c_str(), target.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
         if (wrote) {
             writeError = GetLastError();
         }

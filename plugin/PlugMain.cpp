@@ -422,7 +422,8 @@ bool GetSettingsPath(SettingsPath& path)
         return ReplaceWideFileNamePart(path.wide, SettingsPathSize, wideLength, WideSettingsFileName);
     }
     return ansiLength != 0 &&
-        ReplaceFileNamePart(path.ansi, SettingsPathSize, static_cast<size_t>(ansiLength), SettingsFileName, AnsiLeadBytes);
+        ReplaceFileNamePart(path.ansi, SettingsPathSize, static_cast<size_t>(ansiLength), SettingsFileName,
+                            AnsiLeadBytes);
 }
 
 // The user's own "plugin.ini", in our folder of the user's application data folder; with
@@ -463,8 +464,9 @@ bool WriteSwitches(const SettingsFile& file)
         for (size_t at = 0; at <= length; ++at) {
             wideValue[at] = static_cast<wchar_t>(value[at]);  // digits and a sign: ASCII
         }
-        BOOL result = file.isWide ? WritePrivateProfileStringW(WidePluginTitle, stored.wideKey, wideValue, file.widePath)
-                                  : WritePrivateProfileStringA(PluginTitle, stored.key, value, file.ansiPath);
+        BOOL result = file.isWide
+            ? WritePrivateProfileStringW(WidePluginTitle, stored.wideKey, wideValue, file.widePath)
+            : WritePrivateProfileStringA(PluginTitle, stored.key, value, file.ansiPath);
         written = result != FALSE && written;
     }
     return written;

@@ -15,10 +15,7 @@ namespace {
 // Folders and files in memory, by full path; a folder's entries are the paths one level below it.
 class FakeFiles : public FileLayer {
 public:
-    void Folder(const std::wstring& path, bool isLink = false)
-    {
-        folders_[path] = isLink;
-    }
+    void Folder(const std::wstring& path, bool isLink = false) { folders_[path] = isLink; }
     void File(const std::wstring& path, const std::string& bytes, uint64_t writeTime = 1)
     {
         files_[path] = {bytes, writeTime};

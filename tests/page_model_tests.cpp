@@ -99,8 +99,8 @@ TEST(FileNames, UntaggedTrackFromItsName)
         const char* title;
         int track;
     } cases[] = {
-        {"01 - Intro.mp3", "Intro", 1}, {"02. Second.flac", "Second", 2}, {"3 Third.ogg", "Third", 3},
-        {"04-Four.wav", "Four", 4},     {"1999.mp3", "1999", 0},        {"Hidden Track.mp3", "Hidden Track", 0},
+        {"01 - Intro.mp3", "Intro", 1},      {"02. Second.flac", "Second", 2}, {"3 Third.ogg", "Third", 3},
+        {"04-Four.wav", "Four", 4},          {"1999.mp3", "1999", 0},          {"Hidden Track.mp3", "Hidden Track", 0},
         {"no extension", "no extension", 0}, {".hidden", ".hidden", 0},
     };
     for (const auto& c : cases) {
@@ -117,7 +117,7 @@ TEST(FileNames, DiscFolders)
     const struct {
         const char* name;
         int disc;
-    } cases[] = {{"CD1", 1}, {"cd 2", 2}, {"Disc 3", 3}, {"disk_4", 4}, {"DISC-12", 12},
+    } cases[] = {{"CD1", 1}, {"cd 2", 2},        {"Disc 3", 3},    {"disk_4", 4}, {"DISC-12", 12},
                  {"CDs", 0}, {"Discography", 0}, {"CD1 bonus", 0}, {"Album", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(DiscOfFolderName(c.name), c.disc) << c.name;
@@ -128,7 +128,8 @@ TEST(Text, TagTextIsCleanedAndCut)
 {
     const std::string replacement = "\xEF\xBF\xBD";
     EXPECT_EQ(CleanTagText("plain \xC3\xA9 \xE6\x97\xA5", 100), "plain \xC3\xA9 \xE6\x97\xA5");
-    EXPECT_EQ(CleanTagText("bell\x07tab\tend\n", 100), "bell" + replacement + "tab" + replacement + "end" + replacement);
+    EXPECT_EQ(CleanTagText("bell\x07tab\tend\n", 100),
+              "bell" + replacement + "tab" + replacement + "end" + replacement);
     EXPECT_EQ(CleanTagText("bad \xC3 \xFF \xED\xA0\x80 \xC0\xAF", 100),
               "bad " + replacement + " " + replacement + " " + replacement + replacement + replacement + " " +
                   replacement + replacement);
@@ -224,12 +225,13 @@ TEST(Page, TheMarkerTellsOursUneditedEditedAndTheUsers)
 
 TEST(Page, ACoverIsScaledToAtMost128PixelsWide)
 {
-    CoverImage wide{"folder.jpg", 300, 200};
+    CoverImage wide {"folder.jpg", 300, 200};
     EXPECT_NE(PageText(SmallAlbum(), &wide, "", 0).find("<img src=\"folder.jpg\" width=\"128\" height=\"85\""),
               std::string::npos);
-    CoverImage small{"Front Cover (1).jpg", 64, 48};
-    EXPECT_NE(PageText(SmallAlbum(), &small, "", 0).find("<img src=\"Front%20Cover%20(1).jpg\" width=\"64\" height=\"48\""),
-              std::string::npos);
+    CoverImage small {"Front Cover (1).jpg", 64, 48};
+    EXPECT_NE(
+        PageText(SmallAlbum(), &small, "", 0).find("<img src=\"Front%20Cover%20(1).jpg\" width=\"64\" height=\"48\""),
+        std::string::npos);
 }
 
 TEST(Durations, MinutesAndHours)

@@ -64,7 +64,8 @@ protected:
     PagesRun Pages(const std::string& arguments)
     {
         PagesRun run;
-        run.status = RunChild("\"" + PageMaker + "\" " + arguments, root + "out.txt", root + "err.txt", nullptr, 120000);
+        run.status =
+            RunChild("\"" + PageMaker + "\" " + arguments, root + "out.txt", root + "err.txt", nullptr, 120000);
         run.out = ReadFileUtf8(root + "out.txt").value_or("");
         run.errors = ReadFileUtf8(root + "err.txt").value_or("");
         return run;
@@ -74,8 +75,14 @@ protected:
         return Pages(options + "\"" + library.substr(0, library.size() - 1) + "\"");
     }
 
-    std::string Page(const std::string& folder) const { return ReadFileUtf8(library + folder + "\\index.html").value_or(""); }
-    bool HasPage(const std::string& folder) const { return ReadFileUtf8(library + folder + "\\index.html").has_value(); }
+    std::string Page(const std::string& folder) const
+    {
+        return ReadFileUtf8(library + folder + "\\index.html").value_or("");
+    }
+    bool HasPage(const std::string& folder) const
+    {
+        return ReadFileUtf8(library + folder + "\\index.html").has_value();
+    }
 
     // Each page's bytes and last write time.
     std::map<std::string, std::pair<std::string, uint64_t>> AllPages() const
@@ -86,7 +93,8 @@ protected:
             WIN32_FILE_ATTRIBUTE_DATA data;
             uint64_t time = 0;
             if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-                time = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+                time = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                    data.ftLastWriteTime.dwLowDateTime;
             }
             pages[folder] = {Page(folder), time};
         }
@@ -98,8 +106,9 @@ protected:
 };
 
 const std::vector<const char*> Library::AlbumFolders = {
-    "Every Format", "Various", "Two Discs In One", "Big Album\\CD1", "Big Album\\CD2", "Untagged", "Hostile",
-    "Folder Image", "Odd Cover Name", "Embedded Cover", "Broken Files", "Long Names", ArabicAndJapanese.c_str()};
+    "Every Format", "Various",    "Two Discs In One",       "Big Album\\CD1", "Big Album\\CD2",
+    "Untagged",     "Hostile",    "Folder Image",           "Odd Cover Name", "Embedded Cover",
+    "Broken Files", "Long Names", ArabicAndJapanese.c_str()};
 
 }  // namespace
 
@@ -117,10 +126,11 @@ TEST_F(Library, EveryAlbumFolderGetsAPageFromItsTags)
         std::vector<std::string> holds;
     } pages[] = {
         {"Every Format",
-         {"<title>Every Format</title>", "<p class=\"artist\">Fixture Band</p>", "<p class=\"facts\">2001, Test Tones</p>",
-          "<td>Title in MP3</td>", "<td>Title in FLAC</td>", "<td>Title in OGG</td>", "<td>Title in OPUS</td>",
-          "<td>Title in SPX</td>", "<td>Title in M4A</td>", "<td>Title in WMA</td>", "<td>Title in AIFF</td>",
-          "<td>Title in WV</td>", "<td>Title in WAV</td>", "<td class=\"time\">0:01</td>", "11 tracks, 0:11"}},
+         {"<title>Every Format</title>", "<p class=\"artist\">Fixture Band</p>",
+          "<p class=\"facts\">2001, Test Tones</p>", "<td>Title in MP3</td>", "<td>Title in FLAC</td>",
+          "<td>Title in OGG</td>", "<td>Title in OPUS</td>", "<td>Title in SPX</td>", "<td>Title in M4A</td>",
+          "<td>Title in WMA</td>", "<td>Title in AIFF</td>", "<td>Title in WV</td>", "<td>Title in WAV</td>",
+          "<td class=\"time\">0:01</td>", "11 tracks, 0:11"}},
         {"Various",
          {"<p class=\"artist\">Various Artists</p>", "<td>Song 2<br><span class=\"artist\">Beta</span></td>"}},
         {"Two Discs In One", {"<h2>Disc 1</h2>", "<h2>Disc 2</h2>", "<td>Disc 2 Track 2</td>"}},
@@ -130,9 +140,11 @@ TEST_F(Library, EveryAlbumFolderGetsAPageFromItsTags)
           "<td class=\"number\">3</td><td>Third</td>", "<td class=\"number\"></td><td>Hidden Track</td>"}},
         {"Hostile",
          {"<td>&lt;b&gt;Rock &amp; Roll&lt;/b&gt; &quot;Live&quot;</td>",
-          "<p class=\"artist\">&lt;script&gt;alert(1)&lt;/script&gt;</p>", "<h1>Bad \xEF\xBF\xBD Bell &amp; &lt;i&gt;Tags&lt;/i&gt;</h1>"}},
+          "<p class=\"artist\">&lt;script&gt;alert(1)&lt;/script&gt;</p>",
+          "<h1>Bad \xEF\xBF\xBD Bell &amp; &lt;i&gt;Tags&lt;/i&gt;</h1>"}},
         {ArabicAndJapanese.c_str(),
-         {"<title>\u30a2\u30eb\u30d0\u30e0 \u0623\u0644\u0628\u0648\u0645</title>", "<td>\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd</td>",
+         {"<title>\u30a2\u30eb\u30d0\u30e0 \u0623\u0644\u0628\u0648\u0645</title>",
+          "<td>\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd</td>",
           "<p class=\"artist\">\u0641\u0631\u0642\u0629</p>"}},
         {"Folder Image", {"<img src=\"folder.jpg\" width=\"128\" height=\"85\" alt=\"\">"}},
         {"Odd Cover Name", {"<img src=\"tessaline-cover.png\" width=\"64\" height=\"64\" alt=\"\">"}},
@@ -164,7 +176,8 @@ TEST_F(Library, ARerunChangesNothingAndAChangeIsFollowed)
         << again.out;
     EXPECT_EQ(AllPages(), before) << "the same bytes and the same times";
 
-    CopyFileW(Widen(library + "Various\\1.mp3", CP_UTF8).c_str(), Widen(library + "Various\\4.mp3", CP_UTF8).c_str(), FALSE);
+    CopyFileW(Widen(library + "Various\\1.mp3", CP_UTF8).c_str(), Widen(library + "Various\\4.mp3", CP_UTF8).c_str(),
+              FALSE);
     for (const char* file : {"Hostile\\hostile.mp3"}) {
         DeleteFileW(Widen(library + file, CP_UTF8).c_str());
     }
@@ -208,7 +221,8 @@ TEST_F(Library, DryRunReportsAndWritesNothing)
 TEST_F(Library, AFolderThatFailsIsReportedAndTheRestIsDone)
 {
     ASSERT_EQ(PagesOnLibrary().status, 0u);
-    CopyFileW(Widen(library + "Various\\1.mp3", CP_UTF8).c_str(), Widen(library + "Various\\5.mp3", CP_UTF8).c_str(), FALSE);
+    CopyFileW(Widen(library + "Various\\1.mp3", CP_UTF8).c_str(), Widen(library + "Various\\5.mp3", CP_UTF8).c_str(),
+              FALSE);
     CopyFileW(Widen(library + "Untagged\\3 Third.ogg", CP_UTF8).c_str(),
               Widen(library + "Untagged\\4 Fourth.ogg", CP_UTF8).c_str(), FALSE);
     // Held open by another program without sharing: the page cannot be replaced.
@@ -227,7 +241,8 @@ TEST_F(Library, UsageAndAFolderThatDoesNotExist)
 {
     PagesRun bare = Pages("");
     EXPECT_EQ(bare.status, 2u);
-    EXPECT_NE(bare.errors.find("Usage: tessaline-pages [--dry-run] [--remove] [--verbose] FOLDER..."), std::string::npos);
+    EXPECT_NE(bare.errors.find("Usage: tessaline-pages [--dry-run] [--remove] [--verbose] FOLDER..."),
+              std::string::npos);
     PagesRun unknown = Pages("--fast \"" + library + "\"");
     EXPECT_EQ(unknown.status, 2u);
     EXPECT_NE(unknown.errors.find("unknown option --fast"), std::string::npos) << unknown.errors;

@@ -296,9 +296,14 @@ TEST_F(Player, WithoutAConsoleOfItsCallerItSaysWhatToDoInAMessageBox)
         const char* arguments;
         std::vector<std::string> said, unsaid;
     } cases[] = {
-        {"a usage error from a shortcut", DETACHED_PROCESS, " --entries",
-         {"tessaline-player: --entries needs a count", "Usage: tessaline-player.exe"}, {}},
-        {"a double click", CREATE_NEW_CONSOLE, "",
+        {"a usage error from a shortcut",
+         DETACHED_PROCESS,
+         " --entries",
+         {"tessaline-player: --entries needs a count", "Usage: tessaline-player.exe"},
+         {}},
+        {"a double click",
+         CREATE_NEW_CONSOLE,
+         "",
          {"Run tessaline-player from a console: tessaline-player PLUGIN.dll FOLDER, or --help for more."},
          {"Usage:"}},
     };
@@ -313,8 +318,8 @@ TEST_F(Player, WithoutAConsoleOfItsCallerItSaysWhatToDoInAMessageBox)
                 startup.dwFlags = STARTF_USESTDHANDLES;
             }
             PROCESS_INFORMATION process = {};
-            ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, c.creation, nullptr,
-                                       nullptr, &startup, &process));
+            ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, c.creation, nullptr, nullptr,
+                                       &startup, &process));
             HWND box = nullptr;
             for (int waited = 0; waited < 600 && box == nullptr; ++waited) {
                 box = FindWindowA("#32770", "tessaline-player");

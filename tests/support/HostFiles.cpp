@@ -70,8 +70,8 @@ void MakeFolderUtf8(const std::string& folder)
 
 bool WriteFileUtf8(const std::string& path, const std::string& bytes)
 {
-    HANDLE file =
-        CreateFileW(Widen(path, CP_UTF8).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Widen(path, CP_UTF8).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
