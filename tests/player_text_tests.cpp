@@ -112,6 +112,9 @@ TEST(PlaylistText, SampleLibraryFolderIsPlayedSortedByPath)
                   "Rock & Roll (Live) 100% #2\\01 Opening Noise.ogg",
                   "Rock & Roll (Live) 100% #2\\02 Encore (Again).ogg",
                   "Rock & Roll (Live) 100% #2\\03 Feedback #2.ogg",
+                  "Silver Pines - First Light\\01 Dawn Chorus.opus",
+                  "Silver Pines - First Light\\02 Morning Frost.ogg",
+                  "Silver Pines - First Light\\03 Evening Star.mp3",
                   "Unsorted Demos\\01 demo one.wav",
                   "Unsorted Demos\\02 demo two.wav",
               }));

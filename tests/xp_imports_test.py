@@ -23,6 +23,7 @@ WINDOWS_XP_FUNCTIONS = {
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
+        GetProcessHeap HeapAlloc HeapFree
         CloseHandle CompareFileTime CopyFileW CreateDirectoryW CreateFileA CreateFileW CreateProcessW
         CreateSemaphoreW CreateThread DeleteCriticalSection DeleteFileW EnterCriticalSection ExitProcess
         ExpandEnvironmentStringsW FindClose FindFirstFileA FindFirstFileW FindNextFileW FlushFileBuffers
