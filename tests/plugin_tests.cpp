@@ -63,13 +63,21 @@ TEST(LibraryFile, ExportsOnlyTheEntryFunction)
     EXPECT_EQ(ListExports(host.Module()), std::vector<std::string> {"winampGetGeneralPurposePlugin"});
 }
 
+namespace {
+
+const IMAGE_NT_HEADERS32* HeadersOf(HMODULE module)
+{
+    auto* base = reinterpret_cast<const BYTE*>(module);
+    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+}
+
+}  // namespace
+
 TEST(LibraryFile, IsA32BitDllForWindowsXP)
 {
     StandInHost host;
     ASSERT_TRUE(host.Load());
-    auto* base = reinterpret_cast<const BYTE*>(host.Module());
-    auto* headers =
-        reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_NT_HEADERS32* headers = HeadersOf(host.Module());
     EXPECT_EQ(headers->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_TRUE(headers->FileHeader.Characteristics & IMAGE_FILE_DLL);
     EXPECT_LE(headers->OptionalHeader.MajorSubsystemVersion * 100 + headers->OptionalHeader.MinorSubsystemVersion, 501);
@@ -78,15 +86,13 @@ TEST(LibraryFile, IsA32BitDllForWindowsXP)
               501);
 }
 
-// A TLS callback runs at every detach, process exit included, and a runtime's start-up code needs
-// the loader to run it: the DLL has neither, so that DllMain is all that runs at a detach.
-TEST(LibraryFile, HasNoTlsCallbacksAndEntersAtDllMain)
+// A TLS callback runs at every detach, process exit included: the DLL has none, so that DllMain is
+// all that runs at a detach.
+TEST(LibraryFile, HasNoTlsCallbacks)
 {
     StandInHost host;
     ASSERT_TRUE(host.Load());
-    auto* base = reinterpret_cast<const BYTE*>(host.Module());
-    auto* headers =
-        reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_NT_HEADERS32* headers = HeadersOf(host.Module());
     EXPECT_EQ(headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].VirtualAddress, 0u);
 }
 
