@@ -183,7 +183,8 @@ HWND FindPlayersMiniBrowser()
 
 // Whether the mini-browser is shown. A player may make it only when it is first opened, or destroy
 // it and make another: a window that is gone is looked up again at once, and while none has been
-// found, once every MiniBrowserLookupTicks ticks. A living window costs only the one test.
+// found, once every MiniBrowserLookupTicks ticks. A visible window costs only the one test; a
+// hidden one, one test more, of whether it still is a window.
 bool IsMiniBrowserShown()
 {
     if (IsWindowVisible(MiniBrowserWindow)) {
