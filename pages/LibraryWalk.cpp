@@ -273,6 +273,24 @@ std::wstring ExtendedLengthPath(const std::wstring& path)
     return path;
 }
 
+std::string SummaryLine(const WalkCounts& counts)
+{
+    return std::to_string(counts.written) + " written, " + std::to_string(counts.updated) + " updated, " +
+        std::to_string(counts.upToDate) + " up to date, " + std::to_string(counts.kept) + " kept, " +
+        std::to_string(counts.removed) + " removed, " + std::to_string(counts.failed) + " failed";
+}
+
+void AddCounts(WalkCounts& total, const WalkCounts& more)
+{
+    total.foldersSeen += more.foldersSeen;
+    total.written += more.written;
+    total.updated += more.updated;
+    total.upToDate += more.upToDate;
+    total.kept += more.kept;
+    total.removed += more.removed;
+    total.failed += more.failed;
+}
+
 bool IsSkippedFolderName(const std::wstring& name)
 {
     std::wstring lower = LowerAsciiWide(name);
@@ -296,6 +314,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         Pending next = pending.back();
         pending.pop_back();
         ++counts.foldersSeen;
+        events.FolderStarted(next.folder);
         std::vector<FolderEntry> entries;
         std::string error;
         if (!files.List(next.folder, entries, error)) {

@@ -51,11 +51,18 @@ struct WalkCounts {
 class WalkEvents {
 public:
     virtual ~WalkEvents() = default;
+    virtual void FolderStarted(const std::wstring& /*folder*/) { }
     virtual void FolderDone(const std::wstring& /*folder*/, FolderAction /*action*/, const WalkCounts&) { }
     virtual void FolderFailed(const std::wstring& /*folder*/, const std::string& /*error*/, const WalkCounts&) { }
     // Asked before each folder: true stops the walk there, with nothing half-written.
     virtual bool Cancelled() { return false; }
 };
+
+// "N written, N updated, N up to date, N kept, N removed, N failed".
+std::string SummaryLine(const WalkCounts& counts);
+
+// The counts of two walks together.
+void AddCounts(WalkCounts& total, const WalkCounts& more);
 
 struct WalkOptions {
     bool dryRun = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LibraryWalk.h"
+#include "PagesWindow.h"
 #include "TagLibReader.h"
 #include "WindowsFiles.h"
 
@@ -83,13 +84,6 @@ const char* ActionWord(FolderAction action)
     return "";
 }
 
-std::string Summary(const WalkCounts& counts)
-{
-    return std::to_string(counts.written) + " written, " + std::to_string(counts.updated) + " updated, " +
-        std::to_string(counts.upToDate) + " up to date, " + std::to_string(counts.kept) + " kept, " +
-        std::to_string(counts.removed) + " removed, " + std::to_string(counts.failed) + " failed";
-}
-
 // The console's report: one status line rewritten in place, a line for each album folder with
 // --verbose, a line on stderr for each failure.
 class ConsoleReport : public WalkEvents {
@@ -118,7 +112,7 @@ public:
     void Finish(const WalkCounts& counts)
     {
         ClearStatus();
-        out_.Write(Summary(counts) + "\n");
+        out_.Write(SummaryLine(counts) + "\n");
     }
 
 private:
@@ -160,6 +154,19 @@ private:
     size_t statusLength_ = 0;
     DWORD lastStatus_ = 0;
 };
+
+// Whether nobody reads the console: the program was started without standard handles, or with a
+// console made for it alone, as when it is double-clicked or started from a shortcut.
+bool HasNoConsoleOfItsCaller()
+{
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    DWORD type = GetFileType(errors);
+    DWORD processes[2];
+    return type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_CHAR && GetConsoleProcessList(processes, 2) == 1);
+}
 
 int UsageError(const std::string& problem)
 {
@@ -203,6 +210,11 @@ int Run(int argc, wchar_t** argv)
         }
     }
     if (argc <= 1) {
+        if (HasNoConsoleOfItsCaller()) {
+            // Started with a double click: its own window, and no empty console behind it.
+            FreeConsole();
+            return RunPagesWindow();
+        }
         Output(STD_ERROR_HANDLE).Write(Usage);
         return 2;
     }
@@ -224,14 +236,7 @@ int Run(int argc, wchar_t** argv)
     ConsoleReport report(verbose);
     WalkCounts total;
     for (const std::wstring& folder : folders) {
-        WalkCounts counts = WalkLibrary(folder, options, files, tags, report);
-        total.foldersSeen += counts.foldersSeen;
-        total.written += counts.written;
-        total.updated += counts.updated;
-        total.upToDate += counts.upToDate;
-        total.kept += counts.kept;
-        total.removed += counts.removed;
-        total.failed += counts.failed;
+        AddCounts(total, WalkLibrary(folder, options, files, tags, report));
     }
     report.Finish(total);
     return total.failed > 0 ? 1 : 0;

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The installer, the settings dialog and the stand-in player used as a person uses them: Xvfb on a
-display of the walk's own, Wine's X11 driver in a Wine virtual desktop of its own, real keys and
+"""The installer, the settings dialog, the stand-in player and the page maker's window used as a
+person uses them: Xvfb on a display of the walk's own, Wine's X11 driver in a Wine virtual desktop of its own, real keys and
 clicks from xdotool, and a bounded wait for every window, found by its title.
 
 Usage: desktop_walks.py SOURCE_DIR BUILD_DIR RELEASE_DIR VERSION WALK
-WALK is Installer, SettingsDialog or StandInPlayer."""
+WALK is Installer, SettingsDialog, StandInPlayer or PagesWindow."""
 
 import os
 import re
@@ -236,6 +236,65 @@ class Walk(unittest.TestCase):
         desktop.click(main, *close_box(520))
         run.wait(WAIT_SECONDS)
         self.assertEqual(desktop.log("player")[-2:], ["quit", "unload"])
+
+    def test_PagesWindow(self):
+        desktop = self.desktop
+        music = os.path.join(self.work, "Music")
+        shutil.copytree(os.path.join(BUILD_DIR, "fixtures", "audio"), music)
+        pages = lambda: sorted(folder for folder, _, files in os.walk(music) if "index.html" in files)
+        title = "Make album pages"
+
+        # Started as a double click starts it: a console of its own, which it frees for its window.
+        program = windows_path(os.path.join(BUILD_DIR, "bin", "tessaline-pages.exe"))
+        desktop.start("pages", "cmd", "/c", "start", "", program)
+        window = desktop.window(title)
+        desktop.click(window, *CAPTION)
+
+        # The keyboard alone: the folder field by its mnemonic, Enter for Make pages.
+        desktop.keys("alt+u", "End", "shift+Home")
+        desktop.type(windows_path(music))
+        desktop.keys("Return")
+        desktop.wait_for(lambda: len(pages()) == 13)
+        self.assertFalse(os.path.exists(os.path.join(music, "Only Notes", "index.html")))
+        remembered = os.path.join(BUILD_DIR, "wineprefix-walks", "drive_c", "users", os.environ.get("USER", "root"),
+                                  "AppData", "Roaming", "Morvandel Tessaline", "pages-folders.txt")
+        desktop.wait_for(lambda: os.path.exists(remembered))
+        self.assertEqual(open(remembered, encoding="utf-8").read().splitlines()[0], windows_path(music))
+
+        # Remove my pages: only ours go, and the user's page stays.
+        with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:
+            mine.write(b"<html>mine</html>")
+        desktop.keys("alt+r")
+        desktop.wait_for(lambda: pages() == [os.path.join(music, "Untagged")])
+
+        # Cancel in the middle of a larger library: what was made is whole, the rest untouched.
+        larger = os.path.join(self.work, "Larger")
+        source = os.path.join(music, "Every Format", "01 mp3.mp3")
+        for number in range(600):
+            album = os.path.join(larger, "Album %03d" % number)
+            os.makedirs(album)
+            for track in range(8):
+                os.link(source, os.path.join(album, "%d.mp3" % track))
+        desktop.keys("alt+u", "End", "shift+Home")
+        desktop.type(windows_path(larger))
+        desktop.keys("alt+m")
+        made = lambda: [folder for folder, _, files in os.walk(larger) if "index.html" in files]
+        desktop.wait_for(lambda: len(made()) > 0, 30)
+        desktop.keys("Escape")
+        time.sleep(3)
+        count = len(made())
+        time.sleep(2)
+        self.assertEqual(len(made()), count, "the work stopped")
+        self.assertLess(count, 600)
+        for folder in made():
+            with open(os.path.join(folder, "index.html"), "rb") as page:
+                text = page.read()
+            self.assertTrue(text.split(b"\r\n")[1].startswith(b"<!-- tessaline-pages "), folder)
+            self.assertTrue(text.endswith(b"</html>\r\n"), folder)
+
+        # Escape again closes the window, and the program ends.
+        desktop.keys("Escape")
+        desktop.wait_for(lambda: not desktop.windows(title), 20)
 
 
 if __name__ == "__main__":

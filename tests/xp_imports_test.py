@@ -18,11 +18,13 @@ WINDOWS_XP_FUNCTIONS = {
         AdjustTokenPrivileges LookupPrivilegeValueW OpenProcessToken RegCloseKey RegCreateKeyExW
         RegDeleteKeyW RegDeleteValueW RegEnumKeyW RegEnumValueW RegOpenKeyExW RegQueryValueExW RegSetValueExW""",
     "COMCTL32.DLL": """
+        InitCommonControlsEx
         ImageList_AddMasked ImageList_Create ImageList_Destroy InitCommonControls""",
     "GDI32.DLL": """
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
+        CompareStringW FreeConsole GetConsoleProcessList GetFileType
         GetProcessHeap HeapAlloc HeapFree
         CloseHandle CompareFileTime CopyFileW CreateDirectoryW CreateFileA CreateFileW CreateProcessW
         CreateSemaphoreW CreateThread DeleteCriticalSection DeleteFileW EnterCriticalSection ExitProcess
@@ -52,9 +54,11 @@ WINDOWS_XP_FUNCTIONS = {
     "OLE32.DLL": """
         CoCreateInstance CoTaskMemFree IIDFromString OleInitialize OleUninitialize""",
     "SHELL32.DLL": """
+        ShellExecuteW
         SHBrowseForFolderW SHFileOperationW SHGetFileInfoW SHGetFolderPathW SHGetPathFromIDListW
         SHGetSpecialFolderLocation ShellExecuteA ShellExecuteExW""",
     "USER32.DLL": """
+        GetWindowTextLengthW GetWindowTextW MessageBoxW PostMessageW SendDlgItemMessageW SetFocus
         AppendMenuW BeginPaint CallWindowProcA CallWindowProcW CharNextA CharNextW CharPrevW CheckDlgButton
         CloseClipboard CreateDialogParamW CreatePopupMenu CreateWindowExW DefWindowProcW DestroyWindow
         DialogBoxParamA DialogBoxParamW DispatchMessageW DrawTextW EmptyClipboard EnableMenuItem EnableWindow

@@ -1,0 +1,381 @@
+#include "PagesWindow.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "LibraryWalk.h"
+#include "PagesWindowIds.h"
+#include "TagLibReader.h"
+#include "WindowsFiles.h"
+
+namespace {
+
+// What the worker tells the window, posted so that the window reads it on its own thread.
+const UINT ProgressMessage = WM_APP + 1;
+const UINT DoneMessage = WM_APP + 2;
+// The folders that pages were made in, most recent first, in the user's own application data.
+const wchar_t RememberedFoldersFile[] = L"\\Morvandel Tessaline\\pages-folders.txt";
+const size_t RememberedFoldersLimit = 20;
+
+std::wstring WideFromUtf8(const std::string& text)
+{
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    }
+    return wide;
+}
+
+// ---- The folders remembered for this user
+
+std::wstring RememberedFoldersPath(bool makeFolder)
+{
+    wchar_t appData[MAX_PATH] = L"";
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
+        return L"";
+    }
+    std::wstring path = appData + std::wstring(RememberedFoldersFile);
+    if (makeFolder) {
+        CreateDirectoryW(path.substr(0, path.find_last_of(L'\\')).c_str(), nullptr);
+    }
+    return path;
+}
+
+std::vector<std::wstring> ReadRememberedFolders()
+{
+    std::vector<std::wstring> folders;
+    WindowsFiles files;
+    std::string bytes, error;
+    std::wstring path = RememberedFoldersPath(false);
+    if (path.empty() || !files.Read(path, 64 * 1024, bytes, error)) {
+        return folders;
+    }
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? bytes.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            folders.push_back(WideFromUtf8(line));
+        }
+    }
+    return folders;
+}
+
+// Puts `folder` first, or takes it out with `forget`.
+void RememberFolder(const std::wstring& folder, bool forget)
+{
+    std::vector<std::wstring> folders = ReadRememberedFolders();
+    std::vector<std::wstring> kept;
+    if (!forget) {
+        kept.push_back(folder);
+    }
+    for (const std::wstring& known : folders) {
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, known.c_str(), -1, folder.c_str(), -1) != CSTR_EQUAL &&
+            kept.size() < RememberedFoldersLimit) {
+            kept.push_back(known);
+        }
+    }
+    std::string bytes;
+    for (const std::wstring& known : kept) {
+        bytes += Utf8FromWide(known) + "\r\n";
+    }
+    std::wstring path = RememberedFoldersPath(true);
+    std::string error;
+    WindowsFiles files;
+    if (!path.empty()) {
+        files.Put(path, bytes, true, error);
+    }
+}
+
+// ---- The work, on a thread of its own
+
+struct Work {
+    HWND window = nullptr;
+    std::wstring folder;
+    WalkOptions options;
+    volatile LONG cancelled = 0;
+    volatile LONG progressPending = 0;
+
+    // Read by the window when it handles a progress message; written by the worker.
+    CRITICAL_SECTION lock;
+    std::wstring current;
+    WalkCounts counts;
+    std::vector<std::wstring> failures;
+};
+
+class WindowEvents : public WalkEvents {
+public:
+    explicit WindowEvents(Work& work)
+        : work_(work)
+    {
+    }
+
+    void FolderStarted(const std::wstring& folder) override
+    {
+        EnterCriticalSection(&work_.lock);
+        work_.current = folder;
+        LeaveCriticalSection(&work_.lock);
+        Tell();
+    }
+    void FolderDone(const std::wstring&, FolderAction, const WalkCounts& counts) override
+    {
+        EnterCriticalSection(&work_.lock);
+        work_.counts = counts;
+        LeaveCriticalSection(&work_.lock);
+        Tell();
+    }
+    void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
+    {
+        EnterCriticalSection(&work_.lock);
+        work_.counts = counts;
+        work_.failures.push_back(folder + L": " + WideFromUtf8(error));
+        LeaveCriticalSection(&work_.lock);
+        Tell();
+    }
+    bool Cancelled() override { return work_.cancelled != 0; }
+
+private:
+    // One progress message waits at a time: the window shows the latest state when it gets to it.
+    void Tell()
+    {
+        if (InterlockedExchange(&work_.progressPending, 1) == 0) {
+            PostMessageW(work_.window, ProgressMessage, 0, 0);
+        }
+    }
+
+    Work& work_;
+};
+
+DWORD WINAPI RunWork(void* parameter)
+{
+    Work& work = *static_cast<Work*>(parameter);
+    try {
+        WindowsFiles files;
+        TagLibReader tags;
+        WindowEvents events(work);
+        WalkCounts counts = WalkLibrary(work.folder, work.options, files, tags, events);
+        EnterCriticalSection(&work.lock);
+        work.counts = counts;
+        LeaveCriticalSection(&work.lock);
+    } catch (const std::exception& failure) {
+        EnterCriticalSection(&work.lock);
+        work.failures.push_back(work.folder + L": " + WideFromUtf8(failure.what()));
+        ++work.counts.failed;
+        LeaveCriticalSection(&work.lock);
+    }
+    PostMessageW(work.window, DoneMessage, 0, 0);
+    return 0;
+}
+
+// ---- The window
+
+struct WindowState {
+    Work* work = nullptr;  // while pages are made or removed
+    HANDLE worker = nullptr;
+    int status = 0;
+};
+
+WindowState State;
+
+std::wstring ControlText(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, &text[0], length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void ShowWorking(HWND dialog, bool working)
+{
+    for (int id : {PAGES_FOLDER_ID, PAGES_BROWSE_ID, PAGES_MAKE_ID, PAGES_REMOVE_ID}) {
+        EnableWindow(GetDlgItem(dialog, id), !working);
+    }
+    SetDlgItemTextW(dialog, IDCANCEL, working ? L"&Cancel" : L"&Close");
+    SendDlgItemMessageW(dialog, PAGES_PROGRESS_ID, PBM_SETMARQUEE, working ? TRUE : FALSE, 50);
+    ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
+    if (working) {
+        SetFocus(GetDlgItem(dialog, IDCANCEL));
+    }
+}
+
+void StartWork(HWND dialog, bool removing)
+{
+    std::wstring folder = ControlText(dialog, PAGES_FOLDER_ID);
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) {
+        folder.pop_back();
+    }
+    DWORD attributes = GetFileAttributesW(ExtendedLengthPath(folder).c_str());
+    if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        MessageBoxW(dialog, L"Choose a music folder that exists: type its name, or choose Browse....",
+                    L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
+        SetFocus(GetDlgItem(dialog, PAGES_FOLDER_ID));
+        return;
+    }
+    Work* work = new Work;
+    InitializeCriticalSection(&work->lock);
+    work->window = dialog;
+    work->folder = folder;
+    work->options.removing = removing;
+    SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, removing ? L"Removing the pages that this program made..."
+                                                      : L"Making pages...");
+    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
+    State.work = work;
+    State.worker = CreateThread(nullptr, 0, RunWork, work, 0, nullptr);
+    if (State.worker == nullptr) {
+        DeleteCriticalSection(&work->lock);
+        delete work;
+        State.work = nullptr;
+        return;
+    }
+    ShowWorking(dialog, true);
+}
+
+void ShowProgress(HWND dialog, bool done)
+{
+    Work& work = *State.work;
+    InterlockedExchange(&work.progressPending, 0);
+    EnterCriticalSection(&work.lock);
+    std::wstring current = work.current;
+    WalkCounts counts = work.counts;
+    std::vector<std::wstring> failures = work.failures;
+    LeaveCriticalSection(&work.lock);
+    std::wstring status = L"Reading " + current;
+    if (done) {
+        status = (work.cancelled ? L"Cancelled after " : L"Done: ") + std::to_wstring(counts.foldersSeen) +
+            L" folders read.";
+    }
+    SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, WideFromUtf8(SummaryLine(counts)).c_str());
+    LRESULT shown = SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
+    for (size_t at = static_cast<size_t>(shown > 0 ? shown : 0); at < failures.size(); ++at) {
+        SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(failures[at].c_str()));
+    }
+}
+
+void FinishWork(HWND dialog)
+{
+    ShowProgress(dialog, true);
+    WaitForSingleObject(State.worker, INFINITE);
+    CloseHandle(State.worker);
+    Work* work = State.work;
+    if (work->counts.failed > 0) {
+        State.status = 1;
+    }
+    if (!work->cancelled) {
+        RememberFolder(work->folder, work->options.removing);
+    }
+    State.work = nullptr;
+    State.worker = nullptr;
+    DeleteCriticalSection(&work->lock);
+    delete work;
+    ShowWorking(dialog, false);
+    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
+    SetFocus(GetDlgItem(dialog, PAGES_OPEN_ID));
+}
+
+int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM start)
+{
+    if (message == BFFM_INITIALIZED && start != 0) {
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
+    }
+    return 0;
+}
+
+void Browse(HWND dialog)
+{
+    std::wstring current = ControlText(dialog, PAGES_FOLDER_ID);
+    wchar_t chosen[MAX_PATH] = L"";
+    BROWSEINFOW browse = {};
+    browse.hwndOwner = dialog;
+    browse.pszDisplayName = chosen;
+    browse.lpszTitle = L"Choose the music folder to make album pages for:";
+    // The newer, resizable look where the system has it; the folder picker of every Windows from XP on.
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = BrowseCallback;
+    browse.lParam = reinterpret_cast<LPARAM>(current.c_str());
+    LPITEMIDLIST item = SHBrowseForFolderW(&browse);
+    if (item != nullptr) {
+        if (SHGetPathFromIDListW(item, chosen)) {
+            SetDlgItemTextW(dialog, PAGES_FOLDER_ID, chosen);
+        }
+        CoTaskMemFree(item);
+    }
+    SetFocus(GetDlgItem(dialog, PAGES_MAKE_ID));
+}
+
+INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        std::vector<std::wstring> folders = ReadRememberedFolders();
+        if (!folders.empty()) {
+            SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folders.front().c_str());
+        }
+        ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
+        return TRUE;
+    }
+    case ProgressMessage:
+        if (State.work != nullptr) {
+            ShowProgress(dialog, false);
+        }
+        return TRUE;
+    case DoneMessage:
+        if (State.work != nullptr) {
+            FinishWork(dialog);
+        }
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case PAGES_BROWSE_ID:
+            Browse(dialog);
+            return TRUE;
+        case PAGES_MAKE_ID:
+        case PAGES_REMOVE_ID:
+            if (State.work == nullptr) {
+                StartWork(dialog, LOWORD(wParam) == PAGES_REMOVE_ID);
+            }
+            return TRUE;
+        case PAGES_OPEN_ID:
+            ShellExecuteW(dialog, L"open", ControlText(dialog, PAGES_FOLDER_ID).c_str(), nullptr, nullptr,
+                          SW_SHOWNORMAL);
+            return TRUE;
+        case IDCANCEL:
+            if (State.work != nullptr) {
+                // Stops after the folder at hand, which is never left half-written.
+                InterlockedExchange(&State.work->cancelled, 1);
+                SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder...");
+            } else {
+                EndDialog(dialog, 0);
+            }
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+int RunPagesWindow()
+{
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    // The folder picker's newer look needs a single-threaded apartment.
+    OleInitialize(nullptr);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_DIALOG_ID), nullptr, PagesDialogProc, 0);
+    OleUninitialize();
+    return State.status;
+}
