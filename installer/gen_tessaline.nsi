@@ -17,6 +17,11 @@ RequestExecutionLevel admin
 !define PLUGIN_FILE "gen_tessaline.dll"
 !define PAGES_FILE "tessaline-pages.exe"
 !define NOTICE_FILE "TagLib.txt"
+; Where a user finds the page maker: the Start menu of all users, as the install is for all.
+!define START_MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
+!define START_MENU_ENTRY "Make album pages.lnk"
+; The folders that the page maker made pages in, for the user who runs it: UTF-16, a folder a line.
+!define REMEMBERED_FOLDERS "$APPDATA\${PRODUCT}\pages-folders.txt"
 !define UNINSTALLER "uninstall-gen_tessaline.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Where the player's own installer records the folder it installed the player in.
@@ -51,9 +56,15 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "gen_tessaline-${VERSION_TEXT}-set
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE LeavePlayerFolderPage
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_NOTCHECKED
+!define MUI_FINISHPAGE_RUN_TEXT "&Make album pages for my music now"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartPageMakerAsTheUser
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowFinishPage
+!insertmacro MUI_PAGE_FINISH
 !define MUI_PAGE_HEADER_TEXT "Remove ${PRODUCT}"
 !define MUI_PAGE_HEADER_SUBTEXT "Remove the plug-in's file from the player's Plugins folder."
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} and ${PAGES_FILE} from the player's Plugins folder below, and this plug-in's section from plugin.ini there; the uninstaller's own file there is removed when Windows next starts. The album pages that ${PAGES_FILE} made, the player and its other plug-ins stay as they are."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} and ${PAGES_FILE} from the player's Plugins folder below, with the Start menu entry, and this plug-in's section from plugin.ini there; the uninstaller's own file there is removed when Windows next starts. It asks whether the album pages that ${PAGES_FILE} made go too. The player and its other plug-ins stay as they are."
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Plugins folder"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -237,6 +248,18 @@ Function LeavePlayerFolderPage
     Abort
 FunctionEnd
 
+; The installer runs as administrator: the page maker is started by the desktop's shell instead, as
+; the user who is logged on and not elevated, so that its window remembers its folders in that
+; user's profile. Without the shell's program there is no such start, and no check box.
+Function ShowFinishPage
+    IfFileExists "$WINDIR\explorer.exe" +2
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+FunctionEnd
+
+Function StartPageMakerAsTheUser
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\Plugins\${PAGES_FILE}"'
+FunctionEnd
+
 Section "Install" InstallSection
     ; A silent install never shows the folder page, so the folder is checked here as well.
     Call IsPlayerFolder
@@ -261,6 +284,12 @@ Section "Install" InstallSection
     Call CancelPendingOperationsOn
     StrCpy $R0 "$INSTDIR\Plugins\${UNINSTALLER}"
     Call CancelPendingOperationsOn
+
+    SetShellVarContext all
+    CreateDirectory "${START_MENU_FOLDER}"
+    CreateShortcut "${START_MENU_FOLDER}\${START_MENU_ENTRY}" "$INSTDIR\Plugins\${PAGES_FILE}" "" \
+        "$INSTDIR\Plugins\${PAGES_FILE}" 0 SW_SHOWNORMAL "" "Make album pages for the folders of your music"
+    SetShellVarContext current
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION_TEXT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION_TEXT}"
@@ -300,11 +329,44 @@ Function MeasureInstallSize
     SectionSetSize ${InstallSection} $2
 FunctionEnd
 
+; Asks whether the pages that the page maker made in the folders that it remembers for this user go
+; too (the silent uninstall keeps them), and has the page maker remove them: only its own unedited
+; pages go.
+Function un.OfferToRemovePages
+    IfFileExists "${REMEMBERED_FOLDERS}" 0 done
+    IfFileExists "$INSTDIR\${PAGES_FILE}" 0 done
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages that ${PAGES_FILE} made in your music folders?$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
+    Goto done
+    remove:
+    ClearErrors
+    FileOpen $0 "${REMEMBERED_FOLDERS}" r
+    IfErrors done
+    next_folder:
+    ClearErrors
+    FileReadUTF16LE $0 $1
+    IfErrors folders_read
+    ; The line without its line end.
+    StrCpy $2 $1 1 -1
+    StrCmp $2 "$\n" 0 +2
+    StrCpy $1 $1 -1
+    StrCpy $2 $1 1 -1
+    StrCmp $2 "$\r" 0 +2
+    StrCpy $1 $1 -1
+    StrCmp $1 "" next_folder
+    DetailPrint "Removing the album pages of $1"
+    ExecWait '"$INSTDIR\${PAGES_FILE}" --remove "$1"'
+    Goto next_folder
+    folders_read:
+    FileClose $0
+    done:
+FunctionEnd
+
 Section "Uninstall"
     ; $INSTDIR is the folder of the uninstaller: the player's Plugins folder.
     Call un.EnsureWritable
+    Call un.OfferToRemovePages
     Delete "$INSTDIR\${PLUGIN_FILE}"
-    ; The page maker goes; the pages that it made are the user's now and stay.
+    ; The page maker goes; the pages that it made stay unless the user asked above.
     Delete "$INSTDIR\${PAGES_FILE}"
     Delete "$INSTDIR\${NOTICE_FILE}"
     ; plugin.ini is shared with the player's other plug-ins: only this plug-in's section goes.
@@ -312,7 +374,13 @@ Section "Uninstall"
     ; Run in place (_?=), the uninstaller cannot delete itself: Windows does at its next start.
     Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
     ; One registration, of the last install: a copy in another player's folder leaves it alone.
+    ; So is the Start menu entry, which leads to the last install's page maker.
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    StrCmp $0 $INSTDIR 0 +2
+    StrCmp $0 $INSTDIR 0 uninstalled
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    SetShellVarContext all
+    Delete "${START_MENU_FOLDER}\${START_MENU_ENTRY}"
+    RMDir "${START_MENU_FOLDER}"
+    SetShellVarContext current
+    uninstalled:
 SectionEnd

@@ -47,25 +47,31 @@ std::wstring RememberedFoldersPath(bool makeFolder)
     return path;
 }
 
+// The file is UTF-16 with its byte order mark, a folder a line, so that the uninstaller's script
+// reads it as it is.
 std::vector<std::wstring> ReadRememberedFolders()
 {
     std::vector<std::wstring> folders;
     WindowsFiles files;
     std::string bytes, error;
     std::wstring path = RememberedFoldersPath(false);
-    if (path.empty() || !files.Read(path, 64 * 1024, bytes, error)) {
+    if (path.empty() || !files.Read(path, 64 * 1024, bytes, error) || bytes.compare(0, 2, "\xFF\xFE") != 0) {
         return folders;
     }
+    std::wstring text;
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    }
     size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? bytes.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') {
+    while (at < text.size()) {
+        size_t end = text.find(L'\n', at);
+        std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+        at = end == std::wstring::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == L'\r') {
             line.pop_back();
         }
         if (!line.empty()) {
-            folders.push_back(WideFromUtf8(line));
+            folders.push_back(line);
         }
     }
     return folders;
@@ -85,9 +91,12 @@ void RememberFolder(const std::wstring& folder, bool forget)
             kept.push_back(known);
         }
     }
-    std::string bytes;
+    std::string bytes = "\xFF\xFE";
     for (const std::wstring& known : kept) {
-        bytes += Utf8FromWide(known) + "\r\n";
+        for (wchar_t c : known + L"\r\n") {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
     }
     std::wstring path = RememberedFoldersPath(true);
     std::string error;

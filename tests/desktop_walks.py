@@ -4,8 +4,9 @@ person uses them: Xvfb on a display of the walk's own, Wine's X11 driver in a Wi
 clicks from xdotool, and a bounded wait for every window, found by its title.
 
 Usage: desktop_walks.py SOURCE_DIR BUILD_DIR RELEASE_DIR VERSION WALK
-WALK is Installer, SettingsDialog, StandInPlayer or PagesWindow."""
+WALK is Installer, InstallerOffersThePageMaker, SettingsDialog, StandInPlayer or PagesWindow."""
 
+import getpass
 import os
 import re
 import shutil
@@ -126,10 +127,18 @@ INSTALLER_FOLDER_FIELD = (200, 242)
 INSTALLER_BROWSE = (412, 242)
 
 
+# The folders that the page maker's window remembers, in the walks' prefix, for Wine's user.
+REMEMBERED_FOLDERS = os.path.join(BUILD_DIR, "wineprefix-walks", "drive_c", "users", getpass.getuser(), "AppData",
+                                  "Roaming", "Morvandel Tessaline", "pages-folders.txt")
+
+
 class Walk(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="walk-", dir=BUILD_DIR)
         self.desktop = Desktop(self.work)
+        # Each walk starts from a user for whom the page maker remembers nothing.
+        if os.path.exists(REMEMBERED_FOLDERS):
+            os.remove(REMEMBERED_FOLDERS)
         self.plugins = os.path.join(self.work, "Player", "Plugins")
         os.makedirs(self.plugins)
         shutil.copy(os.path.join(BUILD_DIR, "bin", "gen_tessaline.dll"), self.plugins)
@@ -194,6 +203,70 @@ class Walk(unittest.TestCase):
         self.assertIn(OTHER_SECTION, settings)
         self.assertNotIn("Morvandel Tessaline", settings)
 
+    def install_by_hand(self, player):
+        """Runs the installer into PLAYER with the keyboard and the mouse, up to its finish page."""
+        desktop = self.desktop
+        title = "Morvandel Tessaline %s Setup" % VERSION
+        desktop.start("installer", os.path.join(RELEASE_DIR, "gen_tessaline-%s-setup.exe" % VERSION))
+        setup = desktop.window(title + " ")
+        desktop.click(setup, *INSTALLER_FOLDER_FIELD)
+        desktop.keys("End", "shift+Home")
+        desktop.type(windows_path(player))
+        desktop.click(setup, *INSTALLER_BUTTON)
+        desktop.wait_for(lambda: os.path.exists(os.path.join(player, "Plugins", "tessaline-pages.exe")))
+        time.sleep(2)  # the files page goes on to the finish page by itself
+        return setup, title + " "
+
+    def uninstall_by_hand(self, answer):
+        """The registered uninstall, its question about the pages answered with ANSWER ("y" or "n")."""
+        desktop = self.desktop
+        command = desktop.registry_text(UNINSTALL_KEY, "UninstallString")
+        program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
+        desktop.start("uninstaller", program, arguments)
+        title = "Morvandel Tessaline %s Uninstall" % VERSION
+        uninstall = desktop.window(title + " ")
+        desktop.click(uninstall, *INSTALLER_BUTTON)
+        question = desktop.window(title)
+        desktop.keys("alt+" + answer)
+        desktop.wait_for(lambda: not desktop.windows(title))
+        desktop.wait_for(lambda: desktop.registry_text(UNINSTALL_KEY, "UninstallString") is None)
+        desktop.close_with(uninstall, title + " ", INSTALLER_BUTTON)
+        return question
+
+    def test_InstallerOffersThePageMaker(self):
+        desktop = self.desktop
+        player = os.path.join(self.work, "Fake Player")
+        os.makedirs(os.path.join(player, "Plugins"))
+        music = os.path.join(self.work, "Music")
+        shutil.copytree(os.path.join(BUILD_DIR, "fixtures", "audio", "Various"), os.path.join(music, "Various"))
+        page = os.path.join(music, "Various", "index.html")
+
+        # The finish page's check box starts the page maker's window, as the desktop's user.
+        setup, title = self.install_by_hand(player)
+        desktop.keys("alt+m", "Return")
+        window = desktop.window("Make album pages")
+        desktop.wait_for(lambda: not desktop.windows(title), 20)
+        desktop.click(window, *CAPTION)
+        desktop.keys("alt+u", "End", "shift+Home")
+        desktop.type(windows_path(music))
+        desktop.keys("Return")
+        desktop.wait_for(lambda: os.path.exists(page))
+        time.sleep(1)
+        desktop.keys("Escape")
+        desktop.wait_for(lambda: not desktop.windows("Make album pages"), 20)
+
+        # The uninstall asks about the pages: No keeps them, Yes removes the page maker's own.
+        self.uninstall_by_hand("n")
+        self.assertTrue(os.path.exists(page))
+        self.assertFalse(os.path.exists(os.path.join(player, "Plugins", "tessaline-pages.exe")))
+        setup, title = self.install_by_hand(player)
+        desktop.keys("Return")  # Finish, with the box left clear: no window
+        desktop.wait_for(lambda: not desktop.windows(title), 20)
+        time.sleep(2)
+        self.assertFalse(desktop.windows("Make album pages"))
+        self.uninstall_by_hand("y")
+        self.assertFalse(os.path.exists(page))
+
     def test_SettingsDialog(self):
         desktop = self.desktop
         run = self.play("dialog-ok", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
@@ -256,10 +329,9 @@ class Walk(unittest.TestCase):
         desktop.keys("Return")
         desktop.wait_for(lambda: len(pages()) == 13)
         self.assertFalse(os.path.exists(os.path.join(music, "Only Notes", "index.html")))
-        remembered = os.path.join(BUILD_DIR, "wineprefix-walks", "drive_c", "users", os.environ.get("USER", "root"),
-                                  "AppData", "Roaming", "Morvandel Tessaline", "pages-folders.txt")
-        desktop.wait_for(lambda: os.path.exists(remembered))
-        self.assertEqual(open(remembered, encoding="utf-8").read().splitlines()[0], windows_path(music))
+        desktop.wait_for(lambda: os.path.exists(REMEMBERED_FOLDERS))
+        with open(REMEMBERED_FOLDERS, encoding="utf-16") as remembered:
+            self.assertEqual(remembered.read().splitlines()[0], windows_path(music))
 
         # Remove my pages: only ours go, and the user's page stays.
         with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:

@@ -3,6 +3,7 @@
 // player folder.
 #include <windows.h>
 
+#include <shlobj.h>
 #include <stdio.h>
 
 #include <string>
@@ -112,6 +113,14 @@ bool FileExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The Start menu entry of the page maker, in the Start menu of all users.
+std::string StartMenuEntry()
+{
+    char programs[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
+    return std::string(programs) + "\\Morvandel Tessaline\\Make album pages.lnk";
+}
+
 // Runs a command line of the release; returns its exit status.
 DWORD RunCommand(const StandInHost& host, const std::string& commandLine)
 {
@@ -203,6 +212,7 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_EQ(ReadRegistryText(UninstallKey, "HelpLink"), PRODUCT_PAGE_ADDRESS_TEXT);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "URLUpdateInfo"), PRODUCT_PAGE_ADDRESS_TEXT);
     EXPECT_EQ(ReadRegistryText(UninstallKey, "Contact"), CONTACT_ADDRESS_TEXT);
+    EXPECT_TRUE(FileExists(StartMenuEntry())) << StartMenuEntry();
     // The page maker and the tag library's notice beside the DLL.
     EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "tessaline-pages.exe"),
               host.ReadFileBytes(ReleaseFolder + "tessaline-pages.exe"));
@@ -227,6 +237,7 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_FALSE(FileExists(InstalledDll()));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages.exe"));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "TagLib.txt"));
+    EXPECT_FALSE(FileExists(StartMenuEntry()));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey));
     // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
     std::string settings = host.SettingsFileBytes();
