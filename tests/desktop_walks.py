@@ -33,9 +33,14 @@ class Desktop:
 
     def __init__(self, work):
         self.work = work
+        for tool in ["Xvfb", "xdotool"]:
+            if shutil.which(tool) is None:
+                raise AssertionError("%s is not installed: the desktop walks need it (scripts/setup installs it)" % tool)
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         display = self.xvfb.stdout.readline().decode().strip()
+        if not display:
+            raise AssertionError("Xvfb did not start: the desktop walks need an X server of their own")
         self.env = dict(os.environ, DISPLAY=":" + display, TESSALINE_WINE_GRAPHICS="x11",
                         TESSALINE_WINEPREFIX=os.path.join(BUILD_DIR, "wineprefix-walks"))
         # The prefix and its server are made before any walk, with no output of ours to hold.
