@@ -60,7 +60,8 @@ std::vector<std::wstring> ReadRememberedFolders()
     }
     std::wstring text;
     for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) |
+                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
     }
     size_t at = 0;
     while (at < text.size()) {
@@ -238,8 +239,8 @@ void StartWork(HWND dialog, bool removing)
     work->folder = folder;
     work->options.removing = removing;
     SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
-    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, removing ? L"Removing the pages that this program made..."
-                                                      : L"Making pages...");
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID,
+                    removing ? L"Removing the pages that this program made..." : L"Making pages...");
     EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
     State.work = work;
     State.worker = CreateThread(nullptr, 0, RunWork, work, 0, nullptr);

@@ -61,13 +61,16 @@ protected:
     }
     void TearDown() override { DeleteTree(root); }
 
+    // Each run writes files of its own: the desktop's explorer, which Wine starts for the first
+    // program that loads user32 there, inherits the first run's handles and keeps them open.
     PagesRun Pages(const std::string& arguments)
     {
         PagesRun run;
-        run.status =
-            RunChild("\"" + PageMaker + "\" " + arguments, root + "out.txt", root + "err.txt", nullptr, 120000);
-        run.out = ReadFileUtf8(root + "out.txt").value_or("");
-        run.errors = ReadFileUtf8(root + "err.txt").value_or("");
+        const std::string out = root + "out-" + std::to_string(++runs) + ".txt";
+        const std::string errors = root + "errors-" + std::to_string(runs) + ".txt";
+        run.status = RunChild("\"" + PageMaker + "\" " + arguments, out, errors, nullptr, 120000);
+        run.out = ReadFileUtf8(out).value_or("");
+        run.errors = ReadFileUtf8(errors).value_or("");
         return run;
     }
     PagesRun PagesOnLibrary(const std::string& options = "")
@@ -103,6 +106,7 @@ protected:
 
     static const std::vector<const char*> AlbumFolders;
     std::string root, library;
+    int runs = 0;
 };
 
 const std::vector<const char*> Library::AlbumFolders = {
