@@ -227,6 +227,21 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     }
     EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"), std::to_string(kilobytes));
 
+    // A page that the installed page maker made, in a folder that it remembers for this user: the
+    // silent uninstall keeps it.
+    host.MakeDirectory("Music");
+    host.WriteFileBytes("Music\\a.mp3", "");
+    ASSERT_EQ(RunSilently(host, host.PluginFolder() + "tessaline-pages.exe", "\"" + host.PathOf("Music") + "\""), 0u);
+    ASSERT_TRUE(FileExists(host.PathOf("Music\\index.html")));
+    char appData[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    const std::string remembered = std::string(appData) + "\\Morvandel Tessaline\\pages-folders.txt";
+    CreateDirectoryA((std::string(appData) + "\\Morvandel Tessaline").c_str(), nullptr);
+    const std::string music = host.PathOf("Music");
+    std::wstring folderLine = std::wstring(music.begin(), music.end()) + L"\r\n";  // an ASCII folder
+    host.WriteFileBytes(remembered, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(folderLine.data()),
+                                                              folderLine.size() * sizeof(wchar_t)));
+
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
     ASSERT_EQ(RunSilently(host, Uninstaller(), "/S"), 0u);
@@ -239,6 +254,8 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_FALSE(FileExists(host.PluginFolder() + "TagLib.txt"));
     EXPECT_FALSE(FileExists(StartMenuEntry()));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    EXPECT_TRUE(FileExists(host.PathOf("Music\\index.html"))) << "the silent uninstall keeps the pages made";
+    DeleteFileA(remembered.c_str());
     // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
     std::string settings = host.SettingsFileBytes();
     EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
