@@ -32,12 +32,83 @@ std::wstring WideFromUtf8(const std::string& text)
     return wide;
 }
 
+// The window's calls, taken from their DLLs when the window opens: a run from a console loads none
+// of them, and starts as it did before the program had a window (under Wine, user32 alone costs a
+// program tens of milliseconds and megabytes as it starts).
+struct WindowCalls {
+    decltype(&::GetDlgItem) GetDlgItem;
+    decltype(&::GetWindowTextLengthW) GetWindowTextLengthW;
+    decltype(&::GetWindowTextW) GetWindowTextW;
+    decltype(&::EnableWindow) EnableWindow;
+    decltype(&::SetDlgItemTextW) SetDlgItemTextW;
+    decltype(&::SendDlgItemMessageW) SendDlgItemMessageW;
+    decltype(&::ShowWindow) ShowWindow;
+    decltype(&::SetFocus) SetFocus;
+    decltype(&::MessageBoxW) MessageBoxW;
+    decltype(&::PostMessageW) PostMessageW;
+    decltype(&::SendMessageW) SendMessageW;
+    decltype(&::EndDialog) EndDialog;
+    decltype(&::DialogBoxParamW) DialogBoxParamW;
+    decltype(&::SHBrowseForFolderW) SHBrowseForFolderW;
+    decltype(&::SHGetPathFromIDListW) SHGetPathFromIDListW;
+    decltype(&::ShellExecuteW) ShellExecuteW;
+    decltype(&::SHGetFolderPathW) SHGetFolderPathW;
+    decltype(&::CoTaskMemFree) CoTaskMemFree;
+    decltype(&::OleInitialize) OleInitialize;
+    decltype(&::OleUninitialize) OleUninitialize;
+    decltype(&::InitCommonControlsEx) InitCommonControlsEx;
+};
+WindowCalls Calls;
+
+template <typename Function> bool Take(HMODULE dll, const char* name, Function& function)
+{
+    function =
+        dll != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+    return function != nullptr;
+}
+
+// A system DLL from the system folder, never one that lies beside the program.
+HMODULE LoadSystemDll(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return nullptr;
+    }
+    return LoadLibraryW((std::wstring(folder, length) + L"\\" + name).c_str());
+}
+
+bool TakeWindowCalls()
+{
+    HMODULE user32 = LoadSystemDll(L"user32.dll");
+    HMODULE shell32 = LoadSystemDll(L"shell32.dll");
+    HMODULE ole32 = LoadSystemDll(L"ole32.dll");
+    // By name: the manifest's activation context leads it to common controls 6.
+    HMODULE comctl32 = LoadLibraryW(L"comctl32.dll");
+    return Take(user32, "GetDlgItem", Calls.GetDlgItem) &&
+        Take(user32, "GetWindowTextLengthW", Calls.GetWindowTextLengthW) &&
+        Take(user32, "GetWindowTextW", Calls.GetWindowTextW) && Take(user32, "EnableWindow", Calls.EnableWindow) &&
+        Take(user32, "SetDlgItemTextW", Calls.SetDlgItemTextW) &&
+        Take(user32, "SendDlgItemMessageW", Calls.SendDlgItemMessageW) &&
+        Take(user32, "ShowWindow", Calls.ShowWindow) && Take(user32, "SetFocus", Calls.SetFocus) &&
+        Take(user32, "MessageBoxW", Calls.MessageBoxW) && Take(user32, "PostMessageW", Calls.PostMessageW) &&
+        Take(user32, "SendMessageW", Calls.SendMessageW) && Take(user32, "EndDialog", Calls.EndDialog) &&
+        Take(user32, "DialogBoxParamW", Calls.DialogBoxParamW) &&
+        Take(shell32, "SHBrowseForFolderW", Calls.SHBrowseForFolderW) &&
+        Take(shell32, "SHGetPathFromIDListW", Calls.SHGetPathFromIDListW) &&
+        Take(shell32, "ShellExecuteW", Calls.ShellExecuteW) &&
+        Take(shell32, "SHGetFolderPathW", Calls.SHGetFolderPathW) &&
+        Take(ole32, "CoTaskMemFree", Calls.CoTaskMemFree) && Take(ole32, "OleInitialize", Calls.OleInitialize) &&
+        Take(ole32, "OleUninitialize", Calls.OleUninitialize) &&
+        Take(comctl32, "InitCommonControlsEx", Calls.InitCommonControlsEx);
+}
+
 // ---- The folders remembered for this user
 
 std::wstring RememberedFoldersPath(bool makeFolder)
 {
     wchar_t appData[MAX_PATH] = L"";
-    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
+    if (Calls.SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
         return L"";
     }
     std::wstring path = appData + std::wstring(RememberedFoldersFile);
@@ -159,7 +230,7 @@ private:
     void Tell()
     {
         if (InterlockedExchange(&work_.progressPending, 1) == 0) {
-            PostMessageW(work_.window, ProgressMessage, 0, 0);
+            Calls.PostMessageW(work_.window, ProgressMessage, 0, 0);
         }
     }
 
@@ -183,7 +254,7 @@ DWORD WINAPI RunWork(void* parameter)
         ++work.counts.failed;
         LeaveCriticalSection(&work.lock);
     }
-    PostMessageW(work.window, DoneMessage, 0, 0);
+    Calls.PostMessageW(work.window, DoneMessage, 0, 0);
     return 0;
 }
 
@@ -199,10 +270,10 @@ WindowState State;
 
 std::wstring ControlText(HWND dialog, int id)
 {
-    HWND control = GetDlgItem(dialog, id);
-    int length = GetWindowTextLengthW(control);
+    HWND control = Calls.GetDlgItem(dialog, id);
+    int length = Calls.GetWindowTextLengthW(control);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    GetWindowTextW(control, &text[0], length + 1);
+    Calls.GetWindowTextW(control, &text[0], length + 1);
     text.resize(static_cast<size_t>(length));
     return text;
 }
@@ -210,13 +281,13 @@ std::wstring ControlText(HWND dialog, int id)
 void ShowWorking(HWND dialog, bool working)
 {
     for (int id : {PAGES_FOLDER_ID, PAGES_BROWSE_ID, PAGES_MAKE_ID, PAGES_REMOVE_ID}) {
-        EnableWindow(GetDlgItem(dialog, id), !working);
+        Calls.EnableWindow(Calls.GetDlgItem(dialog, id), !working);
     }
-    SetDlgItemTextW(dialog, IDCANCEL, working ? L"&Cancel" : L"&Close");
-    SendDlgItemMessageW(dialog, PAGES_PROGRESS_ID, PBM_SETMARQUEE, working ? TRUE : FALSE, 50);
-    ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
+    Calls.SetDlgItemTextW(dialog, IDCANCEL, working ? L"&Cancel" : L"&Close");
+    Calls.SendDlgItemMessageW(dialog, PAGES_PROGRESS_ID, PBM_SETMARQUEE, working ? TRUE : FALSE, 50);
+    Calls.ShowWindow(Calls.GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
     if (working) {
-        SetFocus(GetDlgItem(dialog, IDCANCEL));
+        Calls.SetFocus(Calls.GetDlgItem(dialog, IDCANCEL));
     }
 }
 
@@ -228,9 +299,9 @@ void StartWork(HWND dialog, bool removing)
     }
     DWORD attributes = GetFileAttributesW(ExtendedLengthPath(folder).c_str());
     if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        MessageBoxW(dialog, L"Choose a music folder that exists: type its name, or choose Browse....",
-                    L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
-        SetFocus(GetDlgItem(dialog, PAGES_FOLDER_ID));
+        Calls.MessageBoxW(dialog, L"Choose a music folder that exists: type its name, or choose Browse....",
+                          L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
+        Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_FOLDER_ID));
         return;
     }
     Work* work = new Work;
@@ -238,10 +309,10 @@ void StartWork(HWND dialog, bool removing)
     work->window = dialog;
     work->folder = folder;
     work->options.removing = removing;
-    SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
-    SetDlgItemTextW(dialog, PAGES_COUNTS_ID,
-                    removing ? L"Removing the pages that this program made..." : L"Making pages...");
-    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
+    Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
+    Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID,
+                          removing ? L"Removing the pages that this program made..." : L"Making pages...");
+    Calls.EnableWindow(Calls.GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
     State.work = work;
     State.worker = CreateThread(nullptr, 0, RunWork, work, 0, nullptr);
     if (State.worker == nullptr) {
@@ -267,11 +338,12 @@ void ShowProgress(HWND dialog, bool done)
         status = (work.cancelled ? L"Cancelled after " : L"Done: ") + std::to_wstring(counts.foldersSeen) +
             L" folders read.";
     }
-    SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
-    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, WideFromUtf8(SummaryLine(counts)).c_str());
-    LRESULT shown = SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
+    Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
+    Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, WideFromUtf8(SummaryLine(counts)).c_str());
+    LRESULT shown = Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
     for (size_t at = static_cast<size_t>(shown > 0 ? shown : 0); at < failures.size(); ++at) {
-        SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(failures[at].c_str()));
+        Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_ADDSTRING, 0,
+                                  reinterpret_cast<LPARAM>(failures[at].c_str()));
     }
 }
 
@@ -292,14 +364,14 @@ void FinishWork(HWND dialog)
     DeleteCriticalSection(&work->lock);
     delete work;
     ShowWorking(dialog, false);
-    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
-    SetFocus(GetDlgItem(dialog, PAGES_OPEN_ID));
+    Calls.EnableWindow(Calls.GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
+    Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_OPEN_ID));
 }
 
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM start)
 {
     if (message == BFFM_INITIALIZED && start != 0) {
-        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
+        Calls.SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
     }
     return 0;
 }
@@ -316,14 +388,14 @@ void Browse(HWND dialog)
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(current.c_str());
-    LPITEMIDLIST item = SHBrowseForFolderW(&browse);
+    LPITEMIDLIST item = Calls.SHBrowseForFolderW(&browse);
     if (item != nullptr) {
-        if (SHGetPathFromIDListW(item, chosen)) {
-            SetDlgItemTextW(dialog, PAGES_FOLDER_ID, chosen);
+        if (Calls.SHGetPathFromIDListW(item, chosen)) {
+            Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, chosen);
         }
-        CoTaskMemFree(item);
+        Calls.CoTaskMemFree(item);
     }
-    SetFocus(GetDlgItem(dialog, PAGES_MAKE_ID));
+    Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_MAKE_ID));
 }
 
 INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -332,9 +404,9 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: {
         std::vector<std::wstring> folders = ReadRememberedFolders();
         if (!folders.empty()) {
-            SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folders.front().c_str());
+            Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folders.front().c_str());
         }
-        ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
+        Calls.ShowWindow(Calls.GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
         return TRUE;
     }
     case ProgressMessage:
@@ -359,16 +431,16 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             }
             return TRUE;
         case PAGES_OPEN_ID:
-            ShellExecuteW(dialog, L"open", ControlText(dialog, PAGES_FOLDER_ID).c_str(), nullptr, nullptr,
-                          SW_SHOWNORMAL);
+            Calls.ShellExecuteW(dialog, L"open", ControlText(dialog, PAGES_FOLDER_ID).c_str(), nullptr, nullptr,
+                                SW_SHOWNORMAL);
             return TRUE;
         case IDCANCEL:
             if (State.work != nullptr) {
                 // Stops after the folder at hand, which is never left half-written.
                 InterlockedExchange(&State.work->cancelled, 1);
-                SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder...");
+                Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder...");
             } else {
-                EndDialog(dialog, 0);
+                Calls.EndDialog(dialog, 0);
             }
             return TRUE;
         }
@@ -381,11 +453,14 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 int RunPagesWindow()
 {
+    if (!TakeWindowCalls()) {
+        return 1;
+    }
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    Calls.InitCommonControlsEx(&controls);
     // The folder picker's newer look needs a single-threaded apartment.
-    OleInitialize(nullptr);
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_DIALOG_ID), nullptr, PagesDialogProc, 0);
-    OleUninitialize();
+    Calls.OleInitialize(nullptr);
+    Calls.DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_DIALOG_ID), nullptr, PagesDialogProc, 0);
+    Calls.OleUninitialize();
     return State.status;
 }
