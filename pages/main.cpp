@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleOfCaller.h"
 #include "LibraryWalk.h"
 #include "PagesWindow.h"
 #include "TagLibReader.h"
@@ -154,19 +155,6 @@ private:
     size_t statusLength_ = 0;
     DWORD lastStatus_ = 0;
 };
-
-// Whether nobody reads the console: the program was started without standard handles, or with a
-// console made for it alone, as when it is double-clicked or started from a shortcut.
-bool HasNoConsoleOfItsCaller()
-{
-    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) {
-        return true;
-    }
-    DWORD type = GetFileType(errors);
-    DWORD processes[2];
-    return type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_CHAR && GetConsoleProcessList(processes, 2) == 1);
-}
 
 int UsageError(const std::string& problem)
 {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "ConsoleOfCaller.h"
 #include "LoadedPlugin.h"
 #include "PlayerCore.h"
 #include "Playlist.h"
@@ -53,19 +54,6 @@ void Log(const std::string& line)
     std::string text = line + "\n";
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
-}
-
-// Whether nobody can read stderr: the program was started without standard handles, or with a
-// console made for it alone, as when it is double-clicked; that console closes as it ends.
-bool HasNoConsoleOfItsCaller()
-{
-    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) {
-        return true;
-    }
-    DWORD type = GetFileType(errors);
-    DWORD processes[2];
-    return type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_CHAR && GetConsoleProcessList(processes, 2) == 1);
 }
 
 // A message box for somebody who started the program without a console of theirs; a console that
