@@ -22,16 +22,6 @@ const UINT DoneMessage = WM_APP + 2;
 const wchar_t RememberedFoldersFile[] = L"\\Morvandel Tessaline\\pages-folders.txt";
 const size_t RememberedFoldersLimit = 20;
 
-std::wstring WideFromUtf8(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    }
-    return wide;
-}
-
 // The window's calls, taken from their DLLs when the window opens: a run from a console loads none
 // of them, and starts as it did before the program had a window (under Wine, user32 alone costs a
 // program tens of milliseconds and megabytes as it starts).

@@ -183,10 +183,9 @@ struct OpenedFile {
     std::unique_ptr<TagLib::File> file;
 };
 
-OpenedFile OpenFile(const std::wstring& path)
+OpenedFile OpenFile(const std::wstring& path, Format format)
 {
     OpenedFile opened;
-    Format format = FormatOf(path);
     if (format == Format::None) {
         return opened;
     }
@@ -386,12 +385,13 @@ TagLibReader::TagLibReader()
 TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
 {
     TrackFacts facts;
-    OpenedFile opened = OpenFile(path);
+    const Format format = FormatOf(path);
+    OpenedFile opened = OpenFile(path, format);
     TagLib::File* file = opened.file.get();
     if (file == nullptr || !file->isValid()) {
         return facts;
     }
-    if (cover != nullptr && !EmbeddedCover(*file, FormatOf(path), *cover)) {
+    if (cover != nullptr && !EmbeddedCover(*file, format, *cover)) {
         cover->clear();
     }
     if (TagLib::Tag* tag = file->tag()) {
@@ -405,7 +405,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     }
     // A WAV file's RIFF INFO list is a tag of its own, which the file's joint tag leaves out where an
     // ID3v2 tag is missing.
-    if (FormatOf(path) == Format::Wav) {
+    if (format == Format::Wav) {
         auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file);
         TagLib::RIFF::Info::Tag* info = wav->hasInfoTag() ? wav->InfoTag() : nullptr;
         if (info != nullptr && !info->isEmpty()) {

@@ -6,6 +6,9 @@
 
 #include "LibraryWalk.h"
 
+// Wide text from UTF-8.
+std::wstring WideFromUtf8(const std::string& text);
+
 // The system's own text for an error code, in UTF-8, without its line end.
 std::string SystemErrorText(unsigned long error);
 

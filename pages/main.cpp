@@ -52,9 +52,7 @@ public:
         }
         DWORD written;
         if (console_) {
-            int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-            std::wstring wide(static_cast<size_t>(length), L'\0');
-            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+            std::wstring wide = WideFromUtf8(utf8);
             WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         } else {
             WriteFile(handle_, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
