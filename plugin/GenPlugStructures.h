@@ -1,4 +1,9 @@
-// The plug-in descriptor that the player reads, and the module state shared by the plug-in's units.
+// What the plug-in and the player agree on (the descriptor that the player reads, its message codes,
+// the timer and the mini-browser's title), and the module state shared by the plug-in's units.
+//
+// Hosts read the same interface from interface/PluginInterface.h. The plug-in keeps its own
+// statement of it on purpose: the tests hold the DLL to theirs, and plugin_tests' Interface group
+// checks the two against each other.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +32,16 @@ static_assert(offsetof(GeneralPurposePlugin, config) == 12, "descriptor layout")
 static_assert(offsetof(GeneralPurposePlugin, quit) == 16, "descriptor layout");
 static_assert(offsetof(GeneralPurposePlugin, hostWindow) == 20, "descriptor layout");
 static_assert(offsetof(GeneralPurposePlugin, moduleInstance) == 24, "descriptor layout");
+
+// Codes of the player's messages; each goes to its main window as WM_USER with the code in lParam.
+const LPARAM HostMsgGetListPos = 125;
+const LPARAM HostMsgGetPlaylistFile = 211;
+const LPARAM HostMsgOpenMiniBrowser = 241;
+
+// The timer that drives the follower, on the player's main window.
+const UINT_PTR FollowTimerId = 177;
+// The title of the player's mini-browser window.
+const char MiniBrowserWindowTitle[] = "Winamp Minibrowser";
 
 extern const char PluginTitle[];
 

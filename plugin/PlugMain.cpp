@@ -14,19 +14,12 @@
 
 namespace {
 
-// Codes of the player's messages; each goes to its main window as WM_USER with the code in lParam.
-const LPARAM HostMsgGetListPos = 125;
-const LPARAM HostMsgGetPlaylistFile = 211;
-const LPARAM HostMsgOpenMiniBrowser = 241;
-
-const char MiniBrowserTitle[] = "Winamp Minibrowser";
-// Top-level windows of that title that a lookup looks at before it gives up: other processes (a
+// Top-level windows of the mini-browser's title that a lookup looks at before it gives up: other processes (a
 // second player, say) may show some of their own.
 const int MiniBrowserCandidateLimit = 64;
 // While no mini-browser has been found, the ticks between two lookups: one made later is noticed
 // within that many seconds, and a player without one pays one lookup in that time.
 const unsigned MiniBrowserLookupTicks = 10;
-const UINT_PTR FollowTimerId = 177;
 const UINT FollowTimerPeriodMs = 1000;
 
 const char HomePageAddress[] = HOME_PAGE_ADDRESS_TEXT;
@@ -168,7 +161,7 @@ HWND FindPlayersMiniBrowser()
     DWORD player = GetCurrentProcessId();
     HWND window = nullptr;
     for (int candidate = 0; candidate < MiniBrowserCandidateLimit; ++candidate) {
-        window = FindWindowExA(nullptr, window, nullptr, MiniBrowserTitle);
+        window = FindWindowExA(nullptr, window, nullptr, MiniBrowserWindowTitle);
         if (window == nullptr) {
             return nullptr;
         }

@@ -2,6 +2,10 @@
 // export returns, the player's message codes, the plug-in's timer and the mini-browser's title.
 // Plain declarations with no standard library, for the stand-in player, the tests, the benchmark and
 // the fixture plug-in alike.
+//
+// The plug-in does not include this file: it states the same interface in its own words
+// (plugin/GenPlugStructures.h), so that the tests hold the DLL to a statement that is not its own.
+// plugin_tests' Interface group checks the two against each other.
 #pragma once
 
 #include <windows.h>
