@@ -47,18 +47,20 @@ const DWORD TempFolderSize = 1024;
 // and file name.
 const size_t UserSettingsPathSize = MAX_PATH + ARRAYSIZE(UserSettingsFolderName) + ARRAYSIZE(UserSettingsFileName);
 
-// The switches as they are stored: each key once, with the value taken where it is missing, in the
-// order in which a new file lists them.
+// The switches: each key once, with the value taken where it is missing, and the settings dialog's
+// check box that shows it, in the order in which a new file lists them.
 struct StoredSwitch {
     const char* key;
     const wchar_t* wideKey;
     int32_t fallback;
     int32_t* value;
+    int checkBoxId;
 };
 const StoredSwitch StoredSwitches[] = {
-    {"EnablePlugIn", L"EnablePlugIn", 1, &EnablePlugIn},
-    {"RunOnStartUp", L"RunOnStartUp", 0, &RunOnStartUp},
+    {"EnablePlugIn", L"EnablePlugIn", 1, &EnablePlugIn, ENABLE_PLUG_IN_BOX_ID},
+    {"RunOnStartUp", L"RunOnStartUp", 0, &RunOnStartUp, RUN_ON_START_UP_BOX_ID},
 };
+const size_t StoredSwitchCount = ARRAYSIZE(StoredSwitches);
 
 // The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
 // is off.
@@ -447,7 +449,7 @@ void ReadSwitches(const SettingsFile& file)
     }
 }
 
-// Writes both switches to `file`; false when a write failed.
+// Writes every switch to `file`; false when a write failed.
 bool WriteSwitches(const SettingsFile& file)
 {
     bool written = true;
@@ -506,13 +508,15 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 {
     if (message == WM_INITDIALOG) {
         ConfigDialogWindow = dialog;
-        CheckDlgButton(dialog, ENABLE_PLUG_IN_BOX_ID, EnablePlugIn != 0 ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(dialog, RUN_ON_START_UP_BOX_ID, RunOnStartUp != 0 ? BST_CHECKED : BST_UNCHECKED);
+        for (const StoredSwitch& stored : StoredSwitches) {
+            CheckDlgButton(dialog, stored.checkBoxId, *stored.value != 0 ? BST_CHECKED : BST_UNCHECKED);
+        }
     } else if (message == WM_COMMAND) {
         WORD command = LOWORD(wParam);
         if (command == APPLY_BUTTON_ID || command == IDOK) {
-            EnablePlugIn = IsDlgButtonChecked(dialog, ENABLE_PLUG_IN_BOX_ID) != 0 ? 1 : 0;
-            RunOnStartUp = IsDlgButtonChecked(dialog, RUN_ON_START_UP_BOX_ID) != 0 ? 1 : 0;
+            for (const StoredSwitch& stored : StoredSwitches) {
+                *stored.value = IsDlgButtonChecked(dialog, stored.checkBoxId) != 0 ? 1 : 0;
+            }
         }
         if (command == HOME_PAGE_BUTTON_ID) {
             ShellExecuteA(nullptr, nullptr, HomePageAddress, nullptr, nullptr, SW_SHOWNOACTIVATE);
@@ -576,11 +580,17 @@ void PluginConfig()
         ReadAnsiLeadBytes();  // the path beside the library is split as init splits it
         LoadSettings();
     }
-    const int32_t shownEnablePlugIn = EnablePlugIn;
-    const int32_t shownRunOnStartUp = RunOnStartUp;
+    int32_t shown[StoredSwitchCount];
+    for (size_t at = 0; at < StoredSwitchCount; ++at) {
+        shown[at] = *StoredSwitches[at].value;
+    }
     DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(CONFIG_DIALOG_ID), Plugin.hostWindow, ConfigDialogProc, 0);
     ConfigDialogWindow = nullptr;
-    if (!running && (EnablePlugIn != shownEnablePlugIn || RunOnStartUp != shownRunOnStartUp)) {
+    bool changed = false;
+    for (size_t at = 0; at < StoredSwitchCount; ++at) {
+        changed = changed || *StoredSwitches[at].value != shown[at];
+    }
+    if (!running && changed) {
         SaveSettings();
     }
 }
