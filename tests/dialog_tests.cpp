@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigDialog.h"
 #include "MakerAddresses.h"
+#include "PluginContract.h"
 #include "StandInHost.h"
 
 namespace {
@@ -130,12 +130,6 @@ bool IsChecked(HWND dialog, int id)
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
 }
 
-std::string Settings(int enable, int runOnStartUp)
-{
-    return "[Morvandel Tessaline]\r\nEnablePlugIn=" + std::to_string(enable) +
-        "\r\nRunOnStartUp=" + std::to_string(runOnStartUp) + "\r\n";
-}
-
 // A running plug-in over a given settings file, the mini-browser shown.
 class Dialog : public testing::Test {
 protected:
@@ -172,9 +166,9 @@ TEST(DialogTemplate, MatchesTheLayout)
 {
     StandInHost host;
     ASSERT_TRUE(host.Load());
-    HRSRC resource = FindResourceExA(host.Module(), reinterpret_cast<LPCSTR>(RT_DIALOG), MAKEINTRESOURCEA(101),
+    HRSRC resource = FindResourceExA(host.Module(), reinterpret_cast<LPCSTR>(RT_DIALOG), MAKEINTRESOURCEA(Contract::DialogTemplateId),
                                      MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
-    ASSERT_NE(resource, nullptr) << "a language-neutral dialog 101";
+    ASSERT_NE(resource, nullptr) << "a language-neutral dialog " << Contract::DialogTemplateId;
     auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(host.Module(), resource)));
     ASSERT_NE(bytes, nullptr);
     WORD first[2];
@@ -190,18 +184,18 @@ TEST(DialogTemplate, MatchesTheLayout)
     EXPECT_GE(dialog.height, 77);
     EXPECT_EQ(dialog.menu, "");
     EXPECT_EQ(dialog.className, "");
-    EXPECT_EQ(dialog.caption, "Morvandel Tessaline");
+    EXPECT_EQ(dialog.caption, Contract::PluginTitle);
     EXPECT_EQ(dialog.pointSize, 8);
     EXPECT_EQ(dialog.fontName, "MS Sans Serif");
 
     const ControlTemplate expected[] = {
-        {0x50012003, 0, 5, 10, 165, 10, 1000, "#128", "Enable plug-in", 0},
-        {0x50012003, 0, 5, 20, 165, 10, 17701, "#128", "Open WinAMP Mini-Browser on start-up", 0},
+        {0x50012003, 0, 5, 10, 165, 10, Contract::EnablePlugInBoxId, "#128", "Enable plug-in", 0},
+        {0x50012003, 0, 5, 20, 165, 10, Contract::RunOnStartUpBoxId, "#128", "Open WinAMP Mini-Browser on start-up", 0},
         {0x50010001, 0, 10, 35, 45, 15, 1, "#128", "OK", 0},
         {0x50010000, 0, 65, 35, 45, 15, 2, "#128", "Cancel", 0},
-        {0x50010000, 0, 120, 35, 45, 15, 3, "#128", "Apply", 0},
+        {0x50010000, 0, 120, 35, 45, 15, Contract::ApplyButtonId, "#128", "Apply", 0},
         {0x50020001, 0, 10, 52, 165, 10, 0xFFFF, "#130", std::string("mailto: ") + CONTACT_ADDRESS_TEXT, 0},
-        {0x50010000, 0, 5, 62, 165, 15, 17700, "#128", "Visit Morvandel homepage", 0},
+        {0x50010000, 0, 5, 62, 165, 15, Contract::HomePageButtonId, "#128", "Visit Morvandel homepage", 0},
     };
     ASSERT_EQ(dialog.controls.size(), 7u);
     short lowest = 0;
@@ -237,95 +231,95 @@ TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
         [&] {
-            SCOPED_TRACE(Settings(c.enable, c.runOnStartUp));
+            SCOPED_TRACE(Contract::StoredSwitches(c.enable, c.runOnStartUp));
             StandInHost host;
-            host.WriteSettingsFile(Settings(c.enable, c.runOnStartUp));
+            host.WriteSettingsFile(Contract::StoredSwitches(c.enable, c.runOnStartUp));
             ASSERT_TRUE(host.Load());
             host.Init();
             bool ran = false;
             host.Config([&](HWND dialog) {
                 ran = true;
                 EXPECT_TRUE(IsOpen(dialog));
-                EXPECT_EQ(IsChecked(dialog, 1000), c.enableChecked);
-                EXPECT_EQ(IsChecked(dialog, 17701), c.runChecked);
+                EXPECT_EQ(IsChecked(dialog, Contract::EnablePlugInBoxId), c.enableChecked);
+                EXPECT_EQ(IsChecked(dialog, Contract::RunOnStartUpBoxId), c.runChecked);
                 EXPECT_EQ(GetWindow(dialog, GW_OWNER), host.MainWindow());
                 char caption[64] = {};
                 GetWindowTextA(dialog, caption, sizeof caption);
-                EXPECT_STREQ(caption, "Morvandel Tessaline");
+                EXPECT_STREQ(caption, Contract::PluginTitle);
                 Command(dialog, IDCANCEL);
             });
             EXPECT_TRUE(ran);
             host.Quit();
-            EXPECT_EQ(host.SettingsFileBytes(), Settings(c.enable, c.runOnStartUp)) << "Cancel stores nothing";
+            EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(c.enable, c.runOnStartUp)) << "Cancel stores nothing";
         }();
     }
 }
 
 TEST_F(Dialog, OkStoresBothBoxesAndCloses)
 {
-    Start(Settings(1, 0));
+    Start(Contract::StoredSwitches(1, 0));
     bool ran = false;
     host.Config([&](HWND dialog) {
         ran = true;
-        Click(dialog, 1000);
-        Click(dialog, 17701);
-        EXPECT_FALSE(IsChecked(dialog, 1000)) << "the automatic check box toggles itself";
+        Click(dialog, Contract::EnablePlugInBoxId);
+        Click(dialog, Contract::RunOnStartUpBoxId);
+        EXPECT_FALSE(IsChecked(dialog, Contract::EnablePlugInBoxId)) << "the automatic check box toggles itself";
         EXPECT_TRUE(Follows()) << "a click alone changes no switch";
         Click(dialog, IDOK);
     });
     ASSERT_TRUE(ran);
     EXPECT_EQ(FindOpenDialog(), nullptr);
     EXPECT_FALSE(Follows());
-    EXPECT_EQ(SettingsAfterQuit(), Settings(0, 1));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(0, 1));
 }
 
 TEST_F(Dialog, OkWithAnOddValueStoresExactlyOneOrZero)
 {
-    Start(Settings(2, -1));
+    Start(Contract::StoredSwitches(2, -1));
     EXPECT_FALSE(Follows());
     host.Config([&](HWND dialog) { Click(dialog, IDOK); });
     EXPECT_TRUE(Follows());
-    EXPECT_EQ(SettingsAfterQuit(), Settings(1, 1));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(1, 1));
 }
 
 TEST_F(Dialog, ApplyStoresAndStaysOpenAndCancelKeepsIt)
 {
-    Start(Settings(1, 0));
+    Start(Contract::StoredSwitches(1, 0));
     host.Config([&](HWND dialog) {
-        Click(dialog, 1000);
-        Click(dialog, 3);
+        Click(dialog, Contract::EnablePlugInBoxId);
+        Click(dialog, Contract::ApplyButtonId);
         EXPECT_TRUE(IsOpen(dialog)) << "Apply leaves the dialog open";
         EXPECT_FALSE(Follows()) << "the follower acts on Apply at its next tick";
-        Click(dialog, 1000);
-        Click(dialog, 3);
+        Click(dialog, Contract::EnablePlugInBoxId);
+        Click(dialog, Contract::ApplyButtonId);
         EXPECT_TRUE(Follows());
-        Click(dialog, 1000);
-        Click(dialog, 3);
-        Click(dialog, 17701);
+        Click(dialog, Contract::EnablePlugInBoxId);
+        Click(dialog, Contract::ApplyButtonId);
+        Click(dialog, Contract::RunOnStartUpBoxId);
         Click(dialog, IDCANCEL);
     });
     EXPECT_EQ(FindOpenDialog(), nullptr);
     EXPECT_FALSE(Follows());
-    EXPECT_EQ(SettingsAfterQuit(), Settings(0, 0)) << "Cancel after Apply keeps what was applied";
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(0, 0)) << "Cancel after Apply keeps what was applied";
 }
 
 TEST_F(Dialog, EveryWayToCancelStoresNothing)
 {
-    Start(Settings(2, 0));
+    Start(Contract::StoredSwitches(2, 0));
     const char* ways[] = {"Cancel", "Escape", "close box"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         bool ran = false;
         host.Config([&](HWND dialog) {
             ran = true;
-            Click(dialog, 1000);
-            Click(dialog, 17701);
+            Click(dialog, Contract::EnablePlugInBoxId);
+            Click(dialog, Contract::RunOnStartUpBoxId);
             std::string how = way;
             if (how == "Cancel") {
                 Click(dialog, IDCANCEL);
             } else if (how == "Escape") {
-                SetFocus(GetDlgItem(dialog, 1000));
-                PostMessageA(GetDlgItem(dialog, 1000), WM_KEYDOWN, VK_ESCAPE, 0);
+                SetFocus(GetDlgItem(dialog, Contract::EnablePlugInBoxId));
+                PostMessageA(GetDlgItem(dialog, Contract::EnablePlugInBoxId), WM_KEYDOWN, VK_ESCAPE, 0);
             } else {
                 PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
@@ -334,40 +328,40 @@ TEST_F(Dialog, EveryWayToCancelStoresNothing)
         EXPECT_EQ(FindOpenDialog(), nullptr);
     }
     EXPECT_FALSE(Follows()) << "EnablePlugIn is still 2";
-    EXPECT_EQ(SettingsAfterQuit(), Settings(2, 0));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(2, 0));
 }
 
 TEST_F(Dialog, CommandIdIsTheLowWordWhateverTheHighWordHolds)
 {
-    Start(Settings(1, 1));
+    Start(Contract::StoredSwitches(1, 1));
     host.Config([&](HWND dialog) {
-        Click(dialog, 1000);
-        Command(dialog, 3, 0xABCD);
+        Click(dialog, Contract::EnablePlugInBoxId);
+        Command(dialog, Contract::ApplyButtonId, 0xABCD);
         EXPECT_FALSE(Follows());
-        Command(dialog, 17700, 0xFFFF);
+        Command(dialog, Contract::HomePageButtonId, 0xFFFF);
         EXPECT_EQ(host.imports.shellExecuteCalls.size(), 1u);
         EXPECT_TRUE(IsOpen(dialog));
-        Click(dialog, 1000);
+        Click(dialog, Contract::EnablePlugInBoxId);
         Command(dialog, 1, 0x1234);
         EXPECT_FALSE(IsOpen(dialog));
     });
     EXPECT_EQ(FindOpenDialog(), nullptr);
     EXPECT_TRUE(Follows());
     host.Config([&](HWND dialog) {
-        Click(dialog, 17701);
+        Click(dialog, Contract::RunOnStartUpBoxId);
         Command(dialog, 2, 0x8000);
         EXPECT_FALSE(IsOpen(dialog));
     });
     EXPECT_EQ(FindOpenDialog(), nullptr);
-    EXPECT_EQ(SettingsAfterQuit(), Settings(1, 1));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(1, 1));
 }
 
 TEST_F(Dialog, HomePageButtonOpensTheAddressOnceForEachUse)
 {
-    Start(Settings(1, 0));
+    Start(Contract::StoredSwitches(1, 0));
     host.Config([&](HWND dialog) {
         for (int use = 1; use <= 3; ++use) {
-            Click(dialog, 17700);
+            Click(dialog, Contract::HomePageButtonId);
             ASSERT_EQ(host.imports.shellExecuteCalls.size(), static_cast<size_t>(use));
             EXPECT_TRUE(IsOpen(dialog));
         }
@@ -385,13 +379,19 @@ TEST_F(Dialog, HomePageButtonOpensTheAddressOnceForEachUse)
 
 TEST_F(Dialog, ProcedureAnswersZeroToEveryMessage)
 {
-    Start(Settings(1, 0));
+    Start(Contract::StoredSwitches(1, 0));
     host.Config([&](HWND dialog) {
         auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongA(dialog, DWL_DLGPROC));
         ASSERT_NE(procedure, nullptr);
         const ReceivedMessage messages[] = {
-            {WM_INITDIALOG, 0, 0}, {WM_COMMAND, 1000, 0}, {WM_COMMAND, 17701, 0}, {WM_COMMAND, 3, 0},
-            {WM_COMMAND, 999, 0},  {WM_PAINT, 0, 0},      {WM_USER, 5, 5},        {WM_TIMER, 177, 0},
+            {WM_INITDIALOG, 0, 0},
+            {WM_COMMAND, Contract::EnablePlugInBoxId, 0},
+            {WM_COMMAND, Contract::RunOnStartUpBoxId, 0},
+            {WM_COMMAND, Contract::ApplyButtonId, 0},
+            {WM_COMMAND, 999, 0},
+            {WM_PAINT, 0, 0},
+            {WM_USER, 5, 5},
+            {WM_TIMER, 177, 0},
         };
         for (const ReceivedMessage& message : messages) {
             EXPECT_EQ(CallWindowProcA(procedure, dialog, message.message, message.wParam, message.lParam), 0)
@@ -423,7 +423,7 @@ void CALLBACK EndASecondDialog(HWND, UINT, UINT_PTR, DWORD)
 // press Configure again while it is open.
 TEST_F(Dialog, ConfigureWhileItIsOpenKeepsTheOneDialog)
 {
-    Start(Settings(1, 0));
+    Start(Contract::StoredSwitches(1, 0));
     host.Config([&](HWND dialog) {
         FirstDialog = dialog;
         UINT_PTR timer = SetTimer(nullptr, 0, 100, EndASecondDialog);
@@ -431,12 +431,12 @@ TEST_F(Dialog, ConfigureWhileItIsOpenKeepsTheOneDialog)
         KillTimer(nullptr, timer);
         EXPECT_EQ(OpenDialogs(), std::vector<HWND> {dialog});
         EXPECT_TRUE(IsOpen(dialog)) << "the main window is still disabled";
-        Click(dialog, 1000);
+        Click(dialog, Contract::EnablePlugInBoxId);
         Click(dialog, IDOK);
     });
     EXPECT_EQ(SecondDialogs, 0);
     EXPECT_TRUE(IsWindowEnabled(host.MainWindow()));
-    EXPECT_EQ(SettingsAfterQuit(), Settings(0, 0));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(0, 0));
 }
 
 // Before init and after quit nothing else loads or stores the switches: the dialog shows what is
@@ -449,16 +449,16 @@ TEST(DialogOutsideInitAndQuit, ShowsTheStoredSwitchesAndStoresAChangeAtOnce)
         bool ok;
         std::string stored;
     } cases[] = {
-        {"before init", false, true, Settings(1, 0)},
-        {"after quit", true, true, Settings(1, 0)},
-        {"before init, cancelled", false, false, Settings(2, 1)},
+        {"before init", false, true, Contract::StoredSwitches(1, 0)},
+        {"after quit", true, true, Contract::StoredSwitches(1, 0)},
+        {"before init, cancelled", false, false, Contract::StoredSwitches(2, 1)},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
         [&] {
             SCOPED_TRACE(c.what);
             StandInHost host;
-            host.WriteSettingsFile(Settings(2, 1));
+            host.WriteSettingsFile(Contract::StoredSwitches(2, 1));
             host.ShowMiniBrowser(false);
             ASSERT_TRUE(host.Load());
             if (c.afterQuit) {
@@ -468,9 +468,9 @@ TEST(DialogOutsideInitAndQuit, ShowsTheStoredSwitchesAndStoresAChangeAtOnce)
             bool ran = false;
             host.Config([&](HWND dialog) {
                 ran = true;
-                EXPECT_TRUE(IsChecked(dialog, 1000));
-                EXPECT_TRUE(IsChecked(dialog, 17701));
-                Click(dialog, 17701);
+                EXPECT_TRUE(IsChecked(dialog, Contract::EnablePlugInBoxId));
+                EXPECT_TRUE(IsChecked(dialog, Contract::RunOnStartUpBoxId));
+                Click(dialog, Contract::RunOnStartUpBoxId);
                 Click(dialog, c.ok ? IDOK : IDCANCEL);
             });
             ASSERT_TRUE(ran) << "the dialog opened";
@@ -501,7 +501,7 @@ TEST_F(Dialog, FollowerKeepsRunningOnTheDialogsOwnLoop)
 {
     // The script only sets a timer and returns: every tick below is dispatched by the dialog's modal
     // loop, as in the player, and the checks run from that loop's timer messages.
-    Start(Settings(1, 0));
+    Start(Contract::StoredSwitches(1, 0));
     host.SetEntry("C:\\while open\\a.mp3");
     const DWORD start = GetTickCount();
     DWORD appliedAt = 0;
@@ -512,8 +512,8 @@ TEST_F(Dialog, FollowerKeepsRunningOnTheDialogsOwnLoop)
             DWORD now = GetTickCount();
             if (appliedAt == 0 && host.pages.size() == 1) {
                 followedWhileOpen = true;
-                Click(dialog, 1000);
-                Click(dialog, 3);
+                Click(dialog, Contract::EnablePlugInBoxId);
+                Click(dialog, Contract::ApplyButtonId);
                 host.SetEntry("C:\\after apply\\a.mp3");
                 appliedAt = now;
             } else if ((appliedAt != 0 && now - appliedAt >= 2200) || now - start >= 8000) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginContract.h"
 #include "StandInHost.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(DoubleByte, LibraryFileNameHoldingA5CSecondByte)
     StandInHost host("gen_" + Hyo + ".dll");
     ASSERT_TRUE(host.Load());
     host.Init();
-    EXPECT_EQ(std::string(host.Descriptor()->description), "Morvandel Tessaline Plug-In v1.0 {gen_" + Hyo + ".dll}");
+    EXPECT_EQ(std::string(host.Descriptor()->description), Contract::Description("gen_" + Hyo + ".dll"));
     host.Quit();
     EXPECT_EQ(host.imports.profileWritePaths.front(), host.PluginFolder() + "plugin.ini");
     EXPECT_NE(host.SettingsFileBytes(), "");

@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 #include "ExpectedFallbackPage.h"
 #include "HostFiles.h"
+#include "PluginContract.h"
 #include "StandInHost.h"
 #include "WideText.h"
 
@@ -74,7 +75,7 @@ TEST(Gate, ClosedGateSendsThePlayerNothing)
             SCOPED_TRACE(std::string(c.settings) + (c.visible ? " visible" : " hidden") +
                          (c.windowExists ? "" : " missing"));
             StandInHost host;
-            host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+            host.WriteSettingsFile(Contract::SettingsSection + c.settings + "\r\n");
             host.SetEntry("C:\\Music\\a.mp3");
             if (c.windowExists) {
                 host.ShowMiniBrowser(c.visible);
@@ -97,7 +98,7 @@ TEST(Gate, AMiniBrowserMadeOnOpeningOrMadeAnewIsFollowed)
     {
         SCOPED_TRACE("made when the start-up request opens it");
         StandInHost host;
-        host.WriteSettingsFile("[Morvandel Tessaline]\r\nRunOnStartUp=1\r\n");
+        host.WriteSettingsFile(Contract::SettingsSection + "RunOnStartUp=1\r\n");
         host.DestroyMiniBrowser();
         host.SetEntry("C:\\Music\\a.mp3");
         ASSERT_TRUE(host.Load());
@@ -201,7 +202,7 @@ TEST(Gate, OnlyThePlayersOwnMiniBrowserCounts)
         [&] {
             SCOPED_TRACE(c.settings);
             StandInHost host;
-            host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+            host.WriteSettingsFile(Contract::SettingsSection + c.settings + "\r\n");
             host.ShowMiniBrowser(false);
             SetWindowPos(host.MiniBrowser(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             host.SetEntry("C:\\Music\\a.mp3");

@@ -11,6 +11,7 @@
 #include "ChildProcess.h"
 #include "ExpectedFallbackPage.h"
 #include "HostFiles.h"
+#include "PluginContract.h"
 #include "ReferenceRules.h"
 #include "StandInHost.h"
 
@@ -261,7 +262,7 @@ TEST_F(Player, ConfigRunsOnceAtStart)
 
 TEST_F(Player, TheMiniBrowserOpenedAtStartUpIsLoggedAsShown)
 {
-    host.WriteSettingsFile("[Morvandel Tessaline]\r\nRunOnStartUp=1\r\n");
+    host.WriteSettingsFile(Contract::SettingsSection + "RunOnStartUp=1\r\n");
     PlayerRun run = RunPlayer(
         host,
         {"--mini-browser", "hidden", "--entries", "1", "--seconds-per-entry", "1.5", host.PluginPath(), LibraryFolder});

@@ -15,6 +15,7 @@
 
 #include "ExpectedFallbackPage.h"
 #include "ImportPatch.h"
+#include "PluginContract.h"
 #include "StandInHost.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST(Descriptor, BeforeInit)
     EXPECT_EQ(entry(), descriptor);
     EXPECT_EQ(entry(), descriptor);
     EXPECT_EQ(descriptor->version, 0x10);
-    EXPECT_STREQ(descriptor->description, "Morvandel Tessaline");
+    EXPECT_STREQ(descriptor->description, Contract::PluginTitle);
     EXPECT_NE(descriptor->init, nullptr);
     EXPECT_NE(descriptor->config, nullptr);
     EXPECT_NE(descriptor->quit, nullptr);
@@ -196,12 +197,12 @@ TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
         std::string moduleFileName;
         std::string description;
     } cases[] = {
-        {"real", Mode::Real, "", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
-        {"no backslash", Mode::Report, "gen_tessaline.dll", "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}"},
+        {"real", Mode::Real, "", Contract::Description("gen_tessaline.dll")},
+        {"no backslash", Mode::Report, "gen_tessaline.dll", Contract::Description("gen_tessaline.dll")},
         {"renamed", Mode::Report, "D:\\Player\\Plugins\\gen_other.dll",
-         "Morvandel Tessaline Plug-In v1.0 {gen_other.dll}"},
-        {"failing", Mode::Fail, "", "Morvandel Tessaline Plug-In v1.0 {}"},
-        {"cut short", Mode::TooLong, "", "Morvandel Tessaline Plug-In v1.0 {}"},
+         Contract::Description("gen_other.dll")},
+        {"failing", Mode::Fail, "", Contract::Description("")},
+        {"cut short", Mode::TooLong, "", Contract::Description("")},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
@@ -240,7 +241,7 @@ TEST(StartUp, OpenRequestOnlyForExactlyOneAndAHiddenMiniBrowser)
             SCOPED_TRACE(std::string(c.settings) + (c.visible ? ", visible" : ", hidden") +
                          (c.windowExists ? "" : ", no window"));
             StandInHost host;
-            host.WriteSettingsFile(std::string("[Morvandel Tessaline]\r\n") + c.settings + "\r\n");
+            host.WriteSettingsFile(Contract::SettingsSection + c.settings + "\r\n");
             if (!c.windowExists) {
                 host.DestroyMiniBrowser();
             } else {

@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "HostFiles.h"
 #include "MakerAddresses.h"
+#include "PluginContract.h"
 #include "StandInHost.h"
 #include "Version.h"
 
@@ -24,7 +25,7 @@ const std::string VersionText = TESSALINE_VERSION_TEXT;
 const std::string InstallerName = "gen_tessaline-" + VersionText + "-setup.exe";
 const std::string InstallerPath = ReleaseFolder + InstallerName;
 const WORD VersionQuad[4] = {TESSALINE_VERSION_QUAD};
-const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Morvandel Tessaline";
+const std::string UninstallKey = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + Contract::PluginTitle;
 // Where the player's own installer records the folder it installed the player in (its default value).
 const char PlayerKey[] = "Software\\Winamp";
 const char OtherSection[] = "[Other Plug-in]\r\nvolume=7\r\n";
@@ -118,7 +119,7 @@ std::string StartMenuEntry()
 {
     char programs[MAX_PATH] = "";
     SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
-    return std::string(programs) + "\\Morvandel Tessaline\\Make album pages.lnk";
+    return std::string(programs) + "\\" + Contract::PluginTitle + "\\Make album pages.lnk";
 }
 
 // Runs a command line of the release; returns its exit status.
@@ -139,13 +140,13 @@ protected:
     void SetUp() override
     {
         host.DeleteFileAt(host.PluginFolder() + "gen_tessaline.dll");
-        host.WriteSettingsFile(std::string(OtherSection) + "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\n");
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
+        host.WriteSettingsFile(std::string(OtherSection) + Contract::SettingsSection + "EnablePlugIn=0\r\n");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey.c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, PlayerKey);
     }
     void TearDown() override
     {
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey.c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, PlayerKey);
     }
 
@@ -178,7 +179,7 @@ TEST(FileProperties, DllAndInstallerTellWhatTheyAre)
             EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
             EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(VersionQuad[1], VersionQuad[0]));
             EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(VersionQuad[3], VersionQuad[2]));
-            EXPECT_EQ(info.Field("ProductName"), "Morvandel Tessaline");
+            EXPECT_EQ(info.Field("ProductName"), Contract::PluginTitle);
             EXPECT_EQ(info.Field("CompanyName"), "Morvandel");
             EXPECT_EQ(info.Field("FileVersion"), VersionText);
             EXPECT_EQ(info.Field("ProductVersion"), VersionText);
@@ -201,17 +202,17 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
 
     EXPECT_EQ(host.ReadFileBytes(InstalledDll()), host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll"));
     EXPECT_TRUE(FileExists(Uninstaller()));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayName"), "Morvandel Tessaline " + VersionText);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayVersion"), VersionText);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "Publisher"), "Morvandel");
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "UninstallString"),
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "DisplayName"), std::string(Contract::PluginTitle) + " " + VersionText);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "DisplayVersion"), VersionText);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "Publisher"), "Morvandel");
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "UninstallString"),
               "\"" + Uninstaller() + "\" _?=" + host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
     // What the list of installed programs shows beside the name.
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "DisplayIcon"), Uninstaller() + ",0");
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "URLInfoAbout"), HOME_PAGE_ADDRESS_TEXT);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "HelpLink"), PRODUCT_PAGE_ADDRESS_TEXT);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "URLUpdateInfo"), PRODUCT_PAGE_ADDRESS_TEXT);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "Contact"), CONTACT_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "DisplayIcon"), Uninstaller() + ",0");
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "URLInfoAbout"), HOME_PAGE_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "HelpLink"), PRODUCT_PAGE_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "URLUpdateInfo"), PRODUCT_PAGE_ADDRESS_TEXT);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "Contact"), CONTACT_ADDRESS_TEXT);
     EXPECT_TRUE(FileExists(StartMenuEntry())) << StartMenuEntry();
     // The page maker and the tag library's notice beside the DLL.
     EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "tessaline-pages.exe"),
@@ -225,7 +226,7 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
         EXPECT_GT(bytes, 0u) << file;
         kilobytes += (bytes + 1023) / 1024;
     }
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "EstimatedSize"), std::to_string(kilobytes));
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "EstimatedSize"), std::to_string(kilobytes));
 
     // A page that the installed page maker made, in a folder that it remembers for this user: the
     // silent uninstall keeps it.
@@ -235,8 +236,9 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     ASSERT_TRUE(FileExists(host.PathOf("Music\\index.html")));
     char appData[MAX_PATH] = "";
     SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
-    const std::string remembered = std::string(appData) + "\\Morvandel Tessaline\\pages-folders.txt";
-    CreateDirectoryA((std::string(appData) + "\\Morvandel Tessaline").c_str(), nullptr);
+    const std::string ourFolder = std::string(appData) + "\\" + Contract::PluginTitle;
+    const std::string remembered = ourFolder + "\\pages-folders.txt";
+    CreateDirectoryA(ourFolder.c_str(), nullptr);
     const std::string music = host.PathOf("Music");
     std::wstring folderLine = std::wstring(music.begin(), music.end()) + L"\r\n";  // an ASCII folder
     host.WriteFileBytes(remembered, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(folderLine.data()),
@@ -245,7 +247,7 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
     ASSERT_EQ(RunSilently(host, Uninstaller(), "/S"), 0u);
-    for (int waited = 0; waited < 300 && (FileExists(Uninstaller()) || RegistryKeyExists(UninstallKey)); ++waited) {
+    for (int waited = 0; waited < 300 && (FileExists(Uninstaller()) || RegistryKeyExists(UninstallKey.c_str())); ++waited) {
         Sleep(100);
     }
     EXPECT_FALSE(FileExists(Uninstaller()));
@@ -253,13 +255,13 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages.exe"));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "TagLib.txt"));
     EXPECT_FALSE(FileExists(StartMenuEntry()));
-    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
     EXPECT_TRUE(FileExists(host.PathOf("Music\\index.html"))) << "the silent uninstall keeps the pages made";
     DeleteFileA(remembered.c_str());
     // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
     std::string settings = host.SettingsFileBytes();
     EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
-    EXPECT_EQ(settings.find("Morvandel Tessaline"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find(Contract::PluginTitle), std::string::npos) << settings;
 }
 
 TEST_F(Installer, RefusesAFolderWithoutPlugins)
@@ -267,7 +269,7 @@ TEST_F(Installer, RefusesAFolderWithoutPlugins)
     host.MakeDirectory("not the player");
     EXPECT_NE(RunSilently(host, InstallerPath, "/S /D=" + host.PathOf("not the player")), 0u);
     EXPECT_FALSE(FileExists(host.PathOf("not the player\\Plugins")));
-    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
 }
 
 TEST_F(Installer, LeavesADllInUseAsItWas)
@@ -280,13 +282,13 @@ TEST_F(Installer, LeavesADllInUseAsItWas)
     EXPECT_NE(status, 0u);
     EXPECT_EQ(host.ReadFileBytes(InstalledDll()), "the copy that the running player holds");
     EXPECT_FALSE(FileExists(Uninstaller()));
-    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
 }
 
 TEST_F(Installer, RegisteredQuietUninstallReportsItsOwnStatus)
 {
     ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
-    std::string quietUninstall = ReadRegistryText(UninstallKey, "QuietUninstallString");
+    std::string quietUninstall = ReadRegistryText(UninstallKey.c_str(), "QuietUninstallString");
 
     HANDLE inUse = host.HoldFileOpen(InstalledDll());
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
@@ -294,16 +296,16 @@ TEST_F(Installer, RegisteredQuietUninstallReportsItsOwnStatus)
     CloseHandle(inUse);
     EXPECT_NE(held, 0u) << "the running player holds the DLL";
     EXPECT_TRUE(FileExists(InstalledDll()));
-    EXPECT_TRUE(RegistryKeyExists(UninstallKey));
-    EXPECT_NE(host.SettingsFileBytes().find("Morvandel Tessaline"), std::string::npos);
+    EXPECT_TRUE(RegistryKeyExists(UninstallKey.c_str()));
+    EXPECT_NE(host.SettingsFileBytes().find(Contract::PluginTitle), std::string::npos);
 
     // Its status is the uninstall's own: once it has returned 0, everything is gone.
     ASSERT_EQ(RunCommand(host, quietUninstall), 0u);
     EXPECT_FALSE(FileExists(InstalledDll()));
-    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
     std::string settings = host.SettingsFileBytes();
     EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
-    EXPECT_EQ(settings.find("Morvandel Tessaline"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find(Contract::PluginTitle), std::string::npos) << settings;
 }
 
 TEST_F(Installer, ASecondRunGoesWhereTheLastInstallWent)
@@ -313,7 +315,7 @@ TEST_F(Installer, ASecondRunGoesWhereTheLastInstallWent)
     // No /D: the registration of the last install tells the folder, not the default.
     ASSERT_EQ(RunSilently(host, InstallerPath, "/S"), 0u);
     EXPECT_TRUE(FileExists(InstalledDll()));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"),
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"),
               host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
 }
 
@@ -333,7 +335,7 @@ TEST_F(Installer, AQuotedFolderIsTakenAsItIs)
         ASSERT_EQ(RunSilently(host, InstallerPath, "/S " + argument), 0u);
         EXPECT_TRUE(FileExists(folder + "\\Plugins\\gen_tessaline.dll"));
         EXPECT_FALSE(FileExists(InstalledDll())) << "installed in the last folder instead";
-        EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), folder + "\\Plugins");
+        EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"), folder + "\\Plugins");
     }
 }
 
@@ -355,7 +357,7 @@ TEST_F(Installer, AStaleLastFolderFallsBackToThePlayersRecord)
 
     ASSERT_EQ(RunSilently(host, InstallerPath, "/S"), 0u);
     EXPECT_TRUE(FileExists(InstalledDll()));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"),
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"),
               host.PluginFolder().substr(0, host.PluginFolder().size() - 1));
 }
 
@@ -366,16 +368,16 @@ TEST_F(Installer, UninstallingOneOfTwoCopiesKeepsTheOthersRegistration)
     const std::string secondPlugins = host.PathOf("second player\\Plugins");
     ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
     ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + host.PathOf("second player")), 0u);
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), secondPlugins);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"), secondPlugins);
 
     // The first copy's own uninstaller, run in place as the registration would run it.
     std::string firstPlugins = host.PluginFolder().substr(0, host.PluginFolder().size() - 1);
     ASSERT_EQ(RunCommand(host, "\"" + Uninstaller() + "\" /S _?=" + firstPlugins), 0u);
     EXPECT_FALSE(FileExists(InstalledDll()));
     EXPECT_TRUE(FileExists(secondPlugins + "\\gen_tessaline.dll"));
-    EXPECT_EQ(ReadRegistryText(UninstallKey, "InstallLocation"), secondPlugins) << "the second copy stays listed";
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"), secondPlugins) << "the second copy stays listed";
 
-    ASSERT_EQ(RunCommand(host, ReadRegistryText(UninstallKey, "QuietUninstallString")), 0u);
+    ASSERT_EQ(RunCommand(host, ReadRegistryText(UninstallKey.c_str(), "QuietUninstallString")), 0u);
     EXPECT_FALSE(FileExists(secondPlugins + "\\gen_tessaline.dll"));
-    EXPECT_FALSE(RegistryKeyExists(UninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
 }

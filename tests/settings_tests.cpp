@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFiles.h"
+#include "PluginContract.h"
 #include "StandInHost.h"
 #include "WideText.h"
 
@@ -65,7 +66,7 @@ TEST(SettingsFile, NoFileGivesTheDefaultsAndQuitCreatesIt)
     host.Tick();
     EXPECT_EQ(host.pages.size(), 1u) << "EnablePlugIn defaults to 1";
     host.Quit();
-    EXPECT_EQ(host.SettingsFileBytes(), "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=0\r\n");
+    EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(1, 0));
     const std::string besideLibrary = host.PluginFolder() + "plugin.ini";
     EXPECT_EQ(host.imports.profileReadPaths,
               (std::vector<std::string> {besideLibrary, besideLibrary, host.imports.UserSettingsPath(),
@@ -87,8 +88,8 @@ TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         StandInHost host;
-        std::string after = AfterOneRun(host, std::string("[Morvandel Tessaline]\r\n") + c.stored + "\r\n");
-        EXPECT_EQ(after, std::string("[Morvandel Tessaline]\r\n") + c.written + "\r\n");
+        std::string after = AfterOneRun(host, Contract::SettingsSection + c.stored + "\r\n");
+        EXPECT_EQ(after, Contract::SettingsSection + c.written + "\r\n");
     }
 }
 
@@ -98,8 +99,8 @@ TEST(SettingsFile, OnlyTheTwoKeysChange)
                                "[Other Plug-in]\r\n"
                                "EnablePlugIn=0\r\n"
                                "Colour=blue\r\n"
-                               "\r\n"
-                               "[Morvandel Tessaline]\r\n"
+                               "\r\n" +
+                               Contract::SettingsSection +
                                "EnablePlugIn=1\r\n"
                                "Extra=kept\r\n"
                                "RunOnStartUp=0\r\n"
@@ -111,31 +112,31 @@ TEST(SettingsFile, OnlyTheTwoKeysChange)
     const std::string otherSectionsOnly = "[Other Plug-in]\r\nEnablePlugIn=0\r\n";
     StandInHost second;
     EXPECT_EQ(AfterOneRun(second, otherSectionsOnly),
-              otherSectionsOnly + "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=0\r\n");
+              otherSectionsOnly + Contract::StoredSwitches(1, 0));
 }
 
 TEST(SettingsFile, SwitchesCountAsOnOnlyWhenExactlyOne)
 {
-    EXPECT_TRUE(FollowsAfterInit("[Morvandel Tessaline]\r\nEnablePlugIn=1\r\n"));
-    EXPECT_FALSE(FollowsAfterInit("[Morvandel Tessaline]\r\nEnablePlugIn=2\r\n"));
-    EXPECT_FALSE(FollowsAfterInit("[Morvandel Tessaline]\r\nEnablePlugIn=0\r\n"));
+    EXPECT_TRUE(FollowsAfterInit(Contract::SettingsSection + "EnablePlugIn=1\r\n"));
+    EXPECT_FALSE(FollowsAfterInit(Contract::SettingsSection + "EnablePlugIn=2\r\n"));
+    EXPECT_FALSE(FollowsAfterInit(Contract::SettingsSection + "EnablePlugIn=0\r\n"));
     EXPECT_TRUE(FollowsAfterInit("[Another Title]\r\nEnablePlugIn=0\r\n")) << "another section is not ours";
 }
 
 TEST(SettingsFile, EditsMadeWhileRunningAreOverwrittenAtQuit)
 {
     StandInHost host;
-    host.WriteSettingsFile("[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=0\r\n");
+    host.WriteSettingsFile(Contract::StoredSwitches(0, 0));
     ASSERT_TRUE(host.Load());
     host.Init();
-    host.WriteSettingsFile("[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=1\r\n");
+    host.WriteSettingsFile(Contract::StoredSwitches(1, 1));
     host.Quit();
-    EXPECT_EQ(host.SettingsFileBytes(), "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=0\r\n");
+    EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(0, 0));
 }
 
 TEST(SettingsFile, UnwritableFileIsLeftAlone)
 {
-    const std::string before = "[Morvandel Tessaline]\r\nEnablePlugIn=2\r\n";
+    const std::string before = Contract::SettingsSection + "EnablePlugIn=2\r\n";
     StandInHost host;
     host.WriteSettingsFile(before);
     ASSERT_TRUE(host.Load());
@@ -207,7 +208,7 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
 // DLL in "\u0100udio" would read and write the plugin.ini of "Audio", another program's folder.
 TEST(SettingsFile, ALibraryFolderOutsideTheCodePageKeepsItsFileBesideTheLibrary)
 {
-    const std::string ours = "[Morvandel Tessaline]\r\n";
+    const std::string ours = Contract::SettingsSection;
     const std::string others = "[Other Program]\r\nColour=blue\r\n";
     const struct {
         const char* what;
@@ -238,10 +239,10 @@ TEST(SettingsFile, ALibraryFolderOutsideTheCodePageKeepsItsFileBesideTheLibrary)
             ASSERT_TRUE(host.Load(Widen(dll, CP_UTF8)));
             host.Init();
             EXPECT_EQ(host.openRequests, 1) << "RunOnStartUp is read from the library's own folder";
-            EXPECT_STREQ(host.Descriptor()->description, "Morvandel Tessaline Plug-In v1.0 {gen_?.dll}")
+            EXPECT_STREQ(host.Descriptor()->description, Contract::Description("gen_?.dll").c_str())
                 << "a character outside the code page shows as \"?\", never as a look-alike";
             host.Config([](HWND dialog) {
-                SendMessageA(GetDlgItem(dialog, 17701), BM_CLICK, 0, 0);
+                SendMessageA(GetDlgItem(dialog, Contract::RunOnStartUpBoxId), BM_CLICK, 0, 0);
                 SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
             });
             host.Quit();
@@ -256,7 +257,7 @@ TEST(SettingsFile, ALibraryFolderOutsideTheCodePageKeepsItsFileBesideTheLibrary)
 // twice: the switches are then not init's, and storing them would destroy the user's.
 TEST(SettingsFile, QuitWithoutInitStoresNothing)
 {
-    const std::string stored = "[Morvandel Tessaline]\r\nEnablePlugIn=1\r\nRunOnStartUp=1\r\n";
+    const std::string stored = Contract::StoredSwitches(1, 1);
     StandInHost host;
     host.WriteSettingsFile(stored);
     ASSERT_TRUE(host.Load());
@@ -267,7 +268,7 @@ TEST(SettingsFile, QuitWithoutInitStoresNothing)
 
     host.Init();
     host.Quit();
-    const std::string editedSince = "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=0\r\n";
+    const std::string editedSince = Contract::StoredSwitches(0, 0);
     host.WriteSettingsFile(editedSince);
     host.Quit();
     EXPECT_EQ(host.SettingsFileBytes(), editedSince) << "a second quit stores nothing";
@@ -277,8 +278,6 @@ TEST(SettingsFile, QuitWithoutInitStoresNothing)
 
 namespace {
 
-const char PluginSection[] = "[Morvandel Tessaline]\r\n";
-
 // A folder named "plugin.ini" beside the library: nothing can be read from it or written to it.
 void MakeSettingsFileUnwritable(const StandInHost& host)
 {
@@ -287,7 +286,7 @@ void MakeSettingsFileUnwritable(const StandInHost& host)
 
 void WriteUserSettings(const StandInHost& host, const std::string& bytes)
 {
-    host.MakeDirectory(host.imports.AppDataFolder() + "\\Morvandel Tessaline");
+    host.MakeDirectory(host.imports.AppDataFolder() + "\\" + Contract::PluginTitle);
     host.WriteFileBytes(host.imports.UserSettingsPath(), bytes);
 }
 
@@ -311,13 +310,13 @@ TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
             ASSERT_TRUE(host.Load());
             host.Init();
             host.Config([](HWND dialog) {
-                SendMessageA(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
+                SendMessageA(GetDlgItem(dialog, Contract::EnablePlugInBoxId), BM_CLICK, 0, 0);
                 SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
             });
             host.Quit();
             host.Unload();
             EXPECT_EQ(ReadFileUtf8(host.imports.UserSettingsPath()),
-                      std::string(PluginSection) + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n");
+                      Contract::StoredSwitches(0, 0));
 
             // The next start of the player reads the switch back: following stays off.
             host.ShowMiniBrowser(true);
@@ -333,7 +332,7 @@ TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
 TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
 {
     const std::optional<std::string> none;
-    const std::string ours = PluginSection;
+    const std::string ours = Contract::SettingsSection;
     const struct {
         const char* what;
         bool besideWritable;
@@ -355,7 +354,7 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
             SCOPED_TRACE(c.what);
             StandInHost host;
             if (c.besideWritable) {
-                host.WriteSettingsFile(std::string(PluginSection) + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n");
+                host.WriteSettingsFile(Contract::StoredSwitches(1, 0));
             } else {
                 MakeSettingsFileUnwritable(host);
             }
@@ -375,7 +374,7 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
             std::optional<std::string> userAfter = host.ReadFileBytes(host.imports.UserSettingsPath());
             if (!c.userAfter) {
                 EXPECT_FALSE(userAfter) << "no user copy is made where the folder can be written";
-                std::string userFolder = host.imports.AppDataFolder() + "\\Morvandel Tessaline";
+                std::string userFolder = host.imports.AppDataFolder() + "\\" + Contract::PluginTitle;
                 EXPECT_EQ(GetFileAttributesA(userFolder.c_str()), INVALID_FILE_ATTRIBUTES);
             } else {
                 EXPECT_EQ(userAfter, c.userAfter);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginContract.h"
 #include "TextRules.h"
 #include "ReferenceRules.h"
 #include "Text.h"
@@ -197,14 +198,14 @@ TEST(DecimalText, ShortestSignedForm)
 TEST(Description, TitleVersionAndFileName)
 {
     char description[512];
-    BuildDescription(description, sizeof description, "Morvandel Tessaline", "gen_tessaline.dll");
-    EXPECT_STREQ(description, "Morvandel Tessaline Plug-In v1.0 {gen_tessaline.dll}");
-    BuildDescription(description, sizeof description, "Morvandel Tessaline", "");
-    EXPECT_STREQ(description, "Morvandel Tessaline Plug-In v1.0 {}");
+    BuildDescription(description, sizeof description, Contract::PluginTitle, "gen_tessaline.dll");
+    EXPECT_STREQ(description, Contract::Description("gen_tessaline.dll").c_str());
+    BuildDescription(description, sizeof description, Contract::PluginTitle, "");
+    EXPECT_STREQ(description, Contract::Description("").c_str());
 
     char small[20];
     memset(small, '#', sizeof small);
-    EXPECT_EQ(BuildDescription(small, 12, "Morvandel Tessaline", "x.dll"), 11u);
+    EXPECT_EQ(BuildDescription(small, 12, Contract::PluginTitle, "x.dll"), 11u);
     EXPECT_STREQ(small, "Morvandel T");
     EXPECT_EQ(small[12], '#');
 }

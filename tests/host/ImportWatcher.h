@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "PluginContract.h"
+
 struct ShellExecuteCall {
     HWND window;
     std::optional<std::string> verb, file, parameters, directory;
@@ -55,7 +57,7 @@ public:
     const std::string& AppDataFolder() const { return appDataFolder_; }
     void ReportAppDataFolder(const std::string& folder) { appDataFolder_ = folder; }
     void FailAppDataFolder() { appDataFolderMode_ = Mode::Fail; }
-    std::string UserSettingsPath() const { return appDataFolder_ + "\\Morvandel Tessaline\\plugin.ini"; }
+    std::string UserSettingsPath() const { return appDataFolder_ + "\\" + Contract::PluginTitle + "\\plugin.ini"; }
 
     // GetModuleFileNameW: the real call (Real), `name` (Report), a failure with the buffer left as
     // garbage (Fail), or a name cut short that fills the buffer without a NUL (TooLong).
