@@ -29,11 +29,21 @@ void LoadedPlugin::Start(HWND hostWindow)
 {
     descriptor_->hostWindow = hostWindow;
     descriptor_->moduleInstance = module_;
+    started_ = true;
     descriptor_->init();
+}
+
+void LoadedPlugin::Stop()
+{
+    started_ = false;
+    descriptor_->quit();
 }
 
 void LoadedPlugin::Unload()
 {
+    if (started_) {
+        Stop();
+    }
     if (module_ != nullptr) {
         FreeLibrary(module_);
         module_ = nullptr;

@@ -1,5 +1,6 @@
 // A general-purpose plug-in loaded as the player loads one: the DLL, its export and descriptor,
-// and the calls of its lifecycle in the player's order.
+// and the calls of its lifecycle in the player's order. It knows whether it started the plug-in,
+// so that a started plug-in is always quit before its DLL goes.
 #pragma once
 
 #include <windows.h>
@@ -29,8 +30,11 @@ public:
     // Writes the player's main window and the DLL's instance into the descriptor, then calls init.
     void Start(HWND hostWindow);
     void Configure() { descriptor_->config(); }
-    void Stop() { descriptor_->quit(); }
+    // Calls quit, started or not: a player may quit a plug-in that it never started.
+    void Stop();
+    // Calls quit first when the plug-in was started and not stopped since, then frees the DLL.
     void Unload();
+    bool IsStarted() const { return started_; }
 
     HMODULE Module() const { return module_; }
     PluginDescriptor* Descriptor() const { return descriptor_; }
@@ -39,4 +43,5 @@ private:
     HMODULE module_ = nullptr;
     PluginDescriptor* descriptor_ = nullptr;
     DWORD systemError_ = 0;
+    bool started_ = false;
 };

@@ -596,3 +596,23 @@ TEST(Unload, ReleasesTheTextsWhileTheProcessGoesOn)
     EXPECT_FALSE(host.IsModuleLoaded());
     EXPECT_TRUE(TextBlocks.empty());
 }
+
+// The host's own loader never frees a started plug-in behind its back: quit comes first, so the
+// player's window is left with its own procedure and no timer of a library that is gone.
+TEST(Unload, AStartedPluginIsQuitBeforeItsLibraryGoes)
+{
+    StandInHost host;
+    host.ShowMiniBrowser(true);
+    host.SetEntry("C:\\Music\\a.mp3");
+    ASSERT_TRUE(host.Load());
+    host.Init();
+    host.Tick();
+    ASSERT_EQ(host.pages.size(), 1u);
+    host.Unload();
+    EXPECT_FALSE(host.IsModuleLoaded());
+    EXPECT_EQ(host.CurrentMainProc(), host.PlayerProc());
+    EXPECT_FALSE(KillTimer(host.MainWindow(), PluginTimerId));
+    host.SetEntry("C:\\Other\\b.mp3");
+    host.RunMessageLoopFor(1200);
+    EXPECT_EQ(host.pages.size(), 1u);
+}

@@ -55,9 +55,6 @@ StandInHost::StandInHost(const std::string& dllFileName, MainWindowKind kind)
 
 StandInHost::~StandInHost()
 {
-    if (initialised_ && !quit_) {
-        Quit();
-    }
     Unload();
     HandlePostedMessages();
     SetCurrentDirectoryA(previousDirectory_.c_str());
@@ -129,8 +126,6 @@ bool StandInHost::Load(const std::wstring& dllPath)
 void StandInHost::Init()
 {
     plugin_.Start(core_.MainWindow());
-    initialised_ = true;
-    quit_ = false;
 }
 
 namespace {
@@ -165,7 +160,6 @@ void StandInHost::Config(const std::function<void(HWND dialog)>& whileOpen)
 void StandInHost::Quit()
 {
     plugin_.Stop();
-    quit_ = true;
 }
 
 void StandInHost::Unload()

@@ -56,8 +56,8 @@ public:
     bool Load(const std::wstring& dllPath);  // the same for a copy of the DLL elsewhere
     void Init();
     void Config(const std::function<void(HWND dialog)>& whileOpen);
-    void Quit();
-    void Unload();
+    void Quit();  // quit, even without init
+    void Unload();  // quit first when started and not quit since, then FreeLibrary
     bool IsModuleLoaded() const;  // whether the DLL's copy is still mapped in the process
     PluginDescriptor* Descriptor() const { return plugin_.Descriptor(); }
     HMODULE Module() const { return plugin_.Module(); }
@@ -124,8 +124,6 @@ private:
     std::string folder_, pluginFolder_, pluginPath_, previousDirectory_;
     PlayerCore core_;
     LoadedPlugin plugin_;
-    bool initialised_ = false;
-    bool quit_ = false;
 };
 
 // The dialogs that the calling thread has open (an ended one until its modal loop returns), and the
