@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConsoleOfCaller.h"
+#include "FullPath.h"
 #include "LibraryWalk.h"
 #include "PagesWindow.h"
 #include "TagLibReader.h"
@@ -159,18 +160,6 @@ int UsageError(const std::string& problem)
     Output errors(STD_ERROR_HANDLE);
     errors.Write(std::string(ProgramName) + ": " + problem + " (see --help)\n");
     return 2;
-}
-
-std::wstring FullPath(const std::wstring& path)
-{
-    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    full.resize(length < needed ? length : 0);
-    return full.empty() ? path : full;
 }
 
 int Run(int argc, wchar_t** argv)

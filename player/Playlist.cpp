@@ -1,6 +1,7 @@
 #include "Playlist.h"
 
 #include "FileBytes.h"
+#include "FullPath.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -32,18 +33,6 @@ bool ToAnsiExactly(const std::wstring& wide, std::string& ansi)
 {
     ansi = Narrow(wide, CP_ACP);
     return Widen(ansi, CP_ACP) == wide;
-}
-
-std::wstring FullPath(const std::wstring& path)
-{
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) {
-        return path;
-    }
-    std::wstring full(size, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
-    full.resize(length < size ? length : 0);
-    return full.empty() ? path : full;
 }
 
 void CollectAudioFiles(const std::wstring& folder, std::vector<std::wstring>& files)

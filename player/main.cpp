@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ConsoleOfCaller.h"
+#include "FullPath.h"
 #include "LoadedPlugin.h"
 #include "PlayerCore.h"
 #include "Playlist.h"
@@ -162,13 +163,6 @@ int ParseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
-std::string FullPathOf(const std::string& path)
-{
-    char full[MAX_PATH + 1];
-    DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full ? std::string(full, length) : path;
-}
-
 // The player's side of the run: it logs what the plug-in asks and moves through the playlist.
 class StandInPlayer : public PlayerEvents {
 public:
@@ -303,7 +297,7 @@ int main(int argc, char** argv)
     }
 
     LoadedPlugin plugin;
-    switch (plugin.Load(FullPathOf(options.pluginPath))) {
+    switch (plugin.Load(FullPath(Widen(options.pluginPath, CP_ACP)))) {
     case PluginLoadError::CannotLoad:
         return Failure("cannot load " + options.pluginPath + " (" + SystemError(plugin.SystemError()) + ")");
     case PluginLoadError::NoEntry:

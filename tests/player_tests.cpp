@@ -10,21 +10,16 @@
 
 #include "ChildProcess.h"
 #include "ExpectedFallbackPage.h"
+#include "FullPath.h"
 #include "HostFiles.h"
 #include "PluginContract.h"
 #include "ReferenceRules.h"
 #include "StandInHost.h"
+#include "WideText.h"
 
 namespace {
 
-std::string FullPath(const std::string& path)
-{
-    char full[MAX_PATH + 1];
-    DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return std::string(full, length);
-}
-
-const std::string LibraryFolder = FullPath(ProgramFolder() + "library");
+const std::string LibraryFolder = Narrow(FullPath(Widen(ProgramFolder() + "library", CP_ACP)), CP_ACP);
 
 std::string FallbackAddress()
 {
