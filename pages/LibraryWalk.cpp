@@ -25,6 +25,15 @@ std::wstring LowerAsciiWide(std::wstring text)
     return text;
 }
 
+// Whether a folder of that name is one that the walk never enters: the recycle bin and the system's
+// own folder of a volume.
+bool IsSkippedFolderName(const std::wstring& name)
+{
+    std::wstring lower = LowerAsciiWide(name);
+    return lower == L"$recycle.bin" || lower == L"recycler" || lower == L"recycled" ||
+        lower == L"system volume information";
+}
+
 std::wstring WideFromAscii(const std::string& text)
 {
     return std::wstring(text.begin(), text.end());
@@ -259,20 +268,6 @@ void Count(WalkCounts& counts, FolderAction action)
 
 }  // namespace
 
-std::wstring ExtendedLengthPath(const std::wstring& path)
-{
-    if (path.compare(0, 4, L"\\\\?\\") == 0) {
-        return path;
-    }
-    if (path.compare(0, 2, L"\\\\") == 0) {
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    }
-    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
-        return L"\\\\?\\" + path;
-    }
-    return path;
-}
-
 std::string SummaryLine(const WalkCounts& counts)
 {
     return std::to_string(counts.written) + " written, " + std::to_string(counts.updated) + " updated, " +
@@ -291,12 +286,6 @@ void AddCounts(WalkCounts& total, const WalkCounts& more)
     total.failed += more.failed;
 }
 
-bool IsSkippedFolderName(const std::wstring& name)
-{
-    std::wstring lower = LowerAsciiWide(name);
-    return lower == L"$recycle.bin" || lower == L"recycler" || lower == L"recycled" ||
-        lower == L"system volume information";
-}
 
 WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
                        WalkEvents& events)

@@ -76,11 +76,3 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
 
 // The name of the page in every album folder.
 extern const wchar_t PageFileName[];
-
-// Whether a folder of that name is one that the walk never enters.
-bool IsSkippedFolderName(const std::wstring& name);
-
-// The extended-length form of an absolute path, which the wide calls take past 260 characters:
-// "C:\x" as "\\?\C:\x", "\\server\share" as "\\?\UNC\server\share"; a path already in that form,
-// or a relative one, as it is.
-std::wstring ExtendedLengthPath(const std::wstring& path);

@@ -439,15 +439,20 @@ std::string FormatDuration(int seconds)
     return text;
 }
 
-uint64_t Hash64(const std::string& bytes, uint64_t seed)
+namespace {
+
+// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
+uint64_t Hash64(const std::string& bytes)
 {
-    uint64_t hash = seed;
+    uint64_t hash = 14695981039346656037ull;
     for (char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
     return hash;
 }
+
+}  // namespace
 
 uint64_t InputFingerprint(std::vector<InputFile> inputs)
 {
@@ -459,6 +464,9 @@ uint64_t InputFingerprint(std::vector<InputFile> inputs)
     return Hash64(all);
 }
 
+namespace {
+
+// The marker line, with its line end.
 std::string MarkerLine(const Marker& marker)
 {
     std::string line = MarkerStart;
@@ -469,6 +477,8 @@ std::string MarkerLine(const Marker& marker)
     }
     return line + MarkerEnd + LineEnd;
 }
+
+}  // namespace
 
 PageOnDisk ReadPage(const std::string& bytes)
 {

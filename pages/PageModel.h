@@ -100,9 +100,6 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
 
 // ---- The marker, and what it tells about a page on disk
 
-// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
-uint64_t Hash64(const std::string& bytes, uint64_t seed = 14695981039346656037ull);
-
 // One input of a page: a file of the folder, by name, size and last write time.
 struct InputFile {
     std::string name;
@@ -119,9 +116,6 @@ struct Marker {
     uint64_t hash = 0;  // of everything after the marker line
     std::string ownCover;  // the cover file that the tool made beside the page, or ""
 };
-
-// The marker line, with its line end.
-std::string MarkerLine(const Marker& marker);
 
 // A page on disk as the walk reads it.
 struct PageOnDisk {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtendedLengthPath.h"
 #include "LibraryWalk.h"
 #include "PagesWindowIds.h"
 #include "TagLibReader.h"

@@ -27,6 +27,8 @@
 #include <wavfile.h>
 #include <wavpackfile.h>
 
+#include "ExtendedLengthPath.h"
+
 namespace {
 
 // ID3v1 tags are 8-bit text in no stated code page: the ANSI code page is the likeliest.

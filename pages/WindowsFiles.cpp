@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "ExtendedLengthPath.h"
+
 namespace {
 
 uint64_t FileTimeValue(const FILETIME& time)
@@ -13,6 +15,23 @@ uint64_t FileTimeValue(const FILETIME& time)
 std::wstring TemporaryPathBeside(const std::wstring& path)
 {
     return path + L".tessaline-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+}
+
+// The system's own text for an error code, in UTF-8, without its line end.
+std::string SystemErrorText(unsigned long error)
+{
+    wchar_t text[512] = L"";
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text / sizeof text[0], nullptr);
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+            text[length - 1] == L'.')) {
+        --length;
+    }
+    if (length == 0) {
+        return "error " + std::to_string(error);
+    }
+    return Utf8FromWide(std::wstring(text, length));
 }
 
 bool Fail(std::string& error)
@@ -31,22 +50,6 @@ std::wstring WideFromUtf8(const std::string& text)
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     }
     return wide;
-}
-
-std::string SystemErrorText(unsigned long error)
-{
-    wchar_t text[512] = L"";
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                                  sizeof text / sizeof text[0], nullptr);
-    while (length > 0 &&
-           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
-            text[length - 1] == L'.')) {
-        --length;
-    }
-    if (length == 0) {
-        return "error " + std::to_string(error);
-    }
-    return Utf8FromWide(std::wstring(text, length));
 }
 
 bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)

@@ -9,9 +9,6 @@
 // Wide text from UTF-8.
 std::wstring WideFromUtf8(const std::string& text);
 
-// The system's own text for an error code, in UTF-8, without its line end.
-std::string SystemErrorText(unsigned long error);
-
 class WindowsFiles : public FileLayer {
 public:
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;

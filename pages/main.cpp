@@ -2,12 +2,11 @@
 // that has none, keeps the pages it made up to date, and never touches a page of the user's.
 #include <windows.h>
 
-#include <stdio.h>
-
 #include <string>
 #include <vector>
 
 #include "ConsoleOfCaller.h"
+#include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
 #include "PagesWindow.h"

@@ -34,7 +34,6 @@ public:
     void Stop();
     // Calls quit first when the plug-in was started and not stopped since, then frees the DLL.
     void Unload();
-    bool IsStarted() const { return started_; }
 
     HMODULE Module() const { return module_; }
     PluginDescriptor* Descriptor() const { return descriptor_; }

@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "PageContent.h"
+#include "PluginInterface.h"
 #include "WideText.h"
 
 namespace {
@@ -63,8 +64,7 @@ PlayerCore* CoreOfWindow(HWND window, UINT message, LPARAM lParam)
     return reinterpret_cast<PlayerCore*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-}  // namespace
-
+// What the mini-browser finds at an address it is told to show.
 PageFound LookAtAddress(const std::string& address)
 {
     PageFound page;
@@ -83,6 +83,8 @@ PageFound LookAtAddress(const std::string& address)
     }
     return page;
 }
+
+}  // namespace
 
 PlayerCore::PlayerCore(PlayerEvents& events, MainWindowKind kind)
     : events_(events)

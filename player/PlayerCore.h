@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "PluginInterface.h"
-
 // What the mini-browser found at an address it was told to show.
 struct PageFound {
     bool isFileAddress = false;  // "file:///" followed by a path
@@ -20,7 +18,6 @@ struct PageFound {
     std::string title;  // the page's <title>, maybe empty
     std::string text;  // the start of its visible text
 };
-PageFound LookAtAddress(const std::string& address);
 
 // What the core tells its face as the plug-in talks to the player.
 class PlayerEvents {

@@ -1,5 +1,6 @@
 #include "Playlist.h"
 
+#include "AudioFileNames.h"
 #include "FileBytes.h"
 #include "FullPath.h"
 #include "WideText.h"

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "AudioFileNames.h"
-
 struct Playlist {
     std::vector<std::string> entries;  // ANSI file names, in playing order
     std::vector<std::string> skipped;  // UTF-8 names that the ANSI code page cannot hold

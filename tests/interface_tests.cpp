@@ -2,7 +2,6 @@
 // written apart on purpose, and a change to one that the other does not follow fails here. The
 // export's name is held against the DLL's export table itself (LibraryFile).
 #include <stddef.h>
-#include <string.h>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ExtendedLengthPath.h"
 #include "LibraryWalk.h"
 #include "PageModel.h"
 

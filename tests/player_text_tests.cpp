@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioFileNames.h"
 #include "PageContent.h"
 #include "Playlist.h"
 
