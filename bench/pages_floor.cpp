@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AudioFileNames.h"
+#include "FolderEntries.h"
 
 namespace {
 
@@ -41,18 +42,9 @@ void ReadHeadAndTail(const std::wstring& path, std::vector<char>& buffer)
 
 void Walk(const std::wstring& folder, bool firstRun, const std::string& page, std::vector<char>& buffer)
 {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
     std::vector<std::wstring> folders;
     bool album = false;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
+    ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             folders.push_back(folder + L"\\" + name);
         } else if (IsAudioFileName(Narrow(name))) {
@@ -61,8 +53,7 @@ void Walk(const std::wstring& folder, bool firstRun, const std::string& page, st
                 ReadHeadAndTail(folder + L"\\" + name, buffer);
             }
         }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    });
     if (album) {
         std::wstring path = folder + (firstRun ? L"\\floor.html" : L"\\index.html");
         HANDLE file = CreateFileW(path.c_str(), firstRun ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "FileBytes.h"
+#include "FolderEntries.h"
 #include "WideText.h"
 
 std::string ProgramFolder()
@@ -36,24 +37,15 @@ std::string MakePlayerFolder(const std::string& name, const std::string& builtDl
 // Wide throughout: a test may leave names there that the code page cannot hold.
 static void DeleteWideTree(const std::wstring& folder)
 {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            std::wstring path = folder + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteWideTree(path + L"\\");
-            } else {
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
+    ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
+        std::wstring path = folder + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            DeleteWideTree(path + L"\\");
+        } else {
+            DeleteFileW(path.c_str());
+        }
+    });
     SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryW(folder.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "AudioFileNames.h"
 #include "FileBytes.h"
+#include "FolderEntries.h"
 #include "FullPath.h"
 #include "WideText.h"
 
@@ -38,24 +39,14 @@ bool ToAnsiExactly(const std::wstring& wide, std::string& ansi)
 
 void CollectAudioFiles(const std::wstring& folder, std::vector<std::wstring>& files)
 {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
+    ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
         std::wstring path = folder + L"\\" + name;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             CollectAudioFiles(path, files);
         } else if (IsAudioFileName(Narrow(name, CP_UTF8))) {
             files.push_back(path);
         }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    });
 }
 
 // Orders paths folder by folder: a folder's own files and subfolders come before a sibling whose

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "FolderEntries.h"
 #include "HostFiles.h"
 #include "WideText.h"
 
@@ -21,23 +22,13 @@ const std::string ArabicAndJapanese = "\u0623\u0644\u0628\u0648\u0645 \u65e5\u67
 void CopyTree(const std::wstring& from, const std::wstring& to)
 {
     CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((from + L"*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
+    ForEachFolderEntry(from, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             CopyTree(from + name + L"\\", to + name + L"\\");
         } else {
             CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE);
         }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    });
 }
 
 struct PagesRun {
