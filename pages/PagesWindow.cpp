@@ -12,6 +12,7 @@
 #include "LibraryWalk.h"
 #include "PagesWindowIds.h"
 #include "TagLibReader.h"
+#include "WideText.h"
 #include "WindowsFiles.h"
 
 namespace {
@@ -210,7 +211,7 @@ public:
     {
         EnterCriticalSection(&work_.lock);
         work_.counts = counts;
-        work_.failures.push_back(folder + L": " + WideFromUtf8(error));
+        work_.failures.push_back(folder + L": " + Widen(error, CP_UTF8));
         LeaveCriticalSection(&work_.lock);
         Tell();
     }
@@ -241,7 +242,7 @@ DWORD WINAPI RunWork(void* parameter)
         LeaveCriticalSection(&work.lock);
     } catch (const std::exception& failure) {
         EnterCriticalSection(&work.lock);
-        work.failures.push_back(work.folder + L": " + WideFromUtf8(failure.what()));
+        work.failures.push_back(work.folder + L": " + Widen(failure.what(), CP_UTF8));
         ++work.counts.failed;
         LeaveCriticalSection(&work.lock);
     }
@@ -330,7 +331,7 @@ void ShowProgress(HWND dialog, bool done)
             L" folders read.";
     }
     Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
-    Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, WideFromUtf8(SummaryLine(counts)).c_str());
+    Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
     LRESULT shown = Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
     for (size_t at = static_cast<size_t>(shown > 0 ? shown : 0); at < failures.size(); ++at) {
         Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_ADDSTRING, 0,

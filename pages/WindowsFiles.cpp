@@ -42,16 +42,6 @@ bool Fail(std::string& error)
 
 }  // namespace
 
-std::wstring WideFromUtf8(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    }
-    return wide;
-}
-
 bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
 {
     std::wstring pattern = ExtendedLengthPath(folder);

@@ -6,9 +6,6 @@
 
 #include "LibraryWalk.h"
 
-// Wide text from UTF-8.
-std::wstring WideFromUtf8(const std::string& text);
-
 class WindowsFiles : public FileLayer {
 public:
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;

@@ -11,6 +11,7 @@
 #include "LibraryWalk.h"
 #include "PagesWindow.h"
 #include "TagLibReader.h"
+#include "WideText.h"
 #include "WindowsFiles.h"
 
 namespace {
@@ -52,7 +53,7 @@ public:
         }
         DWORD written;
         if (console_) {
-            std::wstring wide = WideFromUtf8(utf8);
+            std::wstring wide = Widen(utf8, CP_UTF8);
             WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         } else {
             WriteFile(handle_, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
