@@ -286,7 +286,7 @@ void WriteFallbackPage(const char* fallbackPagePath)
 // instead of showing the page of the folder before.
 bool PostFallbackPage()
 {
-    // "file:///" + FallbackPagePath, unescaped; the path is the temp folder and the page's name.
+    // "file:///" and the fallback page's path, unescaped; the path is the temp folder and the page's name.
     char fallbackAddress[AddressPrefixLength + TempFolderSize + FallbackPageNameLength];
     char* fallbackPagePath = fallbackAddress + AddressPrefixLength;
     DWORD tempFolderLength = GetUserTempFolder(fallbackPagePath);
