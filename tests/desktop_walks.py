@@ -16,11 +16,15 @@ import tempfile
 import time
 import unittest
 
+# The tests' own reference, read without leaving compiled files in the checkout.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference"))
+from plugin_contract import PLUGIN_TITLE, SETTINGS_SECTION, UNINSTALL_KEY, stored_switches  # noqa: E402
+
 SOURCE_DIR, BUILD_DIR, RELEASE_DIR, VERSION = sys.argv[1:5]
 WINE_RUN = os.path.join(SOURCE_DIR, "scripts", "wine-run")
 WAIT_SECONDS = 60
 OTHER_SECTION = "[Other Plug-in]\r\nvolume=7\r\n"
-UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvandel Tessaline"
 
 
 def windows_path(path):
@@ -134,7 +138,7 @@ INSTALLER_BROWSE = (412, 242)
 
 # The folders that the page maker's window remembers, in the walks' prefix, for Wine's user.
 REMEMBERED_FOLDERS = os.path.join(BUILD_DIR, "wineprefix-walks", "drive_c", "users", getpass.getuser(), "AppData",
-                                  "Roaming", "Morvandel Tessaline", "pages-folders.txt")
+                                  "Roaming", PLUGIN_TITLE, "pages-folders.txt")
 
 
 class Walk(unittest.TestCase):
@@ -167,8 +171,8 @@ class Walk(unittest.TestCase):
         os.makedirs(os.path.join(player, "Plugins"))
         os.makedirs(os.path.join(self.work, "not the player"))
         with open(os.path.join(player, "Plugins", "plugin.ini"), "wb") as ini:
-            ini.write((OTHER_SECTION + "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\n").encode())
-        title = "Morvandel Tessaline %s Setup" % VERSION
+            ini.write((OTHER_SECTION + SETTINGS_SECTION + "EnablePlugIn=0\r\n").encode())
+        title = "%s %s Setup" % (PLUGIN_TITLE, VERSION)
         desktop.start("installer", os.path.join(RELEASE_DIR, "gen_tessaline-%s-setup.exe" % VERSION))
         setup = desktop.window(title + " ")  # the wizard's caption ends in a blank; its message boxes' do not
 
@@ -199,19 +203,19 @@ class Walk(unittest.TestCase):
         self.assertIsNotNone(command)
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
         desktop.start("uninstaller", program, arguments)
-        uninstall = desktop.window("Morvandel Tessaline %s Uninstall " % VERSION)
+        uninstall = desktop.window("%s %s Uninstall " % (PLUGIN_TITLE, VERSION))
         desktop.click(uninstall, *INSTALLER_BUTTON)
         desktop.wait_for(lambda: not os.path.exists(dll))
-        desktop.close_with(uninstall, "Morvandel Tessaline %s Uninstall " % VERSION, INSTALLER_BUTTON)
+        desktop.close_with(uninstall, "%s %s Uninstall " % (PLUGIN_TITLE, VERSION), INSTALLER_BUTTON)
         self.assertIsNone(desktop.registry_text(UNINSTALL_KEY, "UninstallString"))
         settings = open(os.path.join(player, "Plugins", "plugin.ini"), "rb").read().decode()
         self.assertIn(OTHER_SECTION, settings)
-        self.assertNotIn("Morvandel Tessaline", settings)
+        self.assertNotIn(PLUGIN_TITLE, settings)
 
     def install_by_hand(self, player):
         """Runs the installer into PLAYER with the keyboard and the mouse, up to its finish page."""
         desktop = self.desktop
-        title = "Morvandel Tessaline %s Setup" % VERSION
+        title = "%s %s Setup" % (PLUGIN_TITLE, VERSION)
         desktop.start("installer", os.path.join(RELEASE_DIR, "gen_tessaline-%s-setup.exe" % VERSION))
         setup = desktop.window(title + " ")
         desktop.click(setup, *INSTALLER_FOLDER_FIELD)
@@ -228,7 +232,7 @@ class Walk(unittest.TestCase):
         command = desktop.registry_text(UNINSTALL_KEY, "UninstallString")
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
         desktop.start("uninstaller", program, arguments)
-        title = "Morvandel Tessaline %s Uninstall" % VERSION
+        title = "%s %s Uninstall" % (PLUGIN_TITLE, VERSION)
         uninstall = desktop.window(title + " ")
         desktop.click(uninstall, *INSTALLER_BUTTON)
         question = desktop.window(title)
@@ -275,22 +279,22 @@ class Walk(unittest.TestCase):
     def test_SettingsDialog(self):
         desktop = self.desktop
         run = self.play("dialog-ok", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
-        dialog = desktop.window("Morvandel Tessaline")
+        dialog = desktop.window(PLUGIN_TITLE)
         desktop.click(dialog, *CAPTION)
         # Focus starts on "Enable plug-in". Tab: the start-up box, checked with Space; five more
         # Tabs pass OK, Cancel, Apply and the home page button back to "Enable plug-in", unchecked
         # with Space; Enter is OK.
         desktop.keys("Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Return")
         run.wait(WAIT_SECONDS)
-        self.assertEqual(self.settings(), "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=1\r\n")
+        self.assertEqual(self.settings(), stored_switches(0, 1))
 
         # Escape is Cancel: the box checked with Space is not stored.
         run = self.play("dialog-cancel", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
-        dialog = desktop.window("Morvandel Tessaline")
+        dialog = desktop.window(PLUGIN_TITLE)
         desktop.click(dialog, *CAPTION)
         desktop.keys("space", "Escape")
         run.wait(WAIT_SECONDS)
-        self.assertEqual(self.settings(), "[Morvandel Tessaline]\r\nEnablePlugIn=0\r\nRunOnStartUp=1\r\n")
+        self.assertEqual(self.settings(), stored_switches(0, 1))
 
     def test_StandInPlayer(self):
         desktop = self.desktop

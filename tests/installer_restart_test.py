@@ -12,12 +12,16 @@ import sys
 import tempfile
 import unittest
 
+# The tests' own reference, read without leaving compiled files in the checkout.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference"))
+from plugin_contract import PLUGIN_TITLE, UNINSTALL_KEY  # noqa: E402
+
 SOURCE_DIR, BUILD_DIR, RELEASE_DIR, VERSION = sys.argv[1:5]
 WINE_RUN = os.path.join(SOURCE_DIR, "scripts", "wine-run")
 INSTALLER = os.path.join(RELEASE_DIR, "gen_tessaline-%s-setup.exe" % VERSION)
 SESSION_MANAGER = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager"
 PENDING = "PendingFileRenameOperations"
-UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvandel Tessaline"
 # Another program's pending operations, which the install must leave as they are.
 OTHERS = [r"\??\C:\other program\old.dll", "", r"\??\C:\other program\new.dll", r"\??\C:\other program\in use.dll"]
 
@@ -92,7 +96,7 @@ class Restart(unittest.TestCase):
 
         self.assertEqual(prefix.status("wineboot", "-r"), 0)
         self.assertTrue(os.path.exists(self.uninstaller), "the new uninstaller outlived the restart")
-        self.assertIn("Morvandel Tessaline " + VERSION, prefix.query(UNINSTALL_KEY, "DisplayName"))
+        self.assertIn(PLUGIN_TITLE + " " + VERSION, prefix.query(UNINSTALL_KEY, "DisplayName"))
         self.assertEqual(prefix.status(own_uninstaller, "/S", "_?=" + self.plugins), 0)
         self.assertFalse(os.path.exists(os.path.join(self.player, "Plugins", "gen_tessaline.dll")))
         self.assertEqual(prefix.query(UNINSTALL_KEY, "DisplayName"), "")
