@@ -11,16 +11,12 @@
 
 #include "AudioFileNames.h"
 #include "FolderEntries.h"
+#include "WideText.h"
 
 namespace {
 
 const DWORD HeadBytes = 64 * 1024;
 const DWORD TailBytes = 4 * 1024;
-
-std::string Narrow(const std::wstring& wide)
-{
-    return std::string(wide.begin(), wide.end());  // extensions are ASCII; the rest does not matter here
-}
 
 void ReadHeadAndTail(const std::wstring& path, std::vector<char>& buffer)
 {
@@ -47,7 +43,7 @@ void Walk(const std::wstring& folder, bool firstRun, const std::string& page, st
     ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             folders.push_back(folder + L"\\" + name);
-        } else if (IsAudioFileName(Narrow(name))) {
+        } else if (IsAudioFileName(Narrow(name, CP_UTF8))) {
             album = true;
             if (firstRun) {
                 ReadHeadAndTail(folder + L"\\" + name, buffer);
