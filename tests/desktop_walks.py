@@ -19,7 +19,7 @@ import unittest
 # The tests' own reference, read without leaving compiled files in the checkout.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference"))
-from plugin_contract import PLUGIN_TITLE, SETTINGS_SECTION, UNINSTALL_KEY, stored_switches  # noqa: E402
+from plugin_contract import MINI_BROWSER_TITLE, PLUGIN_TITLE, SETTINGS_SECTION, UNINSTALL_KEY, stored_switches  # noqa: E402
 
 SOURCE_DIR, BUILD_DIR, RELEASE_DIR, VERSION = sys.argv[1:5]
 WINE_RUN = os.path.join(SOURCE_DIR, "scripts", "wine-run")
@@ -301,7 +301,7 @@ class Walk(unittest.TestCase):
         run = self.play("player", "--entries", "1", "--seconds-per-entry", "120")
         shows = lambda: [line for line in desktop.log("player") if line.startswith("show ")]
         desktop.wait_for(shows)
-        browser = desktop.window("Winamp Minibrowser")
+        browser = desktop.window(MINI_BROWSER_TITLE)
         desktop.click(browser, *close_box(520))
         desktop.wait_for(lambda: "mini-browser hidden" in desktop.log("player"), 10)
 

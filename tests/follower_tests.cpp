@@ -161,8 +161,8 @@ namespace {
 bool WaitForMiniBrowserOf(DWORD processId, DWORD timeoutMs)
 {
     for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, "Winamp Minibrowser"); window != nullptr;
-             window = FindWindowExA(nullptr, window, nullptr, "Winamp Minibrowser")) {
+        for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, MiniBrowserTitle); window != nullptr;
+             window = FindWindowExA(nullptr, window, nullptr, MiniBrowserTitle)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner == processId && IsWindowVisible(window)) {

@@ -5,6 +5,8 @@ caption, the installer's name and registration) and the stored form of its switc
 PLUGIN_TITLE = "Morvandel Tessaline"
 # The section header that opens our part of a stored file.
 SETTINGS_SECTION = "[%s]\r\n" % PLUGIN_TITLE
+# The title of the player's mini-browser window, which the plug-in looks for.
+MINI_BROWSER_TITLE = "Winamp Minibrowser"
 # The installer's registration among the installed programs.
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PLUGIN_TITLE
 
