@@ -8,8 +8,7 @@
 
 // Calls `visit(name, entry)` for each entry of `folder` (given with or without its trailing
 // backslash) in the order that the file system lists them, "." and ".." left out.
-template <typename Visit>
-void ForEachFolderEntry(const std::wstring& folder, Visit&& visit)
+template <typename Visit> void ForEachFolderEntry(const std::wstring& folder, Visit&& visit)
 {
     std::wstring pattern = folder;
     if (pattern.empty() || pattern.back() != L'\\') {

@@ -9,8 +9,8 @@
 // `text` in `codePage` as wide text.
 inline std::wstring Widen(const std::string& text, UINT codePage)
 {
-    int length = text.empty() ? 0
-                              : MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int length =
+        text.empty() ? 0 : MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (length <= 0) {
         return std::wstring();
     }
@@ -22,9 +22,9 @@ inline std::wstring Widen(const std::string& text, UINT codePage)
 // `wide` in `codePage`; what the code page cannot hold becomes its default character.
 inline std::string Narrow(const std::wstring& wide, UINT codePage)
 {
-    int length = wide.empty() ? 0
-                              : WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                                    nullptr, nullptr);
+    int length = wide.empty()
+        ? 0
+        : WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     if (length <= 0) {
         return std::string();
     }

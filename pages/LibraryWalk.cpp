@@ -286,7 +286,6 @@ void AddCounts(WalkCounts& total, const WalkCounts& more)
     total.failed += more.failed;
 }
 
-
 WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
                        WalkEvents& events)
 {

@@ -70,7 +70,6 @@ void AddEntry(const std::wstring& name, Playlist& playlist)
 
 }  // namespace
 
-
 std::vector<std::string> PlaylistEntryLines(const std::string& bytes)
 {
     std::vector<std::string> lines;

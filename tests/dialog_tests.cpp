@@ -166,8 +166,9 @@ TEST(DialogTemplate, MatchesTheLayout)
 {
     StandInHost host;
     ASSERT_TRUE(host.Load());
-    HRSRC resource = FindResourceExA(host.Module(), reinterpret_cast<LPCSTR>(RT_DIALOG), MAKEINTRESOURCEA(Contract::DialogTemplateId),
-                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    HRSRC resource =
+        FindResourceExA(host.Module(), reinterpret_cast<LPCSTR>(RT_DIALOG),
+                        MAKEINTRESOURCEA(Contract::DialogTemplateId), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
     ASSERT_NE(resource, nullptr) << "a language-neutral dialog " << Contract::DialogTemplateId;
     auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(host.Module(), resource)));
     ASSERT_NE(bytes, nullptr);
@@ -250,7 +251,8 @@ TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
             });
             EXPECT_TRUE(ran);
             host.Quit();
-            EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(c.enable, c.runOnStartUp)) << "Cancel stores nothing";
+            EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(c.enable, c.runOnStartUp))
+                << "Cancel stores nothing";
         }();
     }
 }

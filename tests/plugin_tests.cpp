@@ -69,7 +69,8 @@ namespace {
 const IMAGE_NT_HEADERS32* HeadersOf(HMODULE module)
 {
     auto* base = reinterpret_cast<const BYTE*>(module);
-    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base +
+                                                       reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
 }
 
 }  // namespace
@@ -199,8 +200,7 @@ TEST(Descriptor, InitBuildsTheDescriptionFromTheLibraryFileName)
     } cases[] = {
         {"real", Mode::Real, "", Contract::Description("gen_tessaline.dll")},
         {"no backslash", Mode::Report, "gen_tessaline.dll", Contract::Description("gen_tessaline.dll")},
-        {"renamed", Mode::Report, "D:\\Player\\Plugins\\gen_other.dll",
-         Contract::Description("gen_other.dll")},
+        {"renamed", Mode::Report, "D:\\Player\\Plugins\\gen_other.dll", Contract::Description("gen_other.dll")},
         {"failing", Mode::Fail, "", Contract::Description("")},
         {"cut short", Mode::TooLong, "", Contract::Description("")},
     };

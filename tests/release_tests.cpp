@@ -25,7 +25,8 @@ const std::string VersionText = TESSALINE_VERSION_TEXT;
 const std::string InstallerName = "gen_tessaline-" + VersionText + "-setup.exe";
 const std::string InstallerPath = ReleaseFolder + InstallerName;
 const WORD VersionQuad[4] = {TESSALINE_VERSION_QUAD};
-const std::string UninstallKey = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + Contract::PluginTitle;
+const std::string UninstallKey =
+    std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + Contract::PluginTitle;
 // Where the player's own installer records the folder it installed the player in (its default value).
 const char PlayerKey[] = "Software\\Winamp";
 const char OtherSection[] = "[Other Plug-in]\r\nvolume=7\r\n";
@@ -202,7 +203,8 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
 
     EXPECT_EQ(host.ReadFileBytes(InstalledDll()), host.ReadFileBytes(ReleaseFolder + "gen_tessaline.dll"));
     EXPECT_TRUE(FileExists(Uninstaller()));
-    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "DisplayName"), std::string(Contract::PluginTitle) + " " + VersionText);
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "DisplayName"),
+              std::string(Contract::PluginTitle) + " " + VersionText);
     EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "DisplayVersion"), VersionText);
     EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "Publisher"), "Morvandel");
     EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "UninstallString"),
@@ -241,13 +243,16 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     CreateDirectoryA(ourFolder.c_str(), nullptr);
     const std::string music = host.PathOf("Music");
     std::wstring folderLine = std::wstring(music.begin(), music.end()) + L"\r\n";  // an ASCII folder
-    host.WriteFileBytes(remembered, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(folderLine.data()),
-                                                              folderLine.size() * sizeof(wchar_t)));
+    host.WriteFileBytes(
+        remembered,
+        "\xFF\xFE" +
+            std::string(reinterpret_cast<const char*>(folderLine.data()), folderLine.size() * sizeof(wchar_t)));
 
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
     ASSERT_EQ(RunSilently(host, Uninstaller(), "/S"), 0u);
-    for (int waited = 0; waited < 300 && (FileExists(Uninstaller()) || RegistryKeyExists(UninstallKey.c_str())); ++waited) {
+    for (int waited = 0; waited < 300 && (FileExists(Uninstaller()) || RegistryKeyExists(UninstallKey.c_str()));
+         ++waited) {
         Sleep(100);
     }
     EXPECT_FALSE(FileExists(Uninstaller()));
@@ -375,7 +380,8 @@ TEST_F(Installer, UninstallingOneOfTwoCopiesKeepsTheOthersRegistration)
     ASSERT_EQ(RunCommand(host, "\"" + Uninstaller() + "\" /S _?=" + firstPlugins), 0u);
     EXPECT_FALSE(FileExists(InstalledDll()));
     EXPECT_TRUE(FileExists(secondPlugins + "\\gen_tessaline.dll"));
-    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"), secondPlugins) << "the second copy stays listed";
+    EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "InstallLocation"), secondPlugins)
+        << "the second copy stays listed";
 
     ASSERT_EQ(RunCommand(host, ReadRegistryText(UninstallKey.c_str(), "QuietUninstallString")), 0u);
     EXPECT_FALSE(FileExists(secondPlugins + "\\gen_tessaline.dll"));

@@ -100,19 +100,18 @@ TEST(SettingsFile, OnlyTheTwoKeysChange)
                                "EnablePlugIn=0\r\n"
                                "Colour=blue\r\n"
                                "\r\n" +
-                               Contract::SettingsSection +
-                               "EnablePlugIn=1\r\n"
-                               "Extra=kept\r\n"
-                               "RunOnStartUp=0\r\n"
-                               "[Last]\r\n"
-                               "x=1\r\n";
+        Contract::SettingsSection +
+        "EnablePlugIn=1\r\n"
+        "Extra=kept\r\n"
+        "RunOnStartUp=0\r\n"
+        "[Last]\r\n"
+        "x=1\r\n";
     StandInHost host;
     EXPECT_EQ(AfterOneRun(host, before), before) << "unchanged switches are rewritten in place";
 
     const std::string otherSectionsOnly = "[Other Plug-in]\r\nEnablePlugIn=0\r\n";
     StandInHost second;
-    EXPECT_EQ(AfterOneRun(second, otherSectionsOnly),
-              otherSectionsOnly + Contract::StoredSwitches(1, 0));
+    EXPECT_EQ(AfterOneRun(second, otherSectionsOnly), otherSectionsOnly + Contract::StoredSwitches(1, 0));
 }
 
 TEST(SettingsFile, SwitchesCountAsOnOnlyWhenExactlyOne)
@@ -315,8 +314,7 @@ TEST(UserSettings, ChangesMadeInTheDialogSurviveAFolderThatCannotBeWritten)
             });
             host.Quit();
             host.Unload();
-            EXPECT_EQ(ReadFileUtf8(host.imports.UserSettingsPath()),
-                      Contract::StoredSwitches(0, 0));
+            EXPECT_EQ(ReadFileUtf8(host.imports.UserSettingsPath()), Contract::StoredSwitches(0, 0));
 
             // The next start of the player reads the switch back: following stays off.
             host.ShowMiniBrowser(true);
