@@ -19,7 +19,8 @@ import unittest
 # The tests' own reference, read without leaving compiled files in the checkout.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference"))
-from plugin_contract import MINI_BROWSER_TITLE, PLUGIN_TITLE, SETTINGS_SECTION, UNINSTALL_KEY, stored_switches  # noqa: E402
+from plugin_contract import (  # noqa: E402
+    MINI_BROWSER_TITLE, PLUGIN_TITLE, SETTINGS_SECTION, UNINSTALL_KEY, stored_switches)
 
 SOURCE_DIR, BUILD_DIR, RELEASE_DIR, VERSION = sys.argv[1:5]
 WINE_RUN = os.path.join(SOURCE_DIR, "scripts", "wine-run")
