@@ -11,12 +11,18 @@
 
 #include "AudioFileNames.h"
 #include "FolderEntries.h"
-#include "WideText.h"
 
 namespace {
 
 const DWORD HeadBytes = 64 * 1024;
 const DWORD TailBytes = 4 * 1024;
+
+// The name's characters cut to bytes: enough to see an extension, which is ASCII, and cheaper than
+// any conversion, as a floor should be.
+std::string AsciiBytesOf(const std::wstring& wide)
+{
+    return std::string(wide.begin(), wide.end());
+}
 
 void ReadHeadAndTail(const std::wstring& path, std::vector<char>& buffer)
 {
@@ -43,7 +49,7 @@ void Walk(const std::wstring& folder, bool firstRun, const std::string& page, st
     ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             folders.push_back(folder + L"\\" + name);
-        } else if (IsAudioFileName(Narrow(name, CP_UTF8))) {
+        } else if (IsAudioFileName(AsciiBytesOf(name))) {
             album = true;
             if (firstRun) {
                 ReadHeadAndTail(folder + L"\\" + name, buffer);

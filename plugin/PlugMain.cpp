@@ -14,8 +14,8 @@
 
 namespace {
 
-// Top-level windows of the mini-browser's title that a lookup looks at before it gives up: other processes (a
-// second player, say) may show some of their own.
+// Top-level windows of the mini-browser's title that a lookup looks at before it gives up: other
+// processes (a second player, say) may show some of their own.
 const int MiniBrowserCandidateLimit = 64;
 // While no mini-browser has been found, the ticks between two lookups: one made later is noticed
 // within that many seconds, and a player without one pays one lookup in that time.
@@ -286,7 +286,7 @@ void WriteFallbackPage(const char* fallbackPagePath)
 // instead of showing the page of the folder before.
 bool PostFallbackPage()
 {
-    // "file:///" and the fallback page's path, unescaped; the path is the temp folder and the page's name.
+    // "file:///" and the fallback page's path (the temp folder and the page's name), unescaped.
     char fallbackAddress[AddressPrefixLength + TempFolderSize + FallbackPageNameLength];
     char* fallbackPagePath = fallbackAddress + AddressPrefixLength;
     DWORD tempFolderLength = GetUserTempFolder(fallbackPagePath);
