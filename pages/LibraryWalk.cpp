@@ -54,9 +54,17 @@ std::wstring LastPart(const std::wstring& path)
     return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// A file of a folder, with its name in UTF-8 as the page and the marker spell it, made once.
+struct FolderFile {
+    FolderEntry entry;
+    std::string name;
+    std::string lowerName;  // its ASCII letters in lower case
+};
+
 // One folder's files, as the walk sorts them.
 struct FolderFiles {
-    std::vector<FolderEntry> audio, images, folders;
+    std::vector<FolderFile> audio, images;
+    std::vector<FolderEntry> folders;
     bool hasPage = false;
     std::wstring pageName;  // as the folder spells it
 };
@@ -73,14 +81,18 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
             }
             continue;
         }
-        std::string name = Utf8FromWide(entry.name);
         if (LowerAsciiWide(entry.name) == PageFileName) {
             files.hasPage = true;
             files.pageName = entry.name;
-        } else if (IsAudioFileName(name)) {
-            files.audio.push_back(entry);
-        } else if (IsImageFileName(name)) {
-            files.images.push_back(entry);
+            continue;
+        }
+        std::string name = Utf8FromWide(entry.name);
+        std::vector<FolderFile>* group = IsAudioFileName(name) ? &files.audio
+            : IsImageFileName(name)                            ? &files.images
+                                                               : nullptr;
+        if (group != nullptr) {
+            std::string lowerName = LowerAscii(name);
+            group->push_back({entry, std::move(name), std::move(lowerName)});
         }
     }
     return files;
@@ -125,13 +137,13 @@ bool FolderWork::Run(const FolderFiles& found, FolderAction& action, std::string
         state.page = ReadPage(bytes);
     }
     std::vector<InputFile> inputs;
-    for (const std::vector<FolderEntry>* group : {&found.audio, &found.images}) {
-        for (const FolderEntry& entry : *group) {
-            std::string name = Utf8FromWide(entry.name);
-            if (state.page.ours && LowerAscii(name) == LowerAscii(state.page.marker.ownCover)) {
+    const std::string ownCover = state.page.ours ? LowerAscii(state.page.marker.ownCover) : std::string();
+    for (const std::vector<FolderFile>* group : {&found.audio, &found.images}) {
+        for (const FolderFile& file : *group) {
+            if (!ownCover.empty() && file.lowerName == ownCover) {
                 continue;  // the tool's own cover follows from the page, never the other way
             }
-            inputs.push_back({name, entry.size, entry.writeTime});
+            inputs.push_back({file.name, file.entry.size, file.entry.writeTime});
         }
     }
     state.fingerprint = InputFingerprint(inputs);
@@ -158,15 +170,15 @@ bool FolderWork::WritePage(const FolderFiles& found, const PageOnDisk& page, uin
     // embedded covers are looked for in the same pass that reads the tags.
     const std::string previousOwnCover = page.ours ? page.marker.ownCover : std::string();
     std::vector<std::string> imageNames;
-    for (const FolderEntry& entry : found.images) {
-        imageNames.push_back(Utf8FromWide(entry.name));
+    for (const FolderFile& image : found.images) {
+        imageNames.push_back(image.name);
     }
     std::string coverBytes;
     CoverImage cover;
     bool haveCover = false;
     int chosen = ChooseCover(imageNames, previousOwnCover);
     if (chosen >= 0) {
-        const std::wstring path = Join(folder_, found.images[static_cast<size_t>(chosen)].name);
+        const std::wstring path = Join(folder_, found.images[static_cast<size_t>(chosen)].entry.name);
         const bool shownWhereItLies = IsPlainFileName(imageNames[static_cast<size_t>(chosen)]);
         std::string readError;
         if (files_.Read(path, shownWhereItLies ? ImageHeaderBytes : CoverBytesLimit, coverBytes, readError) &&
@@ -179,14 +191,14 @@ bool FolderWork::WritePage(const FolderFiles& found, const PageOnDisk& page, uin
         }
     }
     std::vector<TrackFacts> tracks;
-    for (const FolderEntry& entry : found.audio) {
+    for (const FolderFile& audio : found.audio) {
         std::string embedded;
-        TrackFacts track = tags_.Read(Join(folder_, entry.name), haveCover ? nullptr : &embedded);
+        TrackFacts track = tags_.Read(Join(folder_, audio.entry.name), haveCover ? nullptr : &embedded);
         if (!haveCover && !embedded.empty() && ImageSize(embedded, cover.width, cover.height)) {
             coverBytes = embedded;
             haveCover = true;
         }
-        track.fileName = Utf8FromWide(entry.name);
+        track.fileName = audio.name;
         tracks.push_back(track);
     }
     AlbumFacts album = AlbumFromTracks(tracks, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
@@ -196,10 +208,10 @@ bool FolderWork::WritePage(const FolderFiles& found, const PageOnDisk& page, uin
         // Never over a file that the tool did not make: a file of that name that no page of ours
         // names is the user's.
         std::string name = OwnCoverName(coverBytes);
+        const std::string lowerName = LowerAscii(name), lowerPrevious = LowerAscii(previousOwnCover);
         bool taken = false;
-        for (const FolderEntry& entry : found.images) {
-            std::string existing = LowerAscii(Utf8FromWide(entry.name));
-            taken = taken || (existing == LowerAscii(name) && existing != LowerAscii(previousOwnCover));
+        for (const FolderFile& image : found.images) {
+            taken = taken || (image.lowerName == lowerName && image.lowerName != lowerPrevious);
         }
         if (taken) {
             haveCover = false;
@@ -234,9 +246,10 @@ bool FolderWork::RemovePage(const FolderFiles& found, const PageOnDisk& page, st
         return false;
     }
     if (!page.marker.ownCover.empty()) {
-        for (const FolderEntry& entry : found.images) {
-            if (LowerAscii(Utf8FromWide(entry.name)) == LowerAscii(page.marker.ownCover)) {
-                return files_.Remove(Join(folder_, entry.name), error);
+        const std::string ownCover = LowerAscii(page.marker.ownCover);
+        for (const FolderFile& image : found.images) {
+            if (image.lowerName == ownCover) {
+                return files_.Remove(Join(folder_, image.entry.name), error);
             }
         }
     }

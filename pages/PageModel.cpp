@@ -160,6 +160,29 @@ std::string Decimal(int value)
     return std::to_string(value);
 }
 
+// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
+uint64_t Hash64(const std::string& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The marker line, with its line end.
+std::string MarkerLine(const Marker& marker)
+{
+    std::string line = MarkerStart;
+    line += "format=" + Decimal(marker.version) + " fingerprint=" + Hex64(marker.fingerprint) +
+        " hash=" + Hex64(marker.hash);
+    if (!marker.ownCover.empty()) {
+        line += " cover=" + LinkToFile(marker.ownCover);
+    }
+    return line + MarkerEnd + LineEnd;
+}
+
 }  // namespace
 
 std::string CleanTagText(const std::string& text, size_t maxCharacters)
@@ -439,21 +462,6 @@ std::string FormatDuration(int seconds)
     return text;
 }
 
-namespace {
-
-// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
-uint64_t Hash64(const std::string& bytes)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-}  // namespace
-
 uint64_t InputFingerprint(std::vector<InputFile> inputs)
 {
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
@@ -463,22 +471,6 @@ uint64_t InputFingerprint(std::vector<InputFile> inputs)
     }
     return Hash64(all);
 }
-
-namespace {
-
-// The marker line, with its line end.
-std::string MarkerLine(const Marker& marker)
-{
-    std::string line = MarkerStart;
-    line += "format=" + Decimal(marker.version) + " fingerprint=" + Hex64(marker.fingerprint) +
-        " hash=" + Hex64(marker.hash);
-    if (!marker.ownCover.empty()) {
-        line += " cover=" + LinkToFile(marker.ownCover);
-    }
-    return line + MarkerEnd + LineEnd;
-}
-
-}  // namespace
 
 PageOnDisk ReadPage(const std::string& bytes)
 {

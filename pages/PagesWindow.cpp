@@ -5,10 +5,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "ExtendedLengthPath.h"
 #include "LibraryWalk.h"
 #include "PagesWindowIds.h"
 #include "TagLibReader.h"
@@ -289,8 +289,7 @@ void StartWork(HWND dialog, bool removing)
     while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) {
         folder.pop_back();
     }
-    DWORD attributes = GetFileAttributesW(ExtendedLengthPath(folder).c_str());
-    if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (folder.empty() || !IsExistingFolder(folder)) {
         Calls.MessageBoxW(dialog, L"Choose a music folder that exists: type its name, or choose Browse....",
                           L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
         Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_FOLDER_ID));
@@ -320,10 +319,14 @@ void ShowProgress(HWND dialog, bool done)
 {
     Work& work = *State.work;
     InterlockedExchange(&work.progressPending, 0);
+    // Only the failures that the list does not show yet are taken.
+    LRESULT listed = Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
+    size_t shown = static_cast<size_t>(listed > 0 ? listed : 0);
     EnterCriticalSection(&work.lock);
     std::wstring current = work.current;
     WalkCounts counts = work.counts;
-    std::vector<std::wstring> failures = work.failures;
+    std::vector<std::wstring> failures(
+        work.failures.begin() + static_cast<ptrdiff_t>(std::min(shown, work.failures.size())), work.failures.end());
     LeaveCriticalSection(&work.lock);
     std::wstring status = L"Reading " + current;
     if (done) {
@@ -332,10 +335,9 @@ void ShowProgress(HWND dialog, bool done)
     }
     Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
     Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
-    LRESULT shown = Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
-    for (size_t at = static_cast<size_t>(shown > 0 ? shown : 0); at < failures.size(); ++at) {
+    for (const std::wstring& failure : failures) {
         Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_ADDSTRING, 0,
-                                  reinterpret_cast<LPARAM>(failures[at].c_str()));
+                                  reinterpret_cast<LPARAM>(failure.c_str()));
     }
 }
 

@@ -155,21 +155,16 @@ enum class Format { None, Mpeg, Flac, Vorbis, Opus, Speex, Mp4, Asf, Ape, WavPac
 Format FormatOf(const std::wstring& path)
 {
     size_t dot = path.find_last_of(L'.');
-    std::wstring extension = dot == std::wstring::npos ? L"" : path.substr(dot + 1);
-    for (wchar_t& c : extension) {
-        if (c >= L'A' && c <= L'Z') {
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        }
-    }
+    std::string extension = dot == std::wstring::npos ? std::string() : LowerAscii(Utf8FromWide(path.substr(dot + 1)));
     const struct {
-        const wchar_t* extension;
+        const char* extension;
         Format format;
     } formats[] = {
-        {L"mp3", Format::Mpeg},   {L"mp2", Format::Mpeg},      {L"mp1", Format::Mpeg},  {L"flac", Format::Flac},
-        {L"ogg", Format::Vorbis}, {L"oga", Format::Vorbis},    {L"opus", Format::Opus}, {L"spx", Format::Speex},
-        {L"m4a", Format::Mp4},    {L"aac", Format::None},      {L"wma", Format::Asf},   {L"ape", Format::Ape},
-        {L"wv", Format::WavPack}, {L"mpc", Format::Musepack},  {L"wav", Format::Wav},   {L"aif", Format::Aiff},
-        {L"aiff", Format::Aiff},  {L"tta", Format::TrueAudio},
+        {"mp3", Format::Mpeg},   {"mp2", Format::Mpeg},      {"mp1", Format::Mpeg},  {"flac", Format::Flac},
+        {"ogg", Format::Vorbis}, {"oga", Format::Vorbis},    {"opus", Format::Opus}, {"spx", Format::Speex},
+        {"m4a", Format::Mp4},    {"aac", Format::None},      {"wma", Format::Asf},   {"ape", Format::Ape},
+        {"wv", Format::WavPack}, {"mpc", Format::Musepack},  {"wav", Format::Wav},   {"aif", Format::Aiff},
+        {"aiff", Format::Aiff},  {"tta", Format::TrueAudio},
     };
     for (const auto& known : formats) {
         if (extension == known.extension) {
@@ -260,10 +255,6 @@ std::string PictureBytes(const TagLib::ByteVector& data)
     return std::string(data.data(), data.size());
 }
 
-// The front cover among `pictures`, else the first of them.
-template <typename Picture, typename Front>
-bool TakeCover(const TagLib::List<Picture*>& pictures, Front isFront, std::string& bytes);
-
 TagLib::ByteVector PictureData(const TagLib::FLAC::Picture& picture)
 {
     return picture.data();
@@ -274,12 +265,22 @@ TagLib::ByteVector PictureData(const TagLib::ID3v2::AttachedPictureFrame& pictur
     return picture.picture();
 }
 
-template <typename Picture, typename Front>
-bool TakeCover(const TagLib::List<Picture*>& pictures, Front isFront, std::string& bytes)
+bool IsFrontCover(const TagLib::FLAC::Picture& picture)
+{
+    return picture.type() == TagLib::FLAC::Picture::FrontCover;
+}
+
+bool IsFrontCover(const TagLib::ID3v2::AttachedPictureFrame& picture)
+{
+    return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+}
+
+// The front cover among `pictures`, else the first of them.
+template <typename Picture> bool TakeCover(const TagLib::List<Picture*>& pictures, std::string& bytes)
 {
     const Picture* chosen = nullptr;
     for (const Picture* picture : pictures) {
-        if (chosen == nullptr || (isFront(*picture) && !isFront(*chosen))) {
+        if (chosen == nullptr || (IsFrontCover(*picture) && !IsFrontCover(*chosen))) {
             chosen = picture;
         }
     }
@@ -292,11 +293,7 @@ bool TakeCover(const TagLib::List<Picture*>& pictures, Front isFront, std::strin
 
 bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
 {
-    return comment != nullptr &&
-        TakeCover(
-               comment->pictureList(),
-               [](const TagLib::FLAC::Picture& picture) { return picture.type() == TagLib::FLAC::Picture::FrontCover; },
-               bytes);
+    return comment != nullptr && TakeCover(comment->pictureList(), bytes);
 }
 
 // The front cover embedded in an opened file (or its first picture); false where it has none.
@@ -315,22 +312,11 @@ bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
                 pictures.append(picture);
             }
         }
-        return TakeCover(
-            pictures,
-            [](const TagLib::ID3v2::AttachedPictureFrame& picture) {
-                return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
-            },
-            imageBytes);
+        return TakeCover(pictures, imageBytes);
     }
     case Format::Flac: {
         auto* flac = static_cast<TagLib::FLAC::File*>(file);
-        return TakeCover(
-                   flac->pictureList(),
-                   [](const TagLib::FLAC::Picture& picture) {
-                       return picture.type() == TagLib::FLAC::Picture::FrontCover;
-                   },
-                   imageBytes) ||
-            XiphCover(flac->xiphComment(), imageBytes);
+        return TakeCover(flac->pictureList(), imageBytes) || XiphCover(flac->xiphComment(), imageBytes);
     }
     case Format::Vorbis:
         return XiphCover(static_cast<TagLib::Ogg::Vorbis::File*>(file)->tag(), imageBytes);

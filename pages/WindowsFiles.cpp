@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ExtendedLengthPath.h"
+#include "FolderEntries.h"
 
 namespace {
 
@@ -42,37 +43,27 @@ bool Fail(std::string& error)
 
 }  // namespace
 
+bool IsExistingFolder(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(ExtendedLengthPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
 {
-    std::wstring pattern = ExtendedLengthPath(folder);
-    pattern += pattern.empty() || pattern.back() == L'\\' ? L"*" : L"\\*";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return Fail(error);
-    }
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
-        FolderEntry entry;
-        entry.name = name;
-        entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // Junctions and symbolic links are reparse points: following them could loop or leave the
-        // folder that the user gave.
-        entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-        entry.writeTime = FileTimeValue(found.ftLastWriteTime);
-        entries.push_back(entry);
-    } while (FindNextFileW(search, &found));
-    DWORD ended = GetLastError();
-    FindClose(search);
-    if (ended != ERROR_NO_MORE_FILES) {
-        SetLastError(ended);
-        return Fail(error);
-    }
-    return true;
+    bool listed =
+        ForEachFolderEntry(ExtendedLengthPath(folder), [&](const std::wstring& name, const WIN32_FIND_DATAW& found) {
+            FolderEntry entry;
+            entry.name = name;
+            entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            // Junctions and symbolic links are reparse points: following them could loop or leave the
+            // folder that the user gave.
+            entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+            entry.writeTime = FileTimeValue(found.ftLastWriteTime);
+            entries.push_back(entry);
+        });
+    return listed || Fail(error);
 }
 
 bool WindowsFiles::Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error)

@@ -6,6 +6,9 @@
 
 #include "LibraryWalk.h"
 
+// Whether `path` names a folder that exists, at any length.
+bool IsExistingFolder(const std::wstring& path);
+
 class WindowsFiles : public FileLayer {
 public:
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ConsoleOfCaller.h"
-#include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
 #include "PagesWindow.h"
@@ -198,8 +197,7 @@ int Run(int argc, wchar_t** argv)
     }
     for (std::wstring& folder : folders) {
         folder = FullPath(folder);
-        DWORD attributes = GetFileAttributesW(ExtendedLengthPath(folder).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (!IsExistingFolder(folder)) {
             Output(STD_ERROR_HANDLE)
                 .Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": no such folder; nothing done\n");
             return 2;
