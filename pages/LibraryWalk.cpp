@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "AudioFileNames.h"
-
-const wchar_t PageFileName[] = L"index.html";
+#include "OwnFiles.h"
 
 namespace {
+
+// The page in every album folder, as the walk compares names.
+const wchar_t PageFileName[] = L"index.html";
 
 // An image is read whole to be copied; a larger one is no cover.
 const size_t CoverBytesLimit = 16 * 1024 * 1024;
@@ -64,9 +66,10 @@ struct FolderFile {
 // One folder's files, as the walk sorts them.
 struct FolderFiles {
     std::vector<FolderFile> audio, images;
+    std::vector<FolderFile> ownFiles;  // the names that only the tool uses: its covers and temporaries
     std::vector<FolderEntry> folders;
-    bool hasPage = false;
-    std::wstring pageName;  // as the folder spells it
+    bool hasPage = false;  // an "index.html" of any kind, even a folder by that name
+    FolderEntry page;  // as the folder lists it
 };
 
 FolderFiles SortEntries(std::vector<FolderEntry> entries)
@@ -75,18 +78,24 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     FolderFiles files;
     for (const FolderEntry& entry : entries) {
+        const bool isPage = LowerAsciiWide(entry.name) == PageFileName;
+        if (isPage) {
+            files.hasPage = true;
+            files.page = entry;
+        }
         if (entry.isFolder) {
             if (!entry.isLink && !IsSkippedFolderName(entry.name)) {
                 files.folders.push_back(entry);
             }
             continue;
         }
-        if (LowerAsciiWide(entry.name) == PageFileName) {
-            files.hasPage = true;
-            files.pageName = entry.name;
+        if (isPage) {
             continue;
         }
         std::string name = Utf8FromWide(entry.name);
+        if (IsOwnCoverName(name) || IsOwnTemporaryName(name)) {
+            files.ownFiles.push_back({entry, name, LowerAscii(name)});
+        }
         std::vector<FolderFile>* group = IsAudioFileName(name) ? &files.audio
             : IsImageFileName(name)                            ? &files.images
                                                                : nullptr;
@@ -97,6 +106,15 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
     }
     return files;
 }
+
+// What one look at a folder tells: its files, its page, and what to do there.
+struct FolderLook {
+    FolderFiles found;
+    FolderState state;
+    PageKnown page = PageKnown::None;
+    std::string pageBytes;
+    FolderAction action = FolderAction::None;
+};
 
 class FolderWork {
 public:
@@ -110,13 +128,16 @@ public:
     {
     }
 
-    // Decides and carries out; false, with `error`, when the folder failed.
-    bool Run(const FolderFiles& found, FolderAction& action, std::string& error);
+    // Looks at the folder as `entries` list it and decides.
+    bool Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error);
+    // Carries out what `look` decided, holding the folder where that writes or removes anything;
+    // false, with `error`, when the folder failed.
+    bool Act(const FolderLook& look, FolderAction& action, std::string& error);
 
 private:
-    bool WritePage(const FolderFiles& found, const PageOnDisk& page, uint64_t fingerprint, bool replace,
-                   std::string& error);
-    bool RemovePage(const FolderFiles& found, const PageOnDisk& page, std::string& error);
+    bool CarryOut(const FolderLook& look, std::string& error);
+    bool WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error);
+    void RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes);
 
     std::wstring folder_, parentName_;
     const WalkOptions& options_;
@@ -124,136 +145,178 @@ private:
     TagReader& tags_;
 };
 
-bool FolderWork::Run(const FolderFiles& found, FolderAction& action, std::string& error)
+bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error)
 {
-    FolderState state;
+    look.found = SortEntries(std::move(entries));
+    const FolderFiles& found = look.found;
+    FolderState& state = look.state;
     state.hasAudio = !found.audio.empty();
     state.pageExists = found.hasPage;
     if (found.hasPage) {
-        std::string bytes;
-        if (!files_.Read(Join(folder_, found.pageName), PageBytesLimit, bytes, error)) {
-            return false;
+        look.page = PageKnown::Unread;
+        state.pageProtected = found.page.userProtected;
+        // A folder by that name, a page that opening would fetch, and one larger than any of ours
+        // are the user's, and are never read.
+        if (!found.page.isFolder && !found.page.notLocal && found.page.size <= PageBytesLimit) {
+            if (!files_.Read(Join(folder_, found.page.name), PageBytesLimit, look.pageBytes, error)) {
+                return false;
+            }
+            look.page = PageKnown::Read;
+            state.page = ReadPage(look.pageBytes);
         }
-        state.page = ReadPage(bytes);
     }
     std::vector<InputFile> inputs;
     const std::string ownCover = state.page.ours ? LowerAscii(state.page.marker.ownCover) : std::string();
+    state.ownCoverMissing = !ownCover.empty();
     for (const std::vector<FolderFile>* group : {&found.audio, &found.images}) {
         for (const FolderFile& file : *group) {
-            if (!ownCover.empty() && file.lowerName == ownCover) {
-                continue;  // the tool's own cover follows from the page, never the other way
+            if (IsOwnCoverName(file.name)) {
+                // The tool's own covers follow from the page, never the other way.
+                state.ownCoverMissing = state.ownCoverMissing && file.lowerName != ownCover;
+                continue;
             }
             inputs.push_back({file.name, file.entry.size, file.entry.writeTime});
         }
     }
-    state.fingerprint = InputFingerprint(inputs);
-    action = DecideFolder(state, options_.removing);
+    state.fingerprint = InputFingerprint(inputs, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    look.action = DecideFolder(state, options_.removing);
+    return true;
+}
+
+bool FolderWork::Act(const FolderLook& look, FolderAction& action, std::string& error)
+{
+    action = look.action;
     if (options_.dryRun) {
         return true;
     }
-    switch (action) {
+    const bool changesPage =
+        action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::Remove;
+    std::vector<std::string> names;
+    for (const FolderFile& own : look.found.ownFiles) {
+        names.push_back(own.name);
+    }
+    if (!changesPage && OwnFilesToRemove(names, look.page, look.pageBytes).empty()) {
+        return true;  // nothing to do here, and so no hold: the folder stays as it is, time and all
+    }
+    if (!files_.Hold(folder_, error)) {
+        return false;
+    }
+    // Under the hold, the folder as it is now: another run may have done it meanwhile.
+    std::vector<FolderEntry> entries;
+    FolderLook now;
+    bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error) && CarryOut(now, error);
+    files_.Release();
+    action = now.action;
+    return done;
+}
+
+bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
+{
+    PageKnown page = look.page;
+    std::string pageBytes = look.pageBytes;
+    switch (look.action) {
     case FolderAction::Write:
     case FolderAction::Update:
-        return WritePage(found, state.page, state.fingerprint, action == FolderAction::Update, error);
+        if (!WritePage(look, look.action == FolderAction::Update, pageBytes, error)) {
+            return false;
+        }
+        page = PageKnown::Read;
+        break;
     case FolderAction::Remove:
-        return RemovePage(found, state.page, error);
+        if (!files_.Remove(Join(folder_, look.found.page.name), error)) {
+            return false;
+        }
+        page = PageKnown::None;
+        pageBytes.clear();
+        break;
     default:
-        return true;
+        break;
+    }
+    RemoveLeftovers(look.found, page, pageBytes);
+    return true;
+}
+
+void FolderWork::RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes)
+{
+    std::vector<std::string> names;
+    for (const FolderFile& own : found.ownFiles) {
+        names.push_back(own.name);
+    }
+    for (const std::string& name : OwnFilesToRemove(names, page, pageBytes)) {
+        for (const FolderFile& own : found.ownFiles) {
+            if (own.name == name) {
+                // One that cannot go now goes at a later run: the page is whole either way.
+                std::string ignored;
+                files_.Remove(Join(folder_, own.entry.name), ignored);
+            }
+        }
     }
 }
 
-bool FolderWork::WritePage(const FolderFiles& found, const PageOnDisk& page, uint64_t fingerprint, bool replace,
-                           std::string& error)
+bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error)
 {
     // The cover: an image of the folder's own, shown where it is when the old engine can open its
     // name, else a copy under the tool's own name; else the first embedded one, as that copy. The
-    // embedded covers are looked for in the same pass that reads the tags.
-    const std::string previousOwnCover = page.ours ? page.marker.ownCover : std::string();
+    // embedded covers are looked for in the same pass that reads the tags. A file that opening
+    // would fetch is never read, so never a cover.
+    const FolderFiles& found = look.found;
+    std::vector<const FolderFile*> localImages;
     std::vector<std::string> imageNames;
     for (const FolderFile& image : found.images) {
-        imageNames.push_back(image.name);
+        if (!image.entry.notLocal) {
+            localImages.push_back(&image);
+            imageNames.push_back(image.name);
+        }
     }
     std::string coverBytes;
     CoverImage cover;
     bool haveCover = false;
-    int chosen = ChooseCover(imageNames, previousOwnCover);
+    int chosen = ChooseCover(imageNames);
     if (chosen >= 0) {
-        const std::wstring path = Join(folder_, found.images[static_cast<size_t>(chosen)].entry.name);
-        const bool shownWhereItLies = IsPlainFileName(imageNames[static_cast<size_t>(chosen)]);
+        const FolderFile& image = *localImages[static_cast<size_t>(chosen)];
+        const bool shownWhereItLies = IsPlainFileName(image.name);
         std::string readError;
-        if (files_.Read(path, shownWhereItLies ? ImageHeaderBytes : CoverBytesLimit, coverBytes, readError) &&
+        if (files_.Read(Join(folder_, image.entry.name), shownWhereItLies ? ImageHeaderBytes : CoverBytesLimit,
+                        coverBytes, readError) &&
             ImageSize(coverBytes, cover.width, cover.height)) {
             haveCover = true;
             if (shownWhereItLies) {
-                cover.fileName = imageNames[static_cast<size_t>(chosen)];
+                cover.fileName = image.name;
                 coverBytes.clear();
             }
         }
     }
     std::vector<TrackFacts> tracks;
     for (const FolderFile& audio : found.audio) {
-        std::string embedded;
-        TrackFacts track = tags_.Read(Join(folder_, audio.entry.name), haveCover ? nullptr : &embedded);
-        if (!haveCover && !embedded.empty() && ImageSize(embedded, cover.width, cover.height)) {
-            coverBytes = embedded;
-            haveCover = true;
+        TrackFacts track;
+        if (!audio.entry.notLocal) {
+            std::string embedded;
+            track = tags_.Read(Join(folder_, audio.entry.name), haveCover ? nullptr : &embedded);
+            if (!haveCover && !embedded.empty() && ImageSize(embedded, cover.width, cover.height)) {
+                coverBytes = embedded;
+                haveCover = true;
+            }
         }
         track.fileName = audio.name;
         tracks.push_back(track);
     }
     AlbumFacts album = AlbumFromTracks(tracks, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
 
+    // A copy goes under the tool's own name, over a file of that name if there is one: the name is
+    // the tool's alone, and no page that the run keeps refers to it (it writes only where the page
+    // is its own and unedited, or where there is none).
     std::string ownCover;
     if (haveCover && cover.fileName.empty()) {
-        // Never over a file that the tool did not make: a file of that name that no page of ours
-        // names is the user's.
-        std::string name = OwnCoverName(coverBytes);
-        const std::string lowerName = LowerAscii(name), lowerPrevious = LowerAscii(previousOwnCover);
-        bool taken = false;
-        for (const FolderFile& image : found.images) {
-            taken = taken || (image.lowerName == lowerName && image.lowerName != lowerPrevious);
-        }
-        if (taken) {
-            haveCover = false;
-        } else {
-            ownCover = name;
-            cover.fileName = name;
+        ownCover = OwnCoverName(coverBytes);
+        cover.fileName = ownCover;
+        if (!files_.Put(Join(folder_, WideFromAscii(ownCover)), coverBytes, true, error)) {
+            return false;
         }
     }
-
-    if (!ownCover.empty() && !files_.Put(Join(folder_, WideFromAscii(ownCover)), coverBytes, true, error)) {
-        return false;
-    }
-    std::string text = PageText(album, haveCover ? &cover : nullptr, ownCover, fingerprint);
-    const std::wstring pagePath = Join(folder_, found.hasPage ? found.pageName : std::wstring(PageFileName));
-    if (!files_.Put(pagePath, text, replace, error)) {
-        if (!ownCover.empty() && ownCover != previousOwnCover) {
-            std::string ignored;
-            files_.Remove(Join(folder_, WideFromAscii(ownCover)), ignored);
-        }
-        return false;
-    }
-    if (!previousOwnCover.empty() && LowerAscii(previousOwnCover) != LowerAscii(ownCover)) {
-        std::string ignored;
-        files_.Remove(Join(folder_, WideFromAscii(previousOwnCover)), ignored);
-    }
-    return true;
-}
-
-bool FolderWork::RemovePage(const FolderFiles& found, const PageOnDisk& page, std::string& error)
-{
-    if (!files_.Remove(Join(folder_, found.pageName), error)) {
-        return false;
-    }
-    if (!page.marker.ownCover.empty()) {
-        const std::string ownCover = LowerAscii(page.marker.ownCover);
-        for (const FolderFile& image : found.images) {
-            if (image.lowerName == ownCover) {
-                return files_.Remove(Join(folder_, image.entry.name), error);
-            }
-        }
-    }
-    return true;
+    text = PageText(album, haveCover ? &cover : nullptr, ownCover, look.state.fingerprint);
+    const std::wstring pagePath = Join(folder_, found.hasPage ? found.page.name : std::wstring(PageFileName));
+    // A cover written for a page that could not be put in place is a leftover for a later run.
+    return files_.Put(pagePath, text, replace, error);
 }
 
 void Count(WalkCounts& counts, FolderAction action)
@@ -280,6 +343,19 @@ void Count(WalkCounts& counts, FolderAction action)
 }
 
 }  // namespace
+
+void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry)
+{
+    // The values of the system's file attributes and of its reparse tags' name surrogate bit.
+    const uint32_t ReadOnly = 0x1, Hidden = 0x2, Directory = 0x10, ReparsePoint = 0x400, Offline = 0x1000,
+                   RecallOnOpen = 0x40000, RecallOnDataAccess = 0x400000, NameSurrogate = 0x20000000;
+    entry.isFolder = (attributes & Directory) != 0;
+    // A junction or a symbolic link could loop or leave the folder that the user gave; a cloud
+    // folder's reparse point (OneDrive puts one on each) names nothing else.
+    entry.isLink = (attributes & ReparsePoint) != 0 && (reparseTag & NameSurrogate) != 0;
+    entry.notLocal = (attributes & (Offline | RecallOnOpen | RecallOnDataAccess)) != 0;
+    entry.userProtected = (attributes & (ReadOnly | Hidden)) != 0;
+}
 
 std::string SummaryLine(const WalkCounts& counts)
 {
@@ -323,10 +399,10 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             events.FolderFailed(next.folder, error, counts);
             continue;
         }
-        FolderFiles found = SortEntries(std::move(entries));
         FolderAction action = FolderAction::None;
         FolderWork work(next.folder, next.parentName, options, files, tags);
-        if (work.Run(found, action, error)) {
+        FolderLook look;
+        if (work.Look(std::move(entries), look, error) && work.Act(look, action, error)) {
             Count(counts, action);
             events.FolderDone(next.folder, action, counts);
         } else {
@@ -334,7 +410,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             events.FolderFailed(next.folder, error, counts);
         }
         std::wstring name = LastPart(next.folder);
-        for (auto sub = found.folders.rbegin(); sub != found.folders.rend(); ++sub) {
+        for (auto sub = look.found.folders.rbegin(); sub != look.found.folders.rend(); ++sub) {
             pending.push_back({Join(next.folder, sub->name), name});
         }
     }

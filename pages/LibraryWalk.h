@@ -1,6 +1,7 @@
 // The walk over a music library: each folder's files are looked at, the folder's action decided and
 // carried out. The files and the tags come through the two interfaces below, so that a test can
-// stand in for Windows where Wine cannot make a condition (a junction, a read-only folder).
+// stand in for Windows where Wine cannot make a condition (a junction, a cloud folder, a run beside
+// this one).
 #pragma once
 
 #include <stdint.h>
@@ -15,9 +16,16 @@ struct FolderEntry {
     std::wstring name;
     bool isFolder = false;
     bool isLink = false;  // a junction or a symbolic link: never followed
+    bool notLocal = false;  // opening it would fetch it from the cloud: listed by its name, never opened
+    bool userProtected = false;  // read-only or hidden: the user's decision
     uint64_t size = 0;
     uint64_t writeTime = 0;
 };
+
+// The kind of an entry from what the system lists of it: its attributes and, for a reparse point,
+// its reparse tag. Only name surrogates (junctions, symbolic links) are links; a cloud folder's
+// reparse point is none, and the folder is walked.
+void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry);
 
 class FileLayer {
 public:
@@ -32,6 +40,11 @@ public:
     // that moment.
     virtual bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) = 0;
     virtual bool Remove(const std::wstring& path, std::string& error) = 0;
+    // Holds `folder` for this run until Release, against every other run of the tool that writes
+    // or removes there (in this process, another, or on another machine on the same share); waits
+    // a bounded time where another run holds it. False, with `error`, where it cannot be had.
+    virtual bool Hold(const std::wstring& folder, std::string& error) = 0;
+    virtual void Release() = 0;
 };
 
 class TagReader {
@@ -70,9 +83,7 @@ struct WalkOptions {
 };
 
 // Walks `root` and every folder below it, but links to folders, the recycle bin and "System Volume
-// Information".
+// Information". A folder is held (FileLayer::Hold) only where the run writes or removes there, and
+// looked at again under the hold; a dry run holds none and changes nothing.
 WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
                        WalkEvents& events);
-
-// The name of the page in every album folder.
-extern const wchar_t PageFileName[];

@@ -1,5 +1,7 @@
 #include "PageModel.h"
 
+#include "OwnFiles.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -171,7 +173,8 @@ uint64_t Hash64(const std::string& bytes)
     return hash;
 }
 
-// The marker line, with its line end.
+}  // namespace
+
 std::string MarkerLine(const Marker& marker)
 {
     std::string line = MarkerStart;
@@ -182,8 +185,6 @@ std::string MarkerLine(const Marker& marker)
     }
     return line + MarkerEnd + LineEnd;
 }
-
-}  // namespace
 
 std::string CleanTagText(const std::string& text, size_t maxCharacters)
 {
@@ -462,29 +463,75 @@ std::string FormatDuration(int seconds)
     return text;
 }
 
-uint64_t InputFingerprint(std::vector<InputFile> inputs)
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName)
 {
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
-    std::string all;
+    std::string all = Decimal(PageFormatVersion) + '\0' + folderName + '\0' + parentName + '\0';
     for (const InputFile& input : inputs) {
         all += input.name + '\0' + std::to_string(input.size) + '\0' + std::to_string(input.writeTime) + '\0';
     }
     return Hash64(all);
 }
 
+uint64_t PageTextHash(const std::string& text, int version)
+{
+    if (version < 2) {
+        return Hash64(text);
+    }
+    std::string normal;
+    normal.reserve(text.size());
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        size_t last = end;
+        while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t')) {
+            --last;
+        }
+        normal.append(text, at, last - at);
+        normal += '\n';
+        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+    }
+    while (normal.size() >= 2 && normal[normal.size() - 1] == '\n' && normal[normal.size() - 2] == '\n') {
+        normal.pop_back();
+    }
+    if (normal == "\n") {
+        normal.clear();
+    }
+    return Hash64(normal);
+}
+
+namespace {
+
+// The end of the line that starts at `at` (before its CR LF, LF or CR), and in `next` where the
+// following line starts; npos where the text ends before a line end.
+size_t LineEndAfter(const std::string& bytes, size_t at, size_t& next)
+{
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string::npos) {
+        return end;
+    }
+    next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+    return end;
+}
+
+}  // namespace
+
 PageOnDisk ReadPage(const std::string& bytes)
 {
     PageOnDisk page;
-    size_t firstEnd = bytes.find('\n');
-    if (firstEnd == std::string::npos) {
+    size_t secondStart = 0, bodyStart = 0;
+    if (LineEndAfter(bytes, 0, secondStart) == std::string::npos) {
         return page;
     }
-    size_t secondEnd = bytes.find('\n', firstEnd + 1);
+    size_t secondEnd = LineEndAfter(bytes, secondStart, bodyStart);
     if (secondEnd == std::string::npos) {
         return page;
     }
-    std::string line = bytes.substr(firstEnd + 1, secondEnd - firstEnd - 1);
-    if (!line.empty() && line.back() == '\r') {
+    std::string line = bytes.substr(secondStart, secondEnd - secondStart);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
         line.pop_back();
     }
     const size_t startLength = sizeof MarkerStart - 1, endLength = sizeof MarkerEnd - 1;
@@ -494,7 +541,7 @@ PageOnDisk ReadPage(const std::string& bytes)
     }
     std::string fields = line.substr(startLength, line.size() - startLength - endLength);
     Marker marker;
-    bool haveFingerprint = false, haveHash = false;
+    bool haveFingerprint = false, haveHash = false, coverOfOurs = true;
     size_t at = 0;
     while (at < fields.size()) {
         size_t end = fields.find(' ', at);
@@ -512,11 +559,9 @@ PageOnDisk ReadPage(const std::string& bytes)
         } else if (key == "hash") {
             haveHash = ParseHex64(value, marker.hash);
         } else if (key == "cover") {
-            // Our own names are plain: anything else is no marker of ours.
-            if (!IsPlainFileName(value) || value.find(' ') != std::string::npos) {
-                return page;
-            }
-            marker.ownCover = value;
+            // Only a name that the tool gives its own covers is ever acted on.
+            coverOfOurs = IsOwnCoverName(value);
+            marker.ownCover = coverOfOurs ? value : std::string();
         }
     }
     if (marker.version < 1 || !haveFingerprint || !haveHash) {
@@ -524,7 +569,7 @@ PageOnDisk ReadPage(const std::string& bytes)
     }
     page.ours = true;
     page.marker = marker;
-    page.edited = Hash64(bytes.substr(secondEnd + 1)) != marker.hash;
+    page.edited = !coverOfOurs || PageTextHash(bytes.substr(bodyStart), marker.version) != marker.hash;
     return page;
 }
 
@@ -533,14 +578,16 @@ FolderAction DecideFolder(const FolderState& state, bool removing)
     if (!state.pageExists) {
         return state.hasAudio && !removing ? FolderAction::Write : FolderAction::None;
     }
-    if (!state.page.ours || state.page.edited) {
+    if (!state.page.ours || state.page.edited || state.pageProtected) {
         return state.hasAudio || state.page.ours ? FolderAction::Keep : FolderAction::None;
     }
     if (removing || !state.hasAudio) {
         return FolderAction::Remove;
     }
-    // A page of an older format is made anew, as one whose inputs changed.
-    bool current = state.page.marker.version == PageFormatVersion && state.page.marker.fingerprint == state.fingerprint;
+    // A page of an older format is made anew, as one whose inputs changed; so is one whose cover
+    // has gone.
+    bool current = state.page.marker.version == PageFormatVersion &&
+        state.page.marker.fingerprint == state.fingerprint && !state.ownCoverMissing;
     return current ? FolderAction::UpToDate : FolderAction::Update;
 }
 
@@ -616,7 +663,7 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
     Marker marker;
     marker.version = PageFormatVersion;
     marker.fingerprint = fingerprint;
-    marker.hash = Hash64(body);
+    marker.hash = PageTextHash(body, PageFormatVersion);
     marker.ownCover = ownCover;
     return std::string(Doctype) + LineEnd + MarkerLine(marker) + body;
 }
@@ -688,7 +735,7 @@ bool IsImageFileName(const std::string& fileName)
     return false;
 }
 
-int ChooseCover(const std::vector<std::string>& images, const std::string& ownCoverName)
+int ChooseCover(const std::vector<std::string>& images)
 {
     auto stem = [](const std::string& name) {
         std::string lower = LowerAscii(name);
@@ -720,7 +767,7 @@ int ChooseCover(const std::vector<std::string>& images, const std::string& ownCo
     };
     int best = -1, bestRank = 99, others = 0;
     for (size_t at = 0; at < images.size(); ++at) {
-        if (LowerAscii(images[at]) == LowerAscii(ownCoverName)) {
+        if (IsOwnCoverName(images[at])) {
             continue;
         }
         ++others;
@@ -735,24 +782,10 @@ int ChooseCover(const std::vector<std::string>& images, const std::string& ownCo
     }
     if (others == 1) {
         for (size_t at = 0; at < images.size(); ++at) {
-            if (LowerAscii(images[at]) != LowerAscii(ownCoverName)) {
+            if (!IsOwnCoverName(images[at])) {
                 return static_cast<int>(at);
             }
         }
     }
     return -1;
-}
-
-std::string OwnCoverName(const std::string& imageBytes)
-{
-    if (imageBytes.compare(0, 8, "\x89PNG\r\n\x1A\n", 8) == 0) {
-        return "tessaline-cover.png";
-    }
-    if (imageBytes.compare(0, 3, "GIF") == 0) {
-        return "tessaline-cover.gif";
-    }
-    if (imageBytes.compare(0, 2, "BM") == 0) {
-        return "tessaline-cover.bmp";
-    }
-    return "tessaline-cover.jpg";
 }

@@ -89,8 +89,9 @@ std::string FormatDuration(int seconds);
 
 // ---- The page
 
-// The page format's version, in the marker.
-const int PageFormatVersion = 1;
+// The page format's version, in the marker. From 2 on, the marker's hash is taken over the page's
+// text as an editor may save it unchanged (see PageTextHash).
+const int PageFormatVersion = 2;
 
 // The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
 // second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
@@ -106,8 +107,16 @@ struct InputFile {
     uint64_t size = 0;
     uint64_t writeTime = 0;
 };
-// The fingerprint of a folder's inputs, in any order.
-uint64_t InputFingerprint(std::vector<InputFile> inputs);
+// The fingerprint of everything that shapes a folder's page: its files, in any order, the folder's
+// own name and its parent's (an untagged album's title, a disc folder's album) and the page
+// format's version.
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName);
+
+// The hash of a page's text after its marker line, as the marker of the format `version` holds it:
+// for format 1 over the bytes as written; from format 2 on over the lines with their line ends
+// (CR LF, LF or CR) and trailing blanks left out, without a UTF-8 byte order mark or empty lines at
+// the end, so that an editor that saves the page unchanged leaves it unedited.
+uint64_t PageTextHash(const std::string& text, int version);
 
 // What the marker line of a page of ours holds.
 struct Marker {
@@ -117,10 +126,15 @@ struct Marker {
     std::string ownCover;  // the cover file that the tool made beside the page, or ""
 };
 
+// The marker line, with its line end.
+std::string MarkerLine(const Marker& marker);
+
 // A page on disk as the walk reads it.
 struct PageOnDisk {
     bool ours = false;  // it carries our marker
-    bool edited = false;  // ours, and its text no longer matches the marker's hash
+    // Ours, and its text no longer matches the marker's hash, or its marker names as its cover a
+    // file that is none of ours: either way the user's now.
+    bool edited = false;
     Marker marker;
 };
 // Reads `bytes`, the whole of an "index.html".
@@ -139,8 +153,11 @@ enum class FolderAction {
 
 struct FolderState {
     bool hasAudio = false;
-    bool pageExists = false;
+    bool pageExists = false;  // an "index.html" of any kind, a folder of that name included
+    // The user made the page read-only or hidden: their decision, whoever made the page.
+    bool pageProtected = false;
     PageOnDisk page;
+    bool ownCoverMissing = false;  // the cover that our page names is not in the folder
     uint64_t fingerprint = 0;  // of the inputs now
 };
 
@@ -157,8 +174,5 @@ bool IsImageFileName(const std::string& fileName);
 
 // The image that names itself the album's cover, by the names that people and players use
 // (folder.jpg, cover.*, front.*, AlbumArt*Large.jpg, AlbumArtSmall.jpg, album.*), else the only
-// image; `ownCover` (the tool's own) is never one. Returns its index in `images`, or -1.
-int ChooseCover(const std::vector<std::string>& images, const std::string& ownCoverName);
-
-// The tool's own name for a cover file that it writes beside the page, by the image's type.
-std::string OwnCoverName(const std::string& imageBytes);
+// image; the tool's own covers are never one. Returns its index in `images`, or -1.
+int ChooseCover(const std::vector<std::string>& images);

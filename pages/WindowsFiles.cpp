@@ -4,6 +4,7 @@
 
 #include "ExtendedLengthPath.h"
 #include "FolderEntries.h"
+#include "OwnFiles.h"
 
 namespace {
 
@@ -12,10 +13,19 @@ uint64_t FileTimeValue(const FILETIME& time)
     return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
+// How long a run waits for another run's hold on a folder: longer than any folder takes.
+const DWORD HoldWaitMs = 60000;
+const DWORD HoldPollMs = 50;
+
+std::wstring WideFromAscii(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
 // The temporary file beside `path` that a write goes to first.
 std::wstring TemporaryPathBeside(const std::wstring& path)
 {
-    return path + L".tessaline-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    return path + WideFromAscii(OwnTemporarySuffix(GetCurrentProcessId()));
 }
 
 // The system's own text for an error code, in UTF-8, without its line end.
@@ -55,10 +65,8 @@ bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& en
         ForEachFolderEntry(ExtendedLengthPath(folder), [&](const std::wstring& name, const WIN32_FIND_DATAW& found) {
             FolderEntry entry;
             entry.name = name;
-            entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            // Junctions and symbolic links are reparse points: following them could loop or leave the
-            // folder that the user gave.
-            entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            // The reparse tag stands in dwReserved0 where the entry is a reparse point.
+            ClassifyEntry(found.dwFileAttributes, found.dwReserved0, entry);
             entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
             entry.writeTime = FileTimeValue(found.ftLastWriteTime);
             entries.push_back(entry);
@@ -124,4 +132,53 @@ bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool 
 bool WindowsFiles::Remove(const std::wstring& path, std::string& error)
 {
     return DeleteFileW(ExtendedLengthPath(path).c_str()) || Fail(error);
+}
+
+bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
+{
+    std::wstring lock = folder;
+    if (!lock.empty() && lock.back() != L'\\') {
+        lock += L'\\';
+    }
+    lock = ExtendedLengthPath(lock + WideFromAscii(OwnLockName));
+    // The lock goes when its handle closes, whatever ends the run: a kill, a crash, a lost
+    // connection to the share. Opened without sharing, it cannot be deleted while held.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE file = CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            held_ = file;
+            return true;
+        }
+        DWORD failure = GetLastError();
+        if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS) {
+            // One that a power loss left holds no handle, and goes; a held one refuses.
+            if (DeleteFileW(lock.c_str())) {
+                continue;
+            }
+        } else if (failure == ERROR_ACCESS_DENIED) {
+            // A lock on its way out, or a folder that refuses every new file.
+            if (GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+                SetLastError(failure);
+                return Fail(error);
+            }
+        } else if (failure != ERROR_SHARING_VIOLATION) {
+            SetLastError(failure);
+            return Fail(error);
+        }
+        if (GetTickCount() - start >= HoldWaitMs) {
+            error = "another run of tessaline-pages is working in this folder";
+            return false;
+        }
+        Sleep(HoldPollMs);
+    }
+}
+
+void WindowsFiles::Release()
+{
+    if (held_ != nullptr) {
+        CloseHandle(held_);
+        held_ = nullptr;
+    }
 }

@@ -9,10 +9,22 @@
 // Whether `path` names a folder that exists, at any length.
 bool IsExistingFolder(const std::wstring& path);
 
+// Holds a folder with a lock file of its own inside it ("tessaline-pages.lock", see OwnFiles.h),
+// so that runs on other machines sharing the folder are held off too.
 class WindowsFiles : public FileLayer {
 public:
+    WindowsFiles() = default;
+    WindowsFiles(const WindowsFiles&) = delete;
+    WindowsFiles& operator=(const WindowsFiles&) = delete;
+    ~WindowsFiles() override { Release(); }
+
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;
     bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error) override;
     bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) override;
     bool Remove(const std::wstring& path, std::string& error) override;
+    bool Hold(const std::wstring& folder, std::string& error) override;
+    void Release() override;
+
+private:
+    void* held_ = nullptr;  // the lock file's handle while a folder is held
 };

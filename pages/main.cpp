@@ -27,11 +27,27 @@ const char Usage[] =
     "  --remove    remove the pages (and cover files) that it made and nobody edited\n"
     "  --verbose   one line for each album folder\n"
     "\n"
-    "Exit status: 0 when every folder was handled, 1 when some folder failed, 2 for a usage error or\n"
-    "a FOLDER that does not exist.\n";
+    "Ctrl+C stops after the folder at hand; a second Ctrl+C stops at once.\n"
+    "\n"
+    "Exit status: 0 when every folder was handled, 1 when some folder failed or the run was stopped,\n"
+    "2 for a usage error or a FOLDER that does not exist.\n";
 
 // The status line is rewritten at most this often.
 const DWORD StatusIntervalMs = 250;
+
+// The console's Ctrl+C and Ctrl+Break seen so far.
+volatile LONG BreaksSeen = 0;
+
+// The first Ctrl+C or Ctrl+Break stops the run after the folder at hand, as Cancel does in the
+// window, with nothing half-written; a second one goes on to the system's handler, which ends the
+// process at once (the next run clears what that leaves).
+BOOL WINAPI OnConsoleBreak(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    return InterlockedIncrement(&BreaksSeen) == 1 ? TRUE : FALSE;
+}
 
 // Where a report line goes: wide text to a console, UTF-8 to a pipe or a file.
 class Output {
@@ -107,6 +123,8 @@ public:
         Line(errors_, std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": " + error);
         Status(counts);
     }
+
+    bool Cancelled() override { return BreaksSeen > 0; }
 
     void Finish(const WalkCounts& counts)
     {
@@ -204,14 +222,22 @@ int Run(int argc, wchar_t** argv)
         }
     }
 
+    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
     WindowsFiles files;
     TagLibReader tags;
     ConsoleReport report(verbose);
     WalkCounts total;
     for (const std::wstring& folder : folders) {
+        if (report.Cancelled()) {
+            break;
+        }
         AddCounts(total, WalkLibrary(folder, options, files, tags, report));
     }
     report.Finish(total);
+    if (report.Cancelled()) {
+        Output(STD_ERROR_HANDLE).Write(std::string(ProgramName) + ": stopped before the end\n");
+        return 1;
+    }
     return total.failed > 0 ? 1 : 0;
 }
 
@@ -219,6 +245,9 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // An ejected disc or a lost network drive is a failure line of the folder, not a system dialog
+    // that waits for someone to click it.
+    SetErrorMode(SEM_FAILCRITICALERRORS);
     try {
         return Run(argc, argv);
     } catch (const std::exception& failure) {

@@ -1,6 +1,6 @@
 // The walk over a library, over a file layer that answers as Windows would where Wine cannot make
-// the condition (a junction, a folder that cannot be written even by root), and a tag reader that
-// gives each file's facts.
+// the condition (a junction, a cloud folder, a folder that cannot be written even by root, a run
+// beside this one), and a tag reader that gives each file's facts.
 #include <map>
 #include <set>
 #include <string>
@@ -23,9 +23,14 @@ public:
     bool Has(const std::wstring& path) const { return files_.count(path) != 0; }
     std::string Bytes(const std::wstring& path) const { return files_.at(path).bytes; }
     void Touch(const std::wstring& path) { ++files_[path].writeTime; }
+    // What the user or another program does to the folder, outside any run.
+    void Erase(const std::wstring& path) { files_.erase(path); }
 
     std::set<std::wstring> readOnlyFolders;
-    int puts = 0, removes = 0;
+    std::set<std::wstring> notLocal;  // opening them would fetch them from the cloud
+    std::set<std::wstring> userProtected;  // read-only or hidden
+    int puts = 0, removes = 0, holds = 0;
+    std::wstring held;  // the folder held now, if any
 
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override
     {
@@ -39,6 +44,7 @@ public:
                 entry.name = path.substr(folder.size() + 1);
                 entry.isFolder = true;
                 entry.isLink = isLink;
+                entry.notLocal = notLocal.count(path) != 0;
                 entries.push_back(entry);
             }
         }
@@ -48,6 +54,8 @@ public:
                 entry.name = path.substr(folder.size() + 1);
                 entry.size = file.bytes.size();
                 entry.writeTime = file.writeTime;
+                entry.notLocal = notLocal.count(path) != 0;
+                entry.userProtected = userProtected.count(path) != 0;
                 entries.push_back(entry);
             }
         }
@@ -60,6 +68,7 @@ public:
             error = "The system cannot find the file specified";
             return false;
         }
+        EXPECT_EQ(notLocal.count(path), 0u) << "opened, and so fetched from the cloud";
         bytes = files_[path].bytes.substr(0, limit);
         return true;
     }
@@ -75,6 +84,7 @@ public:
             error = "Cannot create a file when that file already exists";
             return false;
         }
+        EXPECT_EQ(held, Parent(path)) << "written outside a hold";
         files_[path] = {bytes, ++clock_};
         return true;
     }
@@ -86,9 +96,19 @@ public:
             error = "Access is denied";
             return false;
         }
+        EXPECT_EQ(held, Parent(path)) << "removed outside a hold";
         files_.erase(path);
         return true;
     }
+
+    bool Hold(const std::wstring& folder, std::string&) override
+    {
+        EXPECT_EQ(held, L"") << "one folder at a time";
+        ++holds;
+        held = folder;
+        return true;
+    }
+    void Release() override { held.clear(); }
 
 private:
     static std::wstring Parent(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -207,7 +227,7 @@ TEST_F(Walk, TheUsersPageAndAnEditedPageOfOursAreKept)
     EXPECT_EQ(Run().kept, 1);
     EXPECT_EQ(files.Bytes(PageOfA), "<html>mine</html>");
 
-    files.Remove(PageOfA, ignored);
+    files.Erase(PageOfA);
     Run();
     std::string edited = files.Bytes(PageOfA) + "<!-- my note -->";
     files.File(PageOfA, edited);
@@ -245,22 +265,202 @@ TEST_F(Walk, APageOfOursGoesWithTheAudioOrWhenAskedAndItsCoverWithIt)
     EXPECT_EQ(files.Bytes(L"M:\\Music\\B\\index.html"), "<html>the user's</html>");
 
     Run();
-    files.Remove(L"M:\\Music\\A\\1.mp3", ignored);
-    files.Remove(L"M:\\Music\\A\\2.mp3", ignored);
+    files.Erase(L"M:\\Music\\A\\1.mp3");
+    files.Erase(L"M:\\Music\\A\\2.mp3");
     EXPECT_EQ(Run().removed, 1) << "a folder that lost its audio";
     EXPECT_FALSE(files.Has(PageOfA));
     EXPECT_FALSE(files.Has(L"M:\\Music\\A\\tessaline-cover.png"));
 }
 
-TEST_F(Walk, ACoverFileOfTheUsersIsNeverWrittenOver)
+TEST_F(Walk, APageWhoseOwnCoverWentIsMadeAgainWithIt)
 {
-    files.File(L"M:\\Music\\A\\tessaline-cover.png", "the user's own picture");
+    tags.cover = PngOfSize(96, 80);
+    ASSERT_EQ(Run().written, 1);
+    const std::wstring cover = L"M:\\Music\\A\\tessaline-cover.png";
+    files.Erase(cover);
+    EXPECT_EQ(Run().updated, 1) << "no longer up to date: it would show a broken image";
+    EXPECT_TRUE(files.Has(cover));
+    EXPECT_EQ(Run().upToDate, 1);
+}
+
+TEST_F(Walk, AMarkerThatNamesAFileOfTheUsersNeverRemovesIt)
+{
+    files.File(L"M:\\Music\\A\\Bonus_track.ogg", "audio");
+    tags.cover = PngOfSize(10, 10);
+    Run();
+    // Changed by hand, by a sync tool or by a damaged disk: the marker is outside the page's hash.
+    std::string page = files.Bytes(PageOfA);
+    page.replace(page.find("cover=tessaline-cover.png"), 25, "cover=Bonus_track.ogg");
+    files.File(PageOfA, page);
+    files.Touch(L"M:\\Music\\A\\1.mp3");
+    EXPECT_EQ(Run().kept, 1);
+    EXPECT_EQ(Run(false, true).kept, 1);
+    EXPECT_TRUE(files.Has(L"M:\\Music\\A\\Bonus_track.ogg"));
+    EXPECT_TRUE(files.Has(L"M:\\Music\\A\\tessaline-cover.png")) << "the page still shows it";
+    EXPECT_EQ(files.Bytes(PageOfA), page);
+}
+
+TEST_F(Walk, WhatAKilledRunLeftIsClearedByTheNextRunThatHoldsTheFolder)
+{
+    ASSERT_EQ(Run().written, 1);
+    const std::vector<std::wstring> leftovers = {
+        L"M:\\Music\\A\\index.html.tessaline-256.tmp", L"M:\\Music\\A\\tessaline-cover.jpg.tessaline-32.tmp",
+        L"M:\\Music\\A\\tessaline-cover.jpg",  // an orphan: no page refers to it
+    };
+    for (const std::wstring& leftover : leftovers) {
+        files.File(leftover, "");
+    }
+    files.File(L"M:\\Music\\A\\notes.tessaline-1.tmp", "the user's");
+    int holdsBefore = files.holds;
+    EXPECT_EQ(Run(true).upToDate, 1);
+    EXPECT_EQ(files.holds, holdsBefore) << "a dry run holds nothing";
+    for (const std::wstring& leftover : leftovers) {
+        EXPECT_TRUE(files.Has(leftover)) << "a dry run removes nothing";
+    }
+    WalkCounts counts = Run();
+    EXPECT_EQ(counts.upToDate, 1) << "none of them is the user's, nor an input";
+    EXPECT_EQ(counts.failed, 0);
+    for (const std::wstring& leftover : leftovers) {
+        EXPECT_FALSE(files.Has(leftover));
+    }
+    EXPECT_TRUE(files.Has(L"M:\\Music\\A\\notes.tessaline-1.tmp"));
+    holdsBefore = files.holds;
+    Run();
+    EXPECT_EQ(files.holds, holdsBefore) << "a folder that is up to date is never touched";
+}
+
+TEST_F(Walk, AnOwnCoverStaysWhileAnyPageRefersToIt)
+{
+    tags.cover = PngOfSize(10, 10);
+    Run();
+    const std::wstring cover = L"M:\\Music\\A\\tessaline-cover.png";
+    // The user's own page now, which still shows our cover: the cover is theirs to keep.
+    std::string edited = files.Bytes(PageOfA) + "<!-- my note -->";
+    files.File(PageOfA, edited);
+    EXPECT_EQ(Run(false, true).kept, 1);
+    EXPECT_TRUE(files.Has(cover));
+    files.File(PageOfA, "<html><img src=\"tessaline-cover.png\"></html>");
+    Run();
+    EXPECT_TRUE(files.Has(cover));
+    files.File(PageOfA, "<html>no picture</html>");
+    Run();
+    EXPECT_FALSE(files.Has(cover)) << "no page refers to it: a leftover of ours";
+    EXPECT_EQ(files.Bytes(PageOfA), "<html>no picture</html>");
+}
+
+TEST_F(Walk, AnOrphanOfTheToolsCoverNameIsReplacedNotTakenForTheUsers)
+{
+    files.File(L"M:\\Music\\A\\tessaline-cover.png", "left by a killed run");
     files.File(L"M:\\Music\\A\\scan1.png", "x");
     files.File(L"M:\\Music\\A\\scan2.png", "y");
     tags.cover = PngOfSize(10, 10);
     EXPECT_EQ(Run().written, 1);
-    EXPECT_EQ(files.Bytes(L"M:\\Music\\A\\tessaline-cover.png"), "the user's own picture");
-    EXPECT_EQ(files.Bytes(PageOfA).find("<img"), std::string::npos);
+    EXPECT_EQ(files.Bytes(L"M:\\Music\\A\\tessaline-cover.png"), tags.cover);
+    EXPECT_NE(files.Bytes(PageOfA).find("<img src=\"tessaline-cover.png\""), std::string::npos);
+}
+
+TEST_F(Walk, AFolderThatAnotherRunDoesMeanwhileIsUpToDateNotAFailure)
+{
+    // The other run holds the folder when this one asks, and writes the page and its cover before
+    // letting go: this run then finds it done.
+    class OtherRunFirst : public FakeFiles {
+    public:
+        bool Hold(const std::wstring& folder, std::string& error) override
+        {
+            if (folder == L"M:\\Music\\A" && !otherRunDone) {
+                otherRunDone = true;
+                Recorder others;
+                WalkCounts counts = WalkLibrary(L"M:\\Music", WalkOptions(), *this, *otherTags, others);
+                EXPECT_EQ(counts.written, 1);
+            }
+            return FakeFiles::Hold(folder, error);
+        }
+        bool otherRunDone = false;
+        TagReader* otherTags = nullptr;
+    } files;
+    files.Folder(L"M:\\Music");
+    files.Folder(L"M:\\Music\\A");
+    files.File(L"M:\\Music\\A\\1.mp3", "audio");
+    tags.cover = PngOfSize(10, 10);
+    files.otherTags = &tags;
+    Recorder events;
+    WalkCounts counts = WalkLibrary(L"M:\\Music", WalkOptions(), files, tags, events);
+    EXPECT_EQ(counts.upToDate, 1);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_TRUE(files.Has(L"M:\\Music\\A\\tessaline-cover.png")) << "the other run's cover stays";
+    EXPECT_NE(files.Bytes(PageOfA).find("tessaline-cover.png"), std::string::npos);
+}
+
+TEST_F(Walk, ACloudFolderIsWalkedAndNothingInItIsFetched)
+{
+    files.Folder(L"M:\\Music\\Cloud");
+    files.File(L"M:\\Music\\Cloud\\01 - Only Online.flac", "audio");
+    files.File(L"M:\\Music\\Cloud\\02 Here.mp3", "audio");
+    files.File(L"M:\\Music\\Cloud\\folder.jpg", PngOfSize(10, 10));
+    files.notLocal = {L"M:\\Music\\Cloud\\01 - Only Online.flac", L"M:\\Music\\Cloud\\folder.jpg"};
+    files.Folder(L"M:\\Music\\Synced");
+    files.File(L"M:\\Music\\Synced\\1.mp3", "audio");
+    files.File(L"M:\\Music\\Synced\\index.html", "<html>not here yet</html>");
+    files.notLocal.insert(L"M:\\Music\\Synced\\index.html");
+    int readsBefore = tags.reads;
+    WalkCounts counts = Run();
+    EXPECT_EQ(counts.written, 2);
+    EXPECT_EQ(counts.kept, 1) << "a page that opening would fetch is kept unopened";
+    EXPECT_EQ(tags.reads - readsBefore, 3) << "the file in the cloud is listed by its name, unread";
+    std::string page = files.Bytes(L"M:\\Music\\Cloud\\index.html");
+    EXPECT_NE(page.find("<td class=\"number\">1</td><td>Only Online</td>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+}
+
+TEST(Entries, WhatTheSystemListsOfAnEntry)
+{
+    // The attributes and reparse tags as FindFirstFileW gives them.
+    const struct {
+        const char* what;
+        uint32_t attributes, reparseTag;
+        bool folder, link, notLocal, userProtected;
+    } cases[] = {
+        {"a folder", 0x10, 0, true, false, false, false},
+        {"a OneDrive folder (a cloud reparse point)", 0x10 | 0x400, 0x9000601Au, true, false, false, false},
+        {"a junction", 0x10 | 0x400, 0xA0000003u, true, true, false, false},
+        {"a symbolic link to a folder", 0x10 | 0x400, 0xA000000Cu, true, true, false, false},
+        {"a deduplicated file", 0x20 | 0x400, 0x80000013u, false, false, false, false},
+        {"a file online only (recall on data access)", 0x20 | 0x400 | 0x400000, 0x9000001Au, false, false, true,
+         false},
+        {"a file online only (recall on open)", 0x20 | 0x40000, 0, false, false, true, false},
+        {"an offline file", 0x20 | 0x1000, 0, false, false, true, false},
+        {"a read-only file", 0x21, 0, false, false, false, true},
+        {"a hidden file", 0x22, 0, false, false, false, true},
+        {"a file", 0x20, 0, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        FolderEntry entry;
+        ClassifyEntry(c.attributes, c.reparseTag, entry);
+        EXPECT_EQ(entry.isFolder, c.folder) << c.what;
+        EXPECT_EQ(entry.isLink, c.link) << c.what;
+        EXPECT_EQ(entry.notLocal, c.notLocal) << c.what;
+        EXPECT_EQ(entry.userProtected, c.userProtected) << c.what;
+    }
+}
+
+TEST_F(Walk, APageTheUserMadeReadOnlyOrHiddenAndAFolderNamedIndexHtmlAreKept)
+{
+    ASSERT_EQ(Run().written, 1);
+    files.userProtected.insert(PageOfA);
+    files.File(L"M:\\Music\\A\\3.mp3", "audio");
+    std::string page = files.Bytes(PageOfA);
+    EXPECT_EQ(Run().kept, 1);
+    EXPECT_EQ(Run(false, true).kept, 1);
+    EXPECT_EQ(files.Bytes(PageOfA), page);
+
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    files.Folder(L"M:\\Music\\B\\index.html");
+    for (bool dryRun : {true, false, false}) {
+        WalkCounts counts = Run(dryRun);
+        EXPECT_EQ(counts.failed, 0) << dryRun;
+        EXPECT_EQ(recorder.done[L"M:\\Music\\B"], FolderAction::Keep) << dryRun;
+    }
 }
 
 TEST_F(Walk, LinksToFoldersTheRecycleBinAndSystemFoldersAreNotEntered)

@@ -172,9 +172,10 @@ TEST(Covers, ChosenByTheNamesThatPlayersUse)
         {{"scan1.png", "scan2.png"}, -1},
         {{"tessaline-cover.png"}, -1},  // the tool's own is never an input
         {{"tessaline-cover.png", "booklet.jpg"}, 1},
+        {{"Tessaline-Cover.JPG", "tessaline-cover.gif", "booklet.jpg"}, 2},  // nor any other of its names
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChooseCover(c.images, "tessaline-cover.png"), c.chosen) << c.images.front();
+        EXPECT_EQ(ChooseCover(c.images), c.chosen) << c.images.front();
     }
 }
 
@@ -224,6 +225,84 @@ TEST(Page, TheMarkerTellsOursUneditedEditedAndTheUsers)
     EXPECT_FALSE(ReadPage(noHash).ours);
 }
 
+namespace {
+
+// `page` (whose lines all end in CR LF) as an editor saves it: each line end as `lineEnd`, a byte
+// order mark first, blanks after each line, `end` after the last.
+std::string Resaved(const std::string& page, const std::string& lineEnd, bool byteOrderMark, bool trailingBlanks,
+                    const std::string& end)
+{
+    std::string saved = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    for (size_t at = 0, next; (next = page.find("\r\n", at)) != std::string::npos; at = next + 2) {
+        saved += page.substr(at, next - at) + (trailingBlanks ? " \t " : "") + lineEnd;
+    }
+    return saved + end;
+}
+
+}  // namespace
+
+TEST(Page, AnEditorsSaveOfAnUnchangedPageLeavesItUnedited)
+{
+    const std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.png", 0x77);
+    const struct {
+        const char* what;
+        std::string saved;
+        bool edited;
+    } cases[] = {
+        {"as written", page, false},
+        {"LF line ends", Resaved(page, "\n", false, false, ""), false},
+        {"CR line ends", Resaved(page, "\r", false, false, ""), false},
+        {"a byte order mark, as Notepad saves", Resaved(page, "\r\n", true, false, ""), false},
+        {"a final line end more", Resaved(page, "\n", false, false, "\n"), false},
+        {"blanks after each line", Resaved(page, "\r\n", false, true, ""), false},
+        {"all of these", Resaved(page, "\n", true, true, "\n\n"), false},
+        {"a title changed", Resaved(std::string(page).replace(page.find("One"), 3, "Uno"), "\n", false, false, ""), true},
+        {"a line joined to the next", std::string(page).replace(page.find("</table>") - 2, 2, ""), true},
+    };
+    for (const auto& c : cases) {
+        PageOnDisk read = ReadPage(c.saved);
+        EXPECT_TRUE(read.ours) << c.what;
+        EXPECT_EQ(read.edited, c.edited) << c.what;
+        EXPECT_EQ(read.marker.ownCover, "tessaline-cover.png") << c.what;
+    }
+}
+
+TEST(Page, APageOfTheFirstFormatIsOursWhereItsRawHashHolds)
+{
+    // As the first release wrote them: the hash over the bytes after the marker line as they are.
+    std::string page = PageText(SmallAlbum(), nullptr, "", 0x55);
+    size_t body = page.find("\r\n", page.find("\r\n") + 2) + 2;
+    Marker first;
+    first.version = 1;
+    first.fingerprint = 0x55;
+    first.hash = PageTextHash(page.substr(body), 1);
+    std::string old = page.substr(0, page.find("\r\n") + 2) + MarkerLine(first) + page.substr(body);
+    PageOnDisk read = ReadPage(old);
+    EXPECT_TRUE(read.ours);
+    EXPECT_FALSE(read.edited);
+    EXPECT_EQ(read.marker.version, 1);
+    FolderState state;
+    state.hasAudio = state.pageExists = true;
+    state.page = read;
+    state.fingerprint = 0x55;
+    EXPECT_EQ(static_cast<int>(DecideFolder(state, false)), static_cast<int>(FolderAction::Update))
+        << "made anew once in the new format";
+    std::string lf = Resaved(old, "\n", false, false, "");
+    EXPECT_TRUE(ReadPage(lf).edited) << "the first format's hash is over the raw bytes";
+}
+
+TEST(Page, AMarkerThatNamesAFileOfTheUsersAsItsCoverIsNotActedOn)
+{
+    for (const char* named : {"Bonus_track.ogg", "folder.jpg", "tessaline-cover.jpg.mp3", "..%5Cx.jpg"}) {
+        std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.jpg", 0x1);
+        page.replace(page.find("cover=tessaline-cover.jpg"), 25, std::string("cover=") + named);
+        PageOnDisk read = ReadPage(page);
+        EXPECT_TRUE(read.ours) << named;
+        EXPECT_TRUE(read.edited) << named << ": kept, as an edited page is";
+        EXPECT_EQ(read.marker.ownCover, "") << named;
+    }
+}
+
 TEST(Page, ACoverIsScaledToAtMost128PixelsWide)
 {
     CoverImage wide {"folder.jpg", 300, 200};
@@ -261,6 +340,8 @@ TEST(Decision, EveryStateOfAFolder)
         uint64_t fingerprint;
         bool removing;
         FolderAction action;
+        bool protectedByUser = false;
+        bool ownCoverMissing = false;
     } cases[] = {
         {"album, no page", true, false, none, 7, false, FolderAction::Write},
         {"album, the user's page", true, true, users, 7, false, FolderAction::Keep},
@@ -275,6 +356,11 @@ TEST(Decision, EveryStateOfAFolder)
         {"removing, the user's page", true, true, users, 7, true, FolderAction::Keep},
         {"removing, ours edited", true, true, edited, 7, true, FolderAction::Keep},
         {"removing, no page", true, false, none, 7, true, FolderAction::None},
+        {"album, ours, its own cover gone", true, true, ours, 7, false, FolderAction::Update, false, true},
+        {"album, ours, read-only or hidden", true, true, ours, 8, false, FolderAction::Keep, true},
+        {"removing ours, read-only or hidden", true, true, ours, 7, true, FolderAction::Keep, true},
+        {"no audio, ours, read-only or hidden", false, true, ours, 7, false, FolderAction::Keep, true},
+        {"album, a folder named index.html", true, true, none, 7, false, FolderAction::Keep},
     };
     for (const auto& c : cases) {
         FolderState state;
@@ -282,24 +368,32 @@ TEST(Decision, EveryStateOfAFolder)
         state.pageExists = c.exists;
         state.page = c.page;
         state.fingerprint = c.fingerprint;
+        state.pageProtected = c.protectedByUser;
+        state.ownCoverMissing = c.ownCoverMissing;
         EXPECT_EQ(static_cast<int>(DecideFolder(state, c.removing)), static_cast<int>(c.action)) << c.what;
     }
 }
 
-TEST(Decision, TheFingerprintFollowsNamesSizesAndTimes)
+TEST(Decision, TheFingerprintFollowsNamesSizesTimesAndTheFoldersNames)
 {
     std::vector<InputFile> inputs = {{"a.mp3", 10, 100}, {"b.mp3", 20, 200}};
-    uint64_t base = InputFingerprint(inputs);
-    EXPECT_EQ(InputFingerprint({inputs[1], inputs[0]}), base) << "in any order";
-    for (int change = 0; change < 3; ++change) {
+    uint64_t base = InputFingerprint(inputs, "New folder", "Music");
+    EXPECT_EQ(InputFingerprint({inputs[1], inputs[0]}, "New folder", "Music"), base) << "in any order";
+    for (int change = 0; change < 5; ++change) {
         std::vector<InputFile> changed = inputs;
+        std::string folder = "New folder", parent = "Music";
         if (change == 0) {
             changed[0].name = "c.mp3";
         } else if (change == 1) {
             changed[0].size = 11;
-        } else {
+        } else if (change == 2) {
             changed[0].writeTime = 101;
+        } else if (change == 3) {
+            folder = "Marla Venn - 99 Lanterns (1983)";
+        } else {
+            parent = "Marla Venn";
         }
-        EXPECT_NE(InputFingerprint(changed), base) << change;
+        EXPECT_NE(InputFingerprint(changed, folder, parent), base) << change;
     }
+    EXPECT_NE(InputFingerprint({}, "ab", "c"), InputFingerprint({}, "a", "bc")) << "the names stay apart";
 }

@@ -1,0 +1,100 @@
+#include "OwnFiles.h"
+
+#include <string.h>
+
+const char OwnPageName[] = "index.html";
+const char OwnLockName[] = "tessaline-pages.lock";
+
+namespace {
+
+const char OwnCoverStem[] = "tessaline-cover.";
+const char* const OwnCoverExtensions[] = {"jpg", "png", "gif", "bmp"};
+const char TemporaryInfix[] = ".tessaline-";
+const char TemporaryExtension[] = ".tmp";
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+bool IsOwnCoverName(const std::string& name)
+{
+    const std::string lower = Lower(name);
+    const size_t stemLength = sizeof OwnCoverStem - 1;
+    if (lower.compare(0, stemLength, OwnCoverStem) != 0) {
+        return false;
+    }
+    for (const char* extension : OwnCoverExtensions) {
+        if (lower.compare(stemLength, std::string::npos, extension) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string OwnCoverName(const std::string& imageBytes)
+{
+    const char* extension = "jpg";
+    if (imageBytes.compare(0, 8, "\x89PNG\r\n\x1A\n", 8) == 0) {
+        extension = "png";
+    } else if (imageBytes.compare(0, 3, "GIF") == 0) {
+        extension = "gif";
+    } else if (imageBytes.compare(0, 2, "BM") == 0) {
+        extension = "bmp";
+    }
+    return std::string(OwnCoverStem) + extension;
+}
+
+std::string OwnTemporarySuffix(uint32_t processId)
+{
+    return TemporaryInfix + std::to_string(processId) + TemporaryExtension;
+}
+
+bool IsOwnTemporaryName(const std::string& name)
+{
+    const std::string lower = Lower(name);
+    const size_t extensionLength = sizeof TemporaryExtension - 1;
+    if (lower.size() <= extensionLength ||
+        lower.compare(lower.size() - extensionLength, extensionLength, TemporaryExtension) != 0) {
+        return false;
+    }
+    const std::string withoutExtension = lower.substr(0, lower.size() - extensionLength);
+    const size_t infix = withoutExtension.rfind(TemporaryInfix);
+    if (infix == std::string::npos) {
+        return false;
+    }
+    const std::string digits = withoutExtension.substr(infix + sizeof TemporaryInfix - 1);
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const std::string target = withoutExtension.substr(0, infix);
+    return target == OwnPageName || IsOwnCoverName(target);
+}
+
+bool PageRefersTo(const std::string& pageBytes, const std::string& fileName)
+{
+    // Our names are ASCII, so a search in lower case finds them however a page spells them; a
+    // longer name that holds ours only keeps a file that could have gone.
+    return !fileName.empty() && Lower(pageBytes).find(Lower(fileName)) != std::string::npos;
+}
+
+std::vector<std::string> OwnFilesToRemove(const std::vector<std::string>& names, PageKnown page,
+                                          const std::string& pageBytes)
+{
+    std::vector<std::string> going;
+    for (const std::string& name : names) {
+        bool unusedCover =
+            IsOwnCoverName(name) && (page == PageKnown::None || (page == PageKnown::Read && !PageRefersTo(pageBytes, name)));
+        if (IsOwnTemporaryName(name) || unusedCover) {
+            going.push_back(name);
+        }
+    }
+    return going;
+}

@@ -1,0 +1,93 @@
+// The page maker's own files: which names are its own, and which of a folder's files a run removes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OwnFiles.h"
+
+TEST(OwnFiles, TheNamesThatOnlyTheToolUses)
+{
+    const struct {
+        const char* name;
+        bool cover, temporary;
+    } cases[] = {
+        {"tessaline-cover.jpg", true, false},
+        {"Tessaline-Cover.PNG", true, false},  // Windows names ignore case
+        {"tessaline-cover.gif", true, false},
+        {"tessaline-cover.bmp", true, false},
+        {"tessaline-cover.jpeg", false, false},  // a name that the tool never gives
+        {"tessaline-cover.jpg.mp3", false, false},
+        {"my tessaline-cover.jpg", false, false},
+        {"tessaline-cover.", false, false},
+        {"Bonus_track.ogg", false, false},
+        {"folder.jpg", false, false},
+        {"index.html.tessaline-256.tmp", false, true},
+        {"INDEX.HTML.tessaline-4294967295.TMP", false, true},
+        {"tessaline-cover.jpg.tessaline-32.tmp", false, true},
+        {"tessaline-cover.png.tessaline-1.tmp", false, true},
+        {"index.html.tessaline-.tmp", false, false},  // no process id
+        {"index.html.tessaline-12a.tmp", false, false},
+        {"index.html.tessaline-12345678901.tmp", false, false},  // more than a process id holds
+        {"song.mp3.tessaline-12.tmp", false, false},  // the tool never writes over a song
+        {"index.htm.tessaline-12.tmp", false, false},
+        {"notes.tessaline-12.tmp", false, false},
+        {"index.html.tessaline-12.tmp.txt", false, false},
+        {"tessaline-pages.lock", false, false},  // the hold's lock goes by its own rules
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsOwnCoverName(c.name), c.cover) << c.name;
+        EXPECT_EQ(IsOwnTemporaryName(c.name), c.temporary) << c.name;
+    }
+    EXPECT_EQ("index.html" + OwnTemporarySuffix(256), "index.html.tessaline-256.tmp");
+    EXPECT_TRUE(IsOwnTemporaryName(std::string(OwnPageName) + OwnTemporarySuffix(4294967295u)));
+    EXPECT_TRUE(IsOwnCoverName(OwnCoverName(std::string("\x89PNG\r\n\x1A\n", 8))));
+    EXPECT_EQ(OwnCoverName(std::string("\x89PNG\r\n\x1A\n", 8)), "tessaline-cover.png");
+    EXPECT_EQ(OwnCoverName("GIF89a"), "tessaline-cover.gif");
+    EXPECT_EQ(OwnCoverName("BM...."), "tessaline-cover.bmp");
+    EXPECT_EQ(OwnCoverName("\xFF\xD8\xFF"), "tessaline-cover.jpg");
+}
+
+TEST(OwnFiles, WhatARunRemovesFromAFolder)
+{
+    const std::string refersToJpg = "<p class=\"cover\"><img src=\"tessaline-cover.jpg\" width=\"1\" height=\"1\">";
+    const std::vector<std::string> folder = {"01 Song.mp3",
+                                             "Bonus_track.ogg",
+                                             "folder.jpg",
+                                             "tessaline-cover.jpg",
+                                             "tessaline-cover.png",
+                                             "index.html.tessaline-256.tmp",
+                                             "tessaline-cover.jpg.tessaline-32.tmp",
+                                             "notes.txt"};
+    const std::vector<std::string> leftovers = {"index.html.tessaline-256.tmp", "tessaline-cover.jpg.tessaline-32.tmp"};
+    auto with = [](std::vector<std::string> names, std::vector<std::string> more) {
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    const struct {
+        const char* what;
+        PageKnown page;
+        std::string pageBytes;
+        std::vector<std::string> going;
+    } cases[] = {
+        {"no page: every own cover and temporary goes", PageKnown::None, "",
+         with(leftovers, {"tessaline-cover.jpg", "tessaline-cover.png"})},
+        {"a page that shows one cover keeps that one", PageKnown::Read, refersToJpg,
+         with(leftovers, {"tessaline-cover.png"})},
+        {"a page that names it in another case keeps it too", PageKnown::Read, "<img src=\"TESSALINE-COVER.PNG\">",
+         with(leftovers, {"tessaline-cover.jpg"})},
+        {"a page that shows none", PageKnown::Read, "<html>mine</html>",
+         with(leftovers, {"tessaline-cover.jpg", "tessaline-cover.png"})},
+        {"a page that was not read keeps every cover", PageKnown::Unread, "", leftovers},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> going = OwnFilesToRemove(folder, c.page, c.pageBytes);
+        std::sort(going.begin(), going.end());
+        std::vector<std::string> expected = c.going;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(going, expected) << c.what;
+    }
+    EXPECT_TRUE(OwnFilesToRemove({"01 Song.mp3", "cover.jpg", "index.html"}, PageKnown::None, "").empty())
+        << "nothing of the user's, whatever the page";
+}
