@@ -90,8 +90,8 @@ std::vector<std::string> OwnFilesToRemove(const std::vector<std::string>& names,
 {
     std::vector<std::string> going;
     for (const std::string& name : names) {
-        bool unusedCover =
-            IsOwnCoverName(name) && (page == PageKnown::None || (page == PageKnown::Read && !PageRefersTo(pageBytes, name)));
+        bool unusedCover = IsOwnCoverName(name) &&
+            (page == PageKnown::None || (page == PageKnown::Read && !PageRefersTo(pageBytes, name)));
         if (IsOwnTemporaryName(name) || unusedCover) {
             going.push_back(name);
         }

@@ -492,7 +492,8 @@ uint64_t PageTextHash(const std::string& text, int version)
         }
         normal.append(text, at, last - at);
         normal += '\n';
-        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
+                                                                                                      : end + 1;
     }
     while (normal.size() >= 2 && normal[normal.size() - 1] == '\n' && normal[normal.size() - 2] == '\n') {
         normal.pop_back();

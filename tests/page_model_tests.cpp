@@ -256,7 +256,8 @@ TEST(Page, AnEditorsSaveOfAnUnchangedPageLeavesItUnedited)
         {"a final line end more", Resaved(page, "\n", false, false, "\n"), false},
         {"blanks after each line", Resaved(page, "\r\n", false, true, ""), false},
         {"all of these", Resaved(page, "\n", true, true, "\n\n"), false},
-        {"a title changed", Resaved(std::string(page).replace(page.find("One"), 3, "Uno"), "\n", false, false, ""), true},
+        {"a title changed", Resaved(std::string(page).replace(page.find("One"), 3, "Uno"), "\n", false, false, ""),
+         true},
         {"a line joined to the next", std::string(page).replace(page.find("</table>") - 2, 2, ""), true},
     };
     for (const auto& c : cases) {

@@ -2,8 +2,10 @@
 // made with ffmpeg, in every format that it reads, then the stand-in player on the pages it made.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,10 +66,7 @@ protected:
         run.errors = ReadFileUtf8(errors).value_or("");
         return run;
     }
-    PagesRun PagesOnLibrary(const std::string& options = "")
-    {
-        return Pages(options + "\"" + library.substr(0, library.size() - 1) + "\"");
-    }
+    PagesRun PagesOnLibrary(const std::string& options = "") { return Pages(ArgumentsOn(options, library)); }
 
     std::string Page(const std::string& folder) const
     {
@@ -93,6 +92,58 @@ protected:
             pages[folder] = {Page(folder), time};
         }
         return pages;
+    }
+
+    // The names of the files in `folder`, in UTF-8.
+    static std::vector<std::string> FilesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                names.push_back(Narrow(name, CP_UTF8));
+            }
+        });
+        return names;
+    }
+
+    // A library of `count` album folders beside the fixtures, each a copy of the one whose cover
+    // is embedded in its files, so that every page comes with a cover file of the tool's own.
+    std::string ManyAlbums(int count)
+    {
+        const std::string many = root + "Many\\";
+        CreateDirectoryW(Widen(many, CP_UTF8).c_str(), nullptr);
+        for (int album = 1; album <= count; ++album) {
+            CopyTree(Widen(library + "Embedded Cover\\", CP_UTF8),
+                     Widen(many + "Album " + std::to_string(album) + "\\", CP_UTF8));
+        }
+        return many;
+    }
+
+    // The page maker's command line for `folder` (given with its trailing backslash).
+    static std::string CommandOn(const std::string& options, const std::string& folder)
+    {
+        return "\"" + PageMaker + "\" " + ArgumentsOn(options, folder);
+    }
+    static std::string ArgumentsOn(const std::string& options, const std::string& folder)
+    {
+        return options + "\"" + folder.substr(0, folder.size() - 1) + "\"";
+    }
+
+    // Every album folder below `many` holds a page of ours whose cover is there, and nothing of
+    // the tool's besides.
+    void ExpectWholePagesWithTheirCovers(const std::string& many, int count)
+    {
+        for (int album = 1; album <= count; ++album) {
+            const std::string folder = many + "Album " + std::to_string(album) + "\\";
+            std::string page = ReadFileUtf8(folder + "index.html").value_or("");
+            EXPECT_NE(page.find("<img src=\"tessaline-cover.png\""), std::string::npos) << folder;
+            EXPECT_EQ(ReadFileUtf8(folder + "tessaline-cover.png").value_or("").compare(0, 4, "\x89PNG"), 0)
+                << folder << ": a page without its cover";
+            std::vector<std::string> names = FilesIn(folder);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string> {"1.mp3", "2.mp3", "index.html", "tessaline-cover.png"}))
+                << folder;
+        }
     }
 
     static const std::vector<const char*> AlbumFolders;
@@ -288,4 +339,175 @@ TEST_F(Library, TheStandInPlayerShowsThePagesMade)
     std::string played = ReadFileUtf8(log).value_or("");
     EXPECT_NE(played.find("page exists Big Album (Disc 1)"), std::string::npos) << played;
     EXPECT_NE(played.find("page exists Big Album (Disc 2)"), std::string::npos) << played;
+}
+
+TEST_F(Library, AnOwnCoverThatWentIsMadeAgain)
+{
+    ASSERT_EQ(PagesOnLibrary().status, 0u);
+    const std::string cover = library + "Embedded Cover\\tessaline-cover.png";
+    ASSERT_TRUE(DeleteFileW(Widen(cover, CP_UTF8).c_str()));
+    PagesRun run = PagesOnLibrary();
+    EXPECT_NE(run.out.find("0 written, 1 updated, 12 up to date"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileUtf8(cover).value_or("").compare(0, 4, "\x89PNG"), 0);
+}
+
+TEST_F(Library, TwoRunsAtOnceLeaveEveryPageWholeWithItsCover)
+{
+    const int count = 150;
+    const std::string many = ManyAlbums(count);
+    PagesRun runs[2];
+    std::vector<std::thread> started;
+    for (int at = 0; at < 2; ++at) {
+        started.emplace_back([&, at] {
+            const std::string out = root + "both-out-" + std::to_string(at) + ".txt";
+            const std::string errors = root + "both-errors-" + std::to_string(at) + ".txt";
+            runs[at].status = RunChild(CommandOn("", many), out, errors, nullptr, 300000);
+            runs[at].out = ReadFileUtf8(out).value_or("");
+            runs[at].errors = ReadFileUtf8(errors).value_or("");
+        });
+    }
+    for (std::thread& run : started) {
+        run.join();
+    }
+    int written = 0;
+    for (const PagesRun& run : runs) {
+        EXPECT_EQ(run.status, 0u) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_NE(run.out.find(" 0 failed"), std::string::npos) << run.out;
+        written += atoi(run.out.c_str());
+    }
+    EXPECT_EQ(written, count) << "each folder written once, by one run or the other:\n" << runs[0].out << runs[1].out;
+    ExpectWholePagesWithTheirCovers(many, count);
+    PagesRun third = Pages(ArgumentsOn("", many));
+    EXPECT_NE(third.out.find("0 written, 0 updated, " + std::to_string(count) + " up to date"), std::string::npos)
+        << third.out;
+}
+
+TEST_F(Library, WhatAKilledRunLeftTheNextRunClearsButADryRunDoesNot)
+{
+    ASSERT_EQ(PagesOnLibrary().status, 0u);
+    // What runs killed in the middle of a write leave, whatever their process ids were.
+    const std::vector<std::string> leftovers = {"Various\\index.html.tessaline-256.tmp",
+                                                "Various\\tessaline-cover.jpg.tessaline-32.tmp",
+                                                "Various\\tessaline-cover.jpg", "Untagged\\index.html.tessaline-9.tmp"};
+    for (const std::string& leftover : leftovers) {
+        ASSERT_TRUE(WriteFileUtf8(library + leftover, ""));
+    }
+    PagesRun dry = PagesOnLibrary("--dry-run ");
+    EXPECT_NE(dry.out.find("0 written, 0 updated, 13 up to date"), std::string::npos) << dry.out;
+    for (const std::string& leftover : leftovers) {
+        EXPECT_TRUE(ReadFileUtf8(library + leftover)) << leftover << ": a dry run removes nothing";
+    }
+    PagesRun run = PagesOnLibrary();
+    EXPECT_EQ(run.status, 0u) << run.errors;
+    EXPECT_NE(run.out.find("0 written, 0 updated, 13 up to date, 0 kept, 0 removed, 0 failed"), std::string::npos)
+        << run.out;
+    for (const std::string& leftover : leftovers) {
+        EXPECT_FALSE(ReadFileUtf8(library + leftover)) << leftover;
+    }
+
+    // And a run killed for real, after it has begun to write: --remove then leaves the folders as
+    // they were before any run.
+    const std::string many = ManyAlbums(60);
+    PROCESS_INFORMATION process;
+    const std::string out = root + "killed-out.txt";
+    ASSERT_TRUE(StartChild(CommandOn("--verbose ", many), out, root + "killed-errors.txt", nullptr, 0, process));
+    for (int waited = 0; waited < 30000 && ReadFileUtf8(out).value_or("").size() < 200; waited += 5) {
+        Sleep(5);
+    }
+    TerminateProcess(process.hProcess, 9);
+    WaitForChild(process, 10000);
+    PagesRun removed = Pages(ArgumentsOn("--remove ", many));
+    EXPECT_EQ(removed.status, 0u) << removed.errors;
+    for (int album = 1; album <= 60; ++album) {
+        std::vector<std::string> names = FilesIn(many + "Album " + std::to_string(album) + "\\");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> {"1.mp3", "2.mp3"})) << album;
+    }
+}
+
+TEST_F(Library, AnEditorsSaveStaysOursAndARenamedFolderIsFollowed)
+{
+    ASSERT_EQ(PagesOnLibrary().status, 0u);
+    // Saved unchanged by an editor that writes LF line ends, a byte order mark and a last line end.
+    std::string page = Page("Various"), saved = "\xEF\xBB\xBF";
+    for (char c : page) {
+        if (c != '\r') {
+            saved += c;
+        }
+    }
+    ASSERT_TRUE(WriteFileUtf8(library + "Various\\index.html", saved + "\n"));
+    CopyFileW(Widen(library + "Various\\1.mp3", CP_UTF8).c_str(), Widen(library + "Various\\4.mp3", CP_UTF8).c_str(),
+              FALSE);
+    const std::string renamed = "Marla Venn - 99 Lanterns (1983)";
+    ASSERT_TRUE(MoveFileW(Widen(library + "Untagged", CP_UTF8).c_str(), Widen(library + renamed, CP_UTF8).c_str()));
+    PagesRun run = PagesOnLibrary("--verbose ");
+    EXPECT_NE(run.out.find("updated  " + library + "Various"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("updated  " + library + renamed), std::string::npos) << run.out;
+    EXPECT_NE(Page("Various").find("4 tracks"), std::string::npos);
+    EXPECT_NE(Page(renamed).find("<title>" + renamed + "</title>"), std::string::npos) << Page(renamed);
+}
+
+TEST_F(Library, APageMadeReadOnlyAndAFolderNamedIndexHtmlAreKept)
+{
+    ASSERT_EQ(PagesOnLibrary().status, 0u);
+    const std::wstring page = Widen(library + "Various\\index.html", CP_UTF8);
+    ASSERT_TRUE(SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string before = Page("Various");
+    CopyFileW(Widen(library + "Various\\1.mp3", CP_UTF8).c_str(), Widen(library + "Various\\4.mp3", CP_UTF8).c_str(),
+              FALSE);
+    ASSERT_TRUE(DeleteFileW(Widen(library + "Hostile\\index.html", CP_UTF8).c_str()));
+    ASSERT_TRUE(CreateDirectoryW(Widen(library + "Hostile\\index.html", CP_UTF8).c_str(), nullptr));
+    for (const char* options : {"--dry-run ", "", "--remove "}) {
+        PagesRun run = PagesOnLibrary(std::string(options) + "--verbose ");
+        EXPECT_EQ(run.status, 0u) << options << run.errors;
+        EXPECT_NE(run.out.find("kept  " + library + "Various\n"), std::string::npos) << options << run.out;
+        EXPECT_NE(run.out.find("kept  " + library + "Hostile\n"), std::string::npos) << options << run.out;
+    }
+    EXPECT_EQ(Page("Various"), before);
+    EXPECT_NE(GetFileAttributesW(page.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "the user's decision stands";
+    SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
+{
+    const int count = 200;
+    const std::string many = ManyAlbums(count);
+    for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+        SCOPED_TRACE(event == CTRL_C_EVENT ? "Ctrl+C" : "Ctrl+Break");
+        PagesRun remove = Pages(ArgumentsOn("--remove ", many));
+        ASSERT_EQ(remove.status, 0u) << remove.errors;
+        PROCESS_INFORMATION process;
+        const std::string out = root + "break-out-" + std::to_string(event) + ".txt";
+        const std::string errors = root + "break-errors-" + std::to_string(event) + ".txt";
+        ASSERT_TRUE(StartChild(CommandOn("--verbose ", many), out, errors, nullptr, 0, process));
+        for (int waited = 0; waited < 30000 && ReadFileUtf8(out).value_or("").size() < 200; waited += 5) {
+            Sleep(5);
+        }
+        // As the system delivers a console's break: a new thread of the process runs the system's
+        // dispatcher, which calls the handlers that the process set.
+        auto dispatcher = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
+        ASSERT_NE(dispatcher, nullptr);
+        HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, dispatcher,
+                                           reinterpret_cast<void*>(static_cast<uintptr_t>(event)), 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        CloseHandle(thread);
+        DWORD status = WaitForChild(process, 60000);
+        std::string said = ReadFileUtf8(out).value_or("");
+        EXPECT_EQ(status, 1u) << said;
+        EXPECT_NE(said.find(" failed\n"), std::string::npos) << "the summary so far:\n" << said;
+        EXPECT_EQ(said.find(" " + std::to_string(count) + " written"), std::string::npos) << said;
+        EXPECT_NE(ReadFileUtf8(errors).value_or("").find("stopped before the end"), std::string::npos);
+        // Every folder that it did is whole, and none holds anything of a write cut short.
+        for (int album = 1; album <= count; ++album) {
+            const std::string folder = many + "Album " + std::to_string(album) + "\\";
+            std::vector<std::string> names = FilesIn(folder);
+            std::sort(names.begin(), names.end());
+            if (names.size() > 2) {
+                EXPECT_EQ(names, (std::vector<std::string> {"1.mp3", "2.mp3", "index.html", "tessaline-cover.png"}))
+                    << folder;
+            }
+        }
+    }
 }

@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
 
-DWORD RunChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
-               const char* desktop, DWORD timeoutMs)
+bool StartChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
+                const char* desktop, DWORD creationFlags, PROCESS_INFORMATION& process)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -14,15 +14,17 @@ DWORD RunChild(const std::string& commandLine, const std::string& outPath, const
     startup.hStdOutput = out;
     startup.hStdError = err;
     startup.lpDesktop = desktop != nullptr ? &desktopName[0] : nullptr;
-    PROCESS_INFORMATION process = {};
+    process = {};
     std::string command = commandLine;
-    BOOL started =
-        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr,
+                                  &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
-    if (!started) {
-        return ChildDidNotEnd;
-    }
+    return started != FALSE;
+}
+
+DWORD WaitForChild(PROCESS_INFORMATION& process, DWORD timeoutMs)
+{
     DWORD status = ChildDidNotEnd;
     if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &status);
@@ -32,7 +34,18 @@ DWORD RunChild(const std::string& commandLine, const std::string& outPath, const
     }
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    process = {};
     return status;
+}
+
+DWORD RunChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
+               const char* desktop, DWORD timeoutMs)
+{
+    PROCESS_INFORMATION process;
+    if (!StartChild(commandLine, outPath, errPath, desktop, 0, process)) {
+        return ChildDidNotEnd;
+    }
+    return WaitForChild(process, timeoutMs);
 }
 
 BackgroundChild::BackgroundChild(const std::string& commandLine, const char* desktop)

@@ -13,6 +13,13 @@ const DWORD ChildDidNotEnd = 0xFFFFFFFF;
 DWORD RunChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
                const char* desktop, DWORD timeoutMs);
 
+// Starts `commandLine` as RunChild does, and returns at once: the caller waits for it with
+// WaitForChild, and may end it before.
+bool StartChild(const std::string& commandLine, const std::string& outPath, const std::string& errPath,
+                const char* desktop, DWORD creationFlags, PROCESS_INFORMATION& process);
+// Its exit status, as RunChild gives it; the handles are closed.
+DWORD WaitForChild(PROCESS_INFORMATION& process, DWORD timeoutMs);
+
 // A program that runs beside the test, started on `desktop`, with no standard handles; it is ended
 // when this goes away.
 class BackgroundChild {
