@@ -107,6 +107,15 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
     return files;
 }
 
+std::vector<std::string> OwnNames(const FolderFiles& found)
+{
+    std::vector<std::string> names;
+    for (const FolderFile& own : found.ownFiles) {
+        names.push_back(own.name);
+    }
+    return names;
+}
+
 // What one look at a folder tells: its files, its page, and what to do there.
 struct FolderLook {
     FolderFiles found;
@@ -191,11 +200,7 @@ bool FolderWork::Act(const FolderLook& look, FolderAction& action, std::string& 
     }
     const bool changesPage =
         action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::Remove;
-    std::vector<std::string> names;
-    for (const FolderFile& own : look.found.ownFiles) {
-        names.push_back(own.name);
-    }
-    if (!changesPage && OwnFilesToRemove(names, look.page, look.pageBytes).empty()) {
+    if (!changesPage && OwnFilesToRemove(OwnNames(look.found), look.page, look.pageBytes).empty()) {
         return true;  // nothing to do here, and so no hold: the folder stays as it is, time and all
     }
     if (!files_.Hold(folder_, error)) {
@@ -238,11 +243,7 @@ bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
 
 void FolderWork::RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes)
 {
-    std::vector<std::string> names;
-    for (const FolderFile& own : found.ownFiles) {
-        names.push_back(own.name);
-    }
-    for (const std::string& name : OwnFilesToRemove(names, page, pageBytes)) {
+    for (const std::string& name : OwnFilesToRemove(OwnNames(found), page, pageBytes)) {
         for (const FolderFile& own : found.ownFiles) {
             if (own.name == name) {
                 // One that cannot go now goes at a later run: the page is whole either way.

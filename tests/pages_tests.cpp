@@ -94,7 +94,7 @@ protected:
         return pages;
     }
 
-    // The names of the files in `folder`, in UTF-8.
+    // The names of the files in `folder`, in UTF-8, in order.
     static std::vector<std::string> FilesIn(const std::string& folder)
     {
         std::vector<std::string> names;
@@ -103,6 +103,7 @@ protected:
                 names.push_back(Narrow(name, CP_UTF8));
             }
         });
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -140,7 +141,6 @@ protected:
             EXPECT_EQ(ReadFileUtf8(folder + "tessaline-cover.png").value_or("").compare(0, 4, "\x89PNG"), 0)
                 << folder << ": a page without its cover";
             std::vector<std::string> names = FilesIn(folder);
-            std::sort(names.begin(), names.end());
             EXPECT_EQ(names, (std::vector<std::string> {"1.mp3", "2.mp3", "index.html", "tessaline-cover.png"}))
                 << folder;
         }
@@ -421,7 +421,6 @@ TEST_F(Library, WhatAKilledRunLeftTheNextRunClearsButADryRunDoesNot)
     EXPECT_EQ(removed.status, 0u) << removed.errors;
     for (int album = 1; album <= 60; ++album) {
         std::vector<std::string> names = FilesIn(many + "Album " + std::to_string(album) + "\\");
-        std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string> {"1.mp3", "2.mp3"})) << album;
     }
 }
@@ -503,7 +502,6 @@ TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
         for (int album = 1; album <= count; ++album) {
             const std::string folder = many + "Album " + std::to_string(album) + "\\";
             std::vector<std::string> names = FilesIn(folder);
-            std::sort(names.begin(), names.end());
             if (names.size() > 2) {
                 EXPECT_EQ(names, (std::vector<std::string> {"1.mp3", "2.mp3", "index.html", "tessaline-cover.png"}))
                     << folder;
