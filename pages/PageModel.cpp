@@ -2,6 +2,7 @@
 
 #include "OwnFiles.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -197,7 +198,14 @@ std::string CleanTagText(const std::string& text, size_t maxCharacters)
         }
         uint32_t code = 0;
         size_t length = DecodeUtf8(text, at, code);
-        if (length == 0) {
+        if (code == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            ++at;  // a line end of two characters is one space
+            continue;
+        }
+        if (length == 1 && (code == '\t' || code == '\n' || code == '\r')) {
+            clean += ' ';
+            at += 1;
+        } else if (length == 0) {
             clean += ReplacementCharacter;
             ++at;
         } else if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
@@ -329,32 +337,79 @@ int DiscOfFolderName(const std::string& folderName)
     return 0;
 }
 
-void FactsFromFileName(const std::string& fileName, std::string& title, int& track)
+namespace {
+
+// The length of the separator between a leading number and the title at `at` of a file's name
+// ("01 - ", "01. ", "01- ", "01 ", "01.", "01-", "01_"), 0 where there is none.
+size_t SeparatorLength(const std::string& name, size_t at)
+{
+    if (name.compare(at, 3, " - ") == 0) {
+        return 3;
+    }
+    if (name.compare(at, 2, ". ") == 0 || name.compare(at, 2, "- ") == 0) {
+        return 2;
+    }
+    return at < name.size() && strchr(" .-_", name[at]) != nullptr && name[at] != '\0' ? 1 : 0;
+}
+
+size_t DigitsAt(const std::string& name, size_t at)
+{
+    size_t end = at;
+    while (end < name.size() && IsAsciiDigit(name[end])) {
+        ++end;
+    }
+    return end - at;
+}
+
+// The value that more than half of `values` carry, counting `carriers` as the whole; "" where
+// none does.
+std::string MajorityOf(const std::vector<std::string>& values, size_t carriers)
+{
+    std::map<std::string, size_t> counts;
+    for (const std::string& value : values) {
+        if (!value.empty() && ++counts[value] * 2 > carriers) {
+            return value;
+        }
+    }
+    return "";
+}
+
+size_t Carriers(const std::vector<std::string>& values)
+{
+    return static_cast<size_t>(
+        std::count_if(values.begin(), values.end(), [](const std::string& value) { return !value.empty(); }));
+}
+
+}  // namespace
+
+void FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc)
 {
     size_t dot = fileName.find_last_of('.');
     std::string name = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
-    track = 0;
-    size_t digits = 0;
-    while (digits < name.size() && digits < 4 && IsAsciiDigit(name[digits])) {
-        ++digits;
-    }
-    if (digits > 0 && digits < name.size()) {
-        size_t rest = digits;
-        if (name.compare(rest, 3, " - ") == 0) {
-            rest += 3;
-        } else if (name.compare(rest, 2, ". ") == 0 || name.compare(rest, 2, "- ") == 0) {
-            rest += 2;
-        } else if (name[rest] == ' ' || name[rest] == '.' || name[rest] == '-' || name[rest] == '_') {
-            rest += 1;
-        } else {
-            rest = 0;
-        }
-        if (rest > 0 && rest < name.size()) {
-            track = atoi(name.substr(0, digits).c_str());
-            name = name.substr(rest);
-        }
-    }
+    track = disc = 0;
     title = name;
+    // A number of four digits or more is a year or a name ("1999", "2047 - Tessel Road"), no track.
+    size_t digits = DigitsAt(name, 0);
+    if (digits == 0 || digits > 3) {
+        return;
+    }
+    // "1-01 First": a disc, a dash, and its track in two or three digits.
+    if (digits <= 2 && digits < name.size() && name[digits] == '-') {
+        size_t trackDigits = DigitsAt(name, digits + 1);
+        size_t end = digits + 1 + trackDigits;
+        size_t separator = SeparatorLength(name, end);
+        if (trackDigits >= 2 && trackDigits <= 3 && separator > 0 && end + separator < name.size()) {
+            disc = atoi(name.substr(0, digits).c_str());
+            track = atoi(name.substr(digits + 1, trackDigits).c_str());
+            title = name.substr(end + separator);
+            return;
+        }
+    }
+    size_t separator = SeparatorLength(name, digits);
+    if (separator > 0 && digits + separator < name.size()) {
+        track = atoi(name.substr(0, digits).c_str());
+        title = name.substr(digits + separator);
+    }
 }
 
 AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
@@ -364,10 +419,14 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
             *text = Trimmed(CleanTagText(*text, TagTextCharacters));
         }
         if (track.title.empty()) {
-            int numberFromName = 0;
-            FactsFromFileName(CleanTagText(track.fileName, TagTextCharacters), track.title, numberFromName);
+            int numberFromName = 0, discFromName = 0;
+            FactsFromFileName(CleanTagText(track.fileName, TagTextCharacters), track.title, numberFromName,
+                              discFromName);
             if (track.track == 0) {
                 track.track = numberFromName;
+            }
+            if (track.disc == 0) {
+                track.disc = discFromName;
             }
         }
     }
@@ -385,23 +444,20 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         genres.push_back(track.genre);
     }
     int folderDisc = DiscOfFolderName(folderName);
-    album.title = MostCommon(titles);
+    // A folder of singles from several albums is titled after the folder, not after one of them.
+    album.title = MajorityOf(titles, Carriers(titles));
     if (album.title.empty()) {
         album.title = CleanTagText(folderDisc > 0 && !parentName.empty() ? parentName : folderName, TagTextCharacters);
     }
-    std::vector<std::string> distinctArtists;
-    for (const std::string& artist : artists) {
-        if (!artist.empty() &&
-            std::find(distinctArtists.begin(), distinctArtists.end(), artist) == distinctArtists.end()) {
-            distinctArtists.push_back(artist);
-        }
-    }
-    album.tracksDifferInArtist = distinctArtists.size() > 1;
-    album.artist = MostCommon(albumArtists);
+    // An album artist names the album where most of its tracks carry it: one track's tag does not
+    // name a compilation. Else the artist that most tracks with an artist share, else "Various
+    // Artists"; each row whose artist differs shows its own.
+    album.artist = MajorityOf(albumArtists, tracks.size());
     if (album.artist.empty()) {
-        album.artist = distinctArtists.size() == 1 ? distinctArtists[0]
-            : distinctArtists.empty()              ? std::string()
-                                                   : std::string("Various Artists");
+        album.artist = MajorityOf(artists, Carriers(artists));
+    }
+    if (album.artist.empty() && Carriers(artists) > 0) {
+        album.artist = "Various Artists";
     }
     std::string year = MostCommon(years);
     album.year = year.empty() ? 0 : atoi(year.c_str());
@@ -424,9 +480,11 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         }
     }
 
-    std::stable_sort(tracks.begin(), tracks.end(), [](const TrackFacts& a, const TrackFacts& b) {
+    // The tracks without a disc number after the numbered discs.
+    auto discOrder = [](int disc) { return disc > 0 ? disc : INT_MAX; };
+    std::stable_sort(tracks.begin(), tracks.end(), [&](const TrackFacts& a, const TrackFacts& b) {
         if (a.disc != b.disc) {
-            return a.disc < b.disc;
+            return discOrder(a.disc) < discOrder(b.disc);
         }
         if (a.track != b.track) {
             // Numbered tracks first, in order; the unnumbered after them.
@@ -439,7 +497,8 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         albumTrack.number = track.track;
         albumTrack.disc = track.disc;
         albumTrack.title = track.title;
-        albumTrack.artist = album.tracksDifferInArtist ? track.artist : std::string();
+        albumTrack.artist = track.artist != album.artist ? track.artist : std::string();
+        album.tracksDifferInArtist = album.tracksDifferInArtist || !albumTrack.artist.empty();
         albumTrack.durationSeconds = track.durationSeconds;
         if (track.durationSeconds > 0) {
             album.totalSeconds += track.durationSeconds;

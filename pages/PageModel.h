@@ -10,8 +10,9 @@
 
 // ---- Text
 
-// `text` with every invalid UTF-8 sequence and every control character (tabs and line ends
-// included) replaced by U+FFFD, cut to at most `maxCharacters` characters ("..." marks a cut).
+// `text` with each tab and line end as a space, every invalid UTF-8 sequence and every other
+// control character replaced by U+FFFD, cut to at most `maxCharacters` characters ("..." marks a
+// cut).
 std::string CleanTagText(const std::string& text, size_t maxCharacters);
 
 // `text` for HTML: & < > " and ' as character references.
@@ -56,7 +57,7 @@ struct AlbumTrack {
     int number = 0;  // 0 where unknown
     int disc = 0;
     std::string title;
-    std::string artist;  // shown only where the album's tracks differ in artist
+    std::string artist;  // shown only where it differs from the album's
     int durationSeconds = -1;
 };
 
@@ -66,7 +67,7 @@ struct AlbumFacts {
     int year = 0;
     std::string genre;
     int disc = 0;  // a folder of one disc of several: its number
-    bool tracksDifferInArtist = false;
+    bool tracksDifferInArtist = false;  // some row shows an artist of its own
     std::vector<AlbumTrack> tracks;  // in disc and track order, then by file name
     std::vector<int> discs;  // the discs that the tracks carry, where there are more than one
     int totalSeconds = 0;  // of the tracks whose duration is known
@@ -75,9 +76,10 @@ struct AlbumFacts {
 // The disc that a folder's name names ("CD1", "CD 2", "Disc 2", "disk3"), or 0.
 int DiscOfFolderName(const std::string& folderName);
 
-// The title and track number of an untagged file, from its name: the name without its extension,
-// a leading number with a separator ("01 - ", "01. ", "01 ") taken as the track number.
-void FactsFromFileName(const std::string& fileName, std::string& title, int& track);
+// The title, track and disc number of an untagged file, from its name: the name without its
+// extension, a leading number of at most three digits with a separator ("01 - ", "01. ", "01 ")
+// taken as the track number, and a disc before a dash ("1-01 First") as the disc.
+void FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc);
 
 // The album's facts from its tracks. `folderName` is the folder's own name and `parentName` its
 // parent's, which names the album where a disc folder's tracks carry no album tag.

@@ -9,6 +9,7 @@
 
 #include <aifffile.h>
 #include <apefile.h>
+#include <apetag.h>
 #include <asffile.h>
 #include <attachedpictureframe.h>
 #include <flacfile.h>
@@ -244,6 +245,65 @@ std::string Utf8(const TagLib::String& text)
     return text.to8Bit(true);
 }
 
+// The values of a field, joined with "; ": "Alice; Bob".
+std::string Joined(const TagLib::PropertyMap& properties, const char* key)
+{
+    auto found = properties.find(key);
+    if (found == properties.end()) {
+        return "";
+    }
+    std::string joined;
+    for (const TagLib::String& value : found->second) {
+        std::string text = Utf8(value);
+        if (!text.empty()) {
+            joined += (joined.empty() ? "" : "; ") + text;
+        }
+    }
+    return joined;
+}
+
+// The first value of the first of `keys` that the map holds.
+TagLib::String First(const TagLib::PropertyMap& properties, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        auto found = properties.find(key);
+        if (found != properties.end() && !found->second.isEmpty() && !found->second.front().isEmpty()) {
+            return found->second.front();
+        }
+    }
+    return TagLib::String();
+}
+
+// A text attribute of a WMA file that the map leaves out.
+TagLib::String AsfAttribute(TagLib::File& file, const char* name)
+{
+    TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File&>(file).tag();
+    if (tag == nullptr || !tag->contains(name)) {
+        return TagLib::String();
+    }
+    const TagLib::ASF::AttributeList values = tag->attribute(name);
+    return values.isEmpty() ? TagLib::String() : values.front().toString();
+}
+
+// The APE tag at the end of a TrueAudio file (before an ID3v1 tag, if there is one), which the tag
+// library's reader of the format leaves out: ffmpeg and others tag TrueAudio files so.
+TagLib::PropertyMap TrueAudioApeProperties(TagLib::File& file)
+{
+    const long footerSize = 32, id3v1Size = 128;
+    const long length = file.length();
+    for (long end : {length, length - id3v1Size}) {
+        if (end < footerSize) {
+            continue;
+        }
+        file.seek(end - footerSize);
+        if (file.readBlock(8) == TagLib::ByteVector("APETAGEX", 8)) {
+            TagLib::APE::Tag tag(&file, end - footerSize);
+            return tag.properties();
+        }
+    }
+    return TagLib::PropertyMap();
+}
+
 // "2/3" as 2.
 int LeadingNumber(const TagLib::String& text)
 {
@@ -382,45 +442,27 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     if (cover != nullptr && !EmbeddedCover(*file, format, *cover)) {
         cover->clear();
     }
-    if (TagLib::Tag* tag = file->tag()) {
-        facts.title = Utf8(tag->title());
-        facts.artist = Utf8(tag->artist());
-        facts.album = Utf8(tag->album());
-        facts.genre = Utf8(tag->genre());
-        facts.year = static_cast<int>(tag->year());
-        facts.track = static_cast<int>(tag->track());
-        facts.tagged = !tag->isEmpty();
+    // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2
+    // tag and an ID3v1 tag (or an APE one), the first of them that holds anything is read whole, so
+    // a stale ID3v1 tag of another record never fills an empty field.
+    const TagLib::PropertyMap properties = format == Format::TrueAudio && file->properties().isEmpty()
+        ? TrueAudioApeProperties(*file)
+        : file->properties();
+    facts.title = Joined(properties, "TITLE");
+    facts.artist = Joined(properties, "ARTIST");
+    facts.album = Joined(properties, "ALBUM");
+    facts.genre = Joined(properties, "GENRE");
+    // Where the standard keys are absent: the keys that other taggers write (ffmpeg's APE tags:
+    // "album_artist", "date"; its WMA files: "date").
+    facts.albumArtist = Utf8(First(properties, {"ALBUMARTIST", "ALBUM_ARTIST", "ALBUM ARTIST"}));
+    TagLib::String date = First(properties, {"DATE", "YEAR"});
+    if (date.isEmpty() && format == Format::Asf) {
+        date = AsfAttribute(*file, "date");
     }
-    // A WAV file's RIFF INFO list is a tag of its own, which the file's joint tag leaves out where an
-    // ID3v2 tag is missing.
-    if (format == Format::Wav) {
-        auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file);
-        TagLib::RIFF::Info::Tag* info = wav->hasInfoTag() ? wav->InfoTag() : nullptr;
-        if (info != nullptr && !info->isEmpty()) {
-            const struct {
-                std::string* fact;
-                TagLib::String value;
-            } texts[] = {{&facts.title, info->title()},
-                         {&facts.artist, info->artist()},
-                         {&facts.album, info->album()},
-                         {&facts.genre, info->genre()}};
-            for (const auto& text : texts) {
-                if (text.fact->empty()) {
-                    *text.fact = Utf8(text.value);
-                }
-            }
-            facts.year = facts.year != 0 ? facts.year : static_cast<int>(info->year());
-            facts.track = facts.track != 0 ? facts.track : static_cast<int>(info->track());
-            facts.tagged = true;
-        }
-    }
-    TagLib::PropertyMap properties = file->properties();
-    if (properties.contains("ALBUMARTIST") && !properties["ALBUMARTIST"].isEmpty()) {
-        facts.albumArtist = Utf8(properties["ALBUMARTIST"].front());
-    }
-    if (properties.contains("DISCNUMBER") && !properties["DISCNUMBER"].isEmpty()) {
-        facts.disc = LeadingNumber(properties["DISCNUMBER"].front());
-    }
+    facts.year = LeadingNumber(date);
+    facts.track = LeadingNumber(First(properties, {"TRACKNUMBER"}));
+    facts.disc = LeadingNumber(First(properties, {"DISCNUMBER"}));
+    facts.tagged = !properties.isEmpty();
     if (TagLib::AudioProperties* audio = file->audioProperties()) {
         int milliseconds = audio->lengthInMilliseconds();
         facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;

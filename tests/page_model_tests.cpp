@@ -31,14 +31,15 @@ TrackFacts Track(const std::string& fileName, const std::string& title, const st
 TEST(AlbumFacts, ArtistLine)
 {
     TrackFacts withAlbumArtist = Track("1.mp3", "a", "Guest", "X");
-    withAlbumArtist.albumArtist = "The Band";
+    TrackFacts otherWithAlbumArtist = Track("2.mp3", "b", "Other", "X");
+    withAlbumArtist.albumArtist = otherWithAlbumArtist.albumArtist = "The Band";
     const struct {
         const char* what;
         std::vector<TrackFacts> tracks;
         std::string artist;
         bool perTrack;
     } cases[] = {
-        {"album artist", {withAlbumArtist, Track("2.mp3", "b", "Other", "X")}, "The Band", true},
+        {"album artist", {withAlbumArtist, otherWithAlbumArtist}, "The Band", true},
         {"shared artist", {Track("1.mp3", "a", "Solo"), Track("2.mp3", "b", "Solo")}, "Solo", false},
         {"artists that differ", {Track("1.mp3", "a", "One"), Track("2.mp3", "b", "Two")}, "Various Artists", true},
         {"one tagged, one not", {Track("1.mp3", "a", "One"), Track("2.mp3", "b")}, "One", false},
@@ -51,6 +52,45 @@ TEST(AlbumFacts, ArtistLine)
         EXPECT_EQ(album.tracksDifferInArtist, c.perTrack);
         EXPECT_EQ(!album.tracks[0].artist.empty(), c.perTrack);
     }
+}
+
+TEST(AlbumFacts, MoreThanHalfOfTheTracksNameTheAlbumAndItsArtist)
+{
+    auto five = [](const char* fifthArtist) {
+        std::vector<TrackFacts> tracks;
+        for (int at = 1; at <= 5; ++at) {
+            tracks.push_back(Track(std::to_string(at) + ".mp3", "t", at == 5 ? fifthArtist : "Band", "Album", at));
+        }
+        return tracks;
+    };
+    AlbumFacts featuring = AlbumFromTracks(five("Band feat. Guest"), "Folder", "");
+    EXPECT_EQ(featuring.artist, "Band") << "one guest among five makes no compilation";
+    for (size_t at = 0; at < 4; ++at) {
+        EXPECT_EQ(featuring.tracks[at].artist, "") << at;
+    }
+    EXPECT_EQ(featuring.tracks[4].artist, "Band feat. Guest") << "the row that differs shows its own";
+
+    std::vector<TrackFacts> compilation = {Track("1.mp3", "a", "One", "Hits"), Track("2.mp3", "b", "Two", "Hits"),
+                                           Track("3.mp3", "c", "Three", "Hits")};
+    compilation[1].albumArtist = "Two";
+    AlbumFacts various = AlbumFromTracks(compilation, "Folder", "");
+    EXPECT_EQ(various.artist, "Various Artists") << "one track's album artist does not name a compilation";
+    EXPECT_EQ(various.tracks[1].artist, "Two");
+    for (TrackFacts& track : compilation) {
+        track.albumArtist = "Various Artists";
+    }
+    EXPECT_EQ(AlbumFromTracks(compilation, "Folder", "").artist, "Various Artists");
+    for (TrackFacts& track : compilation) {
+        track.albumArtist = "The Label";
+    }
+    EXPECT_EQ(AlbumFromTracks(compilation, "Folder", "").tracks[0].artist, "One");
+
+    std::vector<TrackFacts> singles = {Track("1.mp3", "a", "X", "First Album"), Track("2.mp3", "b", "X", "Second"),
+                                       Track("3.mp3", "c", "X", "Third"), Track("4.mp3", "d", "X", "")};
+    EXPECT_EQ(AlbumFromTracks(singles, "Singles", "").title, "Singles") << "no album title of most tracks";
+    EXPECT_EQ(AlbumFromTracks(singles, "CD1", "The Box").title, "The Box");
+    singles[1].album = singles[2].album = "First Album";
+    EXPECT_EQ(AlbumFromTracks(singles, "Singles", "").title, "First Album") << "3 of the 3 tracks that carry one";
 }
 
 TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
@@ -91,6 +131,12 @@ TEST(AlbumFacts, TracksInDiscAndTrackOrderThenByName)
     EXPECT_EQ(order, (std::vector<std::string> {"d1t1", "d1t2", "unnumbered a", "unnumbered z", "d2t1"}));
     EXPECT_EQ(album.discs, (std::vector<int> {1, 2}));
     EXPECT_EQ(album.totalSeconds, 300);
+
+    tracks.push_back(Track("0.mp3", "no disc", "", "", 1, 0));
+    AlbumFacts withOthers = AlbumFromTracks(tracks, "Folder", "");
+    EXPECT_EQ(withOthers.tracks.back().title, "no disc") << "the tracks without a disc after the numbered discs";
+    std::string page = PageText(withOthers, nullptr, "", 0);
+    EXPECT_LT(page.find("<h2>Disc 2</h2>"), page.find("<h2>Other tracks</h2>"));
 }
 
 TEST(FileNames, UntaggedTrackFromItsName)
@@ -99,17 +145,31 @@ TEST(FileNames, UntaggedTrackFromItsName)
         const char* name;
         const char* title;
         int track;
+        int disc;
     } cases[] = {
-        {"01 - Intro.mp3", "Intro", 1},      {"02. Second.flac", "Second", 2}, {"3 Third.ogg", "Third", 3},
-        {"04-Four.wav", "Four", 4},          {"1999.mp3", "1999", 0},          {"Hidden Track.mp3", "Hidden Track", 0},
-        {"no extension", "no extension", 0}, {".hidden", ".hidden", 0},
+        {"01 - Intro.mp3", "Intro", 1, 0},
+        {"02. Second.flac", "Second", 2, 0},
+        {"3 Third.ogg", "Third", 3, 0},
+        {"04-Four.wav", "Four", 4, 0},
+        {"101 Dalmatians.mp3", "Dalmatians", 101, 0},
+        {"1999.mp3", "1999", 0, 0},
+        {"2047 - Tessel Road.flac", "2047 - Tessel Road", 0, 0},
+        {"1-01 First.flac", "First", 1, 1},
+        {"1-02 Second.flac", "Second", 2, 1},
+        {"2-10 - Tenth.mp3", "Tenth", 10, 2},
+        {"12-3 Not A Disc.mp3", "3 Not A Disc", 12, 0},
+        {"1-01.mp3", "01", 1, 0},
+        {"Hidden Track.mp3", "Hidden Track", 0, 0},
+        {"no extension", "no extension", 0, 0},
+        {".hidden", ".hidden", 0, 0},
     };
     for (const auto& c : cases) {
         std::string title;
-        int track = -1;
-        FactsFromFileName(c.name, title, track);
+        int track = -1, disc = -1;
+        FactsFromFileName(c.name, title, track, disc);
         EXPECT_EQ(title, c.title) << c.name;
         EXPECT_EQ(track, c.track) << c.name;
+        EXPECT_EQ(disc, c.disc) << c.name;
     }
 }
 
@@ -129,8 +189,9 @@ TEST(Text, TagTextIsCleanedAndCut)
 {
     const std::string replacement = "\xEF\xBF\xBD";
     EXPECT_EQ(CleanTagText("plain \xC3\xA9 \xE6\x97\xA5", 100), "plain \xC3\xA9 \xE6\x97\xA5");
-    EXPECT_EQ(CleanTagText("bell\x07tab\tend\n", 100),
-              "bell" + replacement + "tab" + replacement + "end" + replacement);
+    EXPECT_EQ(CleanTagText("bell\x07tab\tline\nend\r\nold\rmac\x7F", 100),
+              "bell" + replacement + "tab line end old mac" + replacement)
+        << "tabs and line ends as a space, a CR LF as one";
     EXPECT_EQ(CleanTagText("bad \xC3 \xFF \xED\xA0\x80 \xC0\xAF", 100),
               "bad " + replacement + " " + replacement + " " + replacement + replacement + replacement + " " +
                   replacement + replacement);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string Fixtures = ProgramFolder() + "..\\fixtures\\audio\\";
+const std::string Fixtures = ProgramFolder() + "..\\fixtures\\";
 const std::string PageMaker = ProgramFolder() + "tessaline-pages.exe";
 const std::string ArabicAndJapanese = "\u0623\u0644\u0628\u0648\u0645 \u65e5\u672c";
 
@@ -38,9 +38,13 @@ struct PagesRun {
     std::string out, errors;
 };
 
-// A fresh copy of the fixture library, and runs of the page maker on it.
+// A fresh copy of a fixture library, and runs of the page maker on it.
 class Library : public testing::Test {
 protected:
+    // The fixture library that is copied: "audio", every format, or "facts", tags and names as
+    // several taggers write them.
+    virtual const char* FixtureLibrary() const { return "audio"; }
+
     void SetUp() override
     {
         static int libraries = 0;
@@ -49,8 +53,10 @@ protected:
         DeleteTree(root);
         CreateDirectoryA(root.c_str(), nullptr);
         library = root + "Music\\";
-        CopyTree(Widen(Fixtures, CP_UTF8), Widen(library, CP_UTF8));
-        ASSERT_TRUE(ReadFileUtf8(library + "Various\\1.mp3")) << "no fixtures in " << Fixtures;
+        const std::string fixtures = Fixtures + FixtureLibrary() + "\\";
+        CopyTree(Widen(fixtures, CP_UTF8), Widen(library, CP_UTF8));
+        ASSERT_FALSE(FilesIn(library + (FixtureLibrary() == std::string("audio") ? "Various" : "Credits")).empty())
+            << "no fixtures in " << fixtures;
     }
     void TearDown() override { DeleteTree(root); }
 
@@ -176,7 +182,7 @@ TEST_F(Library, EveryAlbumFolderGetsAPageFromItsTags)
           "<p class=\"facts\">2001, Test Tones</p>", "<td>Title in MP3</td>", "<td>Title in FLAC</td>",
           "<td>Title in OGG</td>", "<td>Title in OPUS</td>", "<td>Title in SPX</td>", "<td>Title in M4A</td>",
           "<td>Title in WMA</td>", "<td>Title in AIFF</td>", "<td>Title in WV</td>", "<td>Title in WAV</td>",
-          "<td class=\"time\">0:01</td>", "11 tracks, 0:11"}},
+          "<td>Title in TTA</td>", "<td class=\"time\">0:01</td>", "11 tracks, 0:11"}},
         {"Various",
          {"<p class=\"artist\">Various Artists</p>", "<td>Song 2<br><span class=\"artist\">Beta</span></td>"}},
         {"Two Discs In One", {"<h2>Disc 1</h2>", "<h2>Disc 2</h2>", "<td>Disc 2 Track 2</td>"}},
@@ -508,4 +514,55 @@ TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
             }
         }
     }
+}
+
+// Tags and names that shape an album's facts, as several taggers write them.
+class Facts : public Library {
+protected:
+    const char* FixtureLibrary() const override { return "facts"; }
+};
+
+TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
+{
+    PagesRun run = PagesOnLibrary();
+    ASSERT_EQ(run.status, 0u) << run.errors;
+    const struct {
+        const char* folder;
+        std::vector<std::string> holds, lacks;
+    } pages[] = {
+        {"Credits",
+         {"<p class=\"artist\">Various Artists</p>", "<td>Duet<br><span class=\"artist\">Alice; Bob</span></td>",
+          "<td>Pair<br><span class=\"artist\">Orrin Vale; Tamsin Hale</span></td>", "<p class=\"facts\">Rock; Pop</p>"},
+         {}},
+        {"Featuring",
+         {"<p class=\"artist\">Marla Venn</p>", "<td>Lantern 1</td>",
+          "<td>Lantern 5<br><span class=\"artist\">Marla Venn feat. Guest</span></td>"},
+         {"Various Artists", "<td>Lantern 1<br>"}},
+        {"Stale ID3v1",
+         {"<td class=\"number\"></td><td>Fresh Title</td>"},
+         {"Old", "1977", "Disco", "<p class=\"artist\">"}},
+        {"Disc Track Names",
+         {"<h2>Disc 1</h2>\r\n<table>\r\n<tr><td class=\"number\">1</td><td>First</td>",
+          "<td class=\"number\">2</td><td>Second</td>",
+          "<h2>Disc 2</h2>\r\n<table>\r\n<tr><td class=\"number\">1</td><td>Third</td>",
+          "<h2>Other tracks</h2>\r\n<table>\r\n<tr><td class=\"number\"></td><td>2047 - Tessel Road</td>"},
+         {}},
+        {"APE Keys",
+         {"<p class=\"artist\">Album Person</p>", "<p class=\"facts\">2011</p>",
+          "<td>Keyed 1<br><span class=\"artist\">Guest 1</span></td>"},
+         {}},
+        {"WMA Year", {"<p class=\"facts\">1999</p>"}, {}},
+        {"Tabs", {"<td>Tab here</td>", "<p class=\"artist\">Line End</p>"}, {"\xEF\xBF\xBD"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.folder);
+        std::string text = Page(page.folder);
+        for (const std::string& held : page.holds) {
+            EXPECT_NE(text.find(held), std::string::npos) << held << "\n" << text;
+        }
+        for (const std::string& lacked : page.lacks) {
+            EXPECT_EQ(text.find(lacked), std::string::npos) << lacked << "\n" << text;
+        }
+    }
+    EXPECT_LT(Page("Disc Track Names").find("<h2>Disc 2</h2>"), Page("Disc Track Names").find("Other tracks"));
 }
