@@ -32,8 +32,9 @@ std::wstring LowerAsciiWide(std::wstring text)
 bool IsSkippedFolderName(const std::wstring& name)
 {
     std::wstring lower = LowerAsciiWide(name);
+    // A Mac keeps its AppleDouble files of a folder's files in ".AppleDouble" on a share.
     return lower == L"$recycle.bin" || lower == L"recycler" || lower == L"recycled" ||
-        lower == L"system volume information";
+        lower == L"system volume information" || lower == L".appledouble";
 }
 
 std::wstring WideFromAscii(const std::string& text)
@@ -72,6 +73,14 @@ struct FolderFiles {
     FolderEntry page;  // as the folder lists it
 };
 
+// Whether an audio file is the user's music: not a hidden or system file, and not the AppleDouble
+// file ("._NAME") that a Mac writes beside each file on a share or a stick, often unhidden. Images
+// are covers however they are marked: Windows' own player keeps its Folder.jpg hidden.
+bool IsUsersMusic(const FolderEntry& entry, const std::string& name)
+{
+    return !entry.hidden && name.compare(0, 2, "._") != 0;
+}
+
 FolderFiles SortEntries(std::vector<FolderEntry> entries)
 {
     std::sort(entries.begin(), entries.end(),
@@ -96,7 +105,7 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
         if (IsOwnCoverName(name) || IsOwnTemporaryName(name)) {
             files.ownFiles.push_back({entry, name, LowerAscii(name)});
         }
-        std::vector<FolderFile>* group = IsAudioFileName(name) ? &files.audio
+        std::vector<FolderFile>* group = IsAudioFileName(name) ? (IsUsersMusic(entry, name) ? &files.audio : nullptr)
             : IsImageFileName(name)                            ? &files.images
                                                                : nullptr;
         if (group != nullptr) {
@@ -163,7 +172,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
     state.pageExists = found.hasPage;
     if (found.hasPage) {
         look.page = PageKnown::Unread;
-        state.pageProtected = found.page.userProtected;
+        state.pageProtected = found.page.readOnly || found.page.hidden;
         // A folder by that name, a page that opening would fetch, and one larger than any of ours
         // are the user's, and are never read.
         if (!found.page.isFolder && !found.page.notLocal && found.page.size <= PageBytesLimit) {
@@ -348,14 +357,15 @@ void Count(WalkCounts& counts, FolderAction action)
 void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry)
 {
     // The values of the system's file attributes and of its reparse tags' name surrogate bit.
-    const uint32_t ReadOnly = 0x1, Hidden = 0x2, Directory = 0x10, ReparsePoint = 0x400, Offline = 0x1000,
+    const uint32_t ReadOnly = 0x1, Hidden = 0x2, System = 0x4, Directory = 0x10, ReparsePoint = 0x400, Offline = 0x1000,
                    RecallOnOpen = 0x40000, RecallOnDataAccess = 0x400000, NameSurrogate = 0x20000000;
     entry.isFolder = (attributes & Directory) != 0;
     // A junction or a symbolic link could loop or leave the folder that the user gave; a cloud
     // folder's reparse point (OneDrive puts one on each) names nothing else.
     entry.isLink = (attributes & ReparsePoint) != 0 && (reparseTag & NameSurrogate) != 0;
     entry.notLocal = (attributes & (Offline | RecallOnOpen | RecallOnDataAccess)) != 0;
-    entry.userProtected = (attributes & (ReadOnly | Hidden)) != 0;
+    entry.readOnly = (attributes & ReadOnly) != 0;
+    entry.hidden = (attributes & (Hidden | System)) != 0;
 }
 
 std::string SummaryLine(const WalkCounts& counts)

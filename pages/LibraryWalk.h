@@ -17,7 +17,8 @@ struct FolderEntry {
     bool isFolder = false;
     bool isLink = false;  // a junction or a symbolic link: never followed
     bool notLocal = false;  // opening it would fetch it from the cloud: listed by its name, never opened
-    bool userProtected = false;  // read-only or hidden: the user's decision
+    bool readOnly = false;
+    bool hidden = false;  // hidden or a system file
     uint64_t size = 0;
     uint64_t writeTime = 0;
 };

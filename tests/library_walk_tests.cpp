@@ -28,7 +28,7 @@ public:
 
     std::set<std::wstring> readOnlyFolders;
     std::set<std::wstring> notLocal;  // opening them would fetch them from the cloud
-    std::set<std::wstring> userProtected;  // read-only or hidden
+    std::set<std::wstring> readOnly, hidden;
     int puts = 0, removes = 0, holds = 0;
     std::wstring held;  // the folder held now, if any
 
@@ -55,7 +55,8 @@ public:
                 entry.size = file.bytes.size();
                 entry.writeTime = file.writeTime;
                 entry.notLocal = notLocal.count(path) != 0;
-                entry.userProtected = userProtected.count(path) != 0;
+                entry.readOnly = readOnly.count(path) != 0;
+                entry.hidden = hidden.count(path) != 0;
                 entries.push_back(entry);
             }
         }
@@ -418,19 +419,21 @@ TEST(Entries, WhatTheSystemListsOfAnEntry)
     const struct {
         const char* what;
         uint32_t attributes, reparseTag;
-        bool folder, link, notLocal, userProtected;
+        bool folder, link, notLocal, readOnly, hidden;
     } cases[] = {
-        {"a folder", 0x10, 0, true, false, false, false},
-        {"a OneDrive folder (a cloud reparse point)", 0x10 | 0x400, 0x9000601Au, true, false, false, false},
-        {"a junction", 0x10 | 0x400, 0xA0000003u, true, true, false, false},
-        {"a symbolic link to a folder", 0x10 | 0x400, 0xA000000Cu, true, true, false, false},
-        {"a deduplicated file", 0x20 | 0x400, 0x80000013u, false, false, false, false},
-        {"a file online only (recall on data access)", 0x20 | 0x400 | 0x400000, 0x9000001Au, false, false, true, false},
-        {"a file online only (recall on open)", 0x20 | 0x40000, 0, false, false, true, false},
-        {"an offline file", 0x20 | 0x1000, 0, false, false, true, false},
-        {"a read-only file", 0x21, 0, false, false, false, true},
-        {"a hidden file", 0x22, 0, false, false, false, true},
-        {"a file", 0x20, 0, false, false, false, false},
+        {"a folder", 0x10, 0, true, false, false, false, false},
+        {"a OneDrive folder (a cloud reparse point)", 0x10 | 0x400, 0x9000601Au, true, false, false, false, false},
+        {"a junction", 0x10 | 0x400, 0xA0000003u, true, true, false, false, false},
+        {"a symbolic link to a folder", 0x10 | 0x400, 0xA000000Cu, true, true, false, false, false},
+        {"a deduplicated file", 0x20 | 0x400, 0x80000013u, false, false, false, false, false},
+        {"a file online only (recall on data access)", 0x20 | 0x400 | 0x400000, 0x9000001Au, false, false, true, false,
+         false},
+        {"a file online only (recall on open)", 0x20 | 0x40000, 0, false, false, true, false, false},
+        {"an offline file", 0x20 | 0x1000, 0, false, false, true, false, false},
+        {"a read-only file", 0x21, 0, false, false, false, true, false},
+        {"a hidden file", 0x22, 0, false, false, false, false, true},
+        {"a system file", 0x24, 0, false, false, false, false, true},
+        {"a file", 0x20, 0, false, false, false, false, false},
     };
     for (const auto& c : cases) {
         FolderEntry entry;
@@ -438,19 +441,23 @@ TEST(Entries, WhatTheSystemListsOfAnEntry)
         EXPECT_EQ(entry.isFolder, c.folder) << c.what;
         EXPECT_EQ(entry.isLink, c.link) << c.what;
         EXPECT_EQ(entry.notLocal, c.notLocal) << c.what;
-        EXPECT_EQ(entry.userProtected, c.userProtected) << c.what;
+        EXPECT_EQ(entry.readOnly, c.readOnly) << c.what;
+        EXPECT_EQ(entry.hidden, c.hidden) << c.what;
     }
 }
 
 TEST_F(Walk, APageTheUserMadeReadOnlyOrHiddenAndAFolderNamedIndexHtmlAreKept)
 {
     ASSERT_EQ(Run().written, 1);
-    files.userProtected.insert(PageOfA);
     files.File(L"M:\\Music\\A\\3.mp3", "audio");
     std::string page = files.Bytes(PageOfA);
-    EXPECT_EQ(Run().kept, 1);
-    EXPECT_EQ(Run(false, true).kept, 1);
-    EXPECT_EQ(files.Bytes(PageOfA), page);
+    for (std::set<std::wstring>* attribute : {&files.readOnly, &files.hidden}) {
+        attribute->insert(PageOfA);
+        EXPECT_EQ(Run().kept, 1);
+        EXPECT_EQ(Run(false, true).kept, 1);
+        EXPECT_EQ(files.Bytes(PageOfA), page);
+        attribute->clear();
+    }
 
     files.Folder(L"M:\\Music\\B");
     files.File(L"M:\\Music\\B\\1.mp3", "audio");
@@ -510,4 +517,24 @@ TEST_F(Walk, APageThatAppearsMeanwhileIsNotOverwritten)
     WalkCounts counts = WalkLibrary(L"M:\\Music", WalkOptions(), racing, tags, events);
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(racing.Bytes(PageOfA), "saved meanwhile");
+}
+
+TEST_F(Walk, HiddenAudioAndAMacsAppleDoubleFilesAreNoTracksButAHiddenFolderJpgIsACover)
+{
+    files.File(L"M:\\Music\\A\\._1.mp3", "\x00\x05\x16\x07 AppleDouble");
+    files.File(L"M:\\Music\\A\\._2.mp3", "\x00\x05\x16\x07 AppleDouble");
+    files.File(L"M:\\Music\\A\\3.mp3", "audio");
+    files.File(L"M:\\Music\\A\\Folder.jpg", PngOfSize(200, 200));
+    files.File(L"M:\\Music\\A\\AlbumArtSmall.jpg", PngOfSize(75, 75));
+    files.hidden = {L"M:\\Music\\A\\3.mp3", L"M:\\Music\\A\\Folder.jpg", L"M:\\Music\\A\\AlbumArtSmall.jpg"};
+    files.Folder(L"M:\\Music\\A\\.AppleDouble");
+    files.File(L"M:\\Music\\A\\.AppleDouble\\1.mp3", "\x00\x05\x16\x07 AppleDouble");
+    WalkCounts counts = Run();
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(counts.foldersSeen, 2) << ".AppleDouble is not walked";
+    std::string page = files.Bytes(PageOfA);
+    EXPECT_NE(page.find("2 tracks"), std::string::npos) << page;
+    EXPECT_NE(page.find("<img src=\"Folder.jpg\""), std::string::npos) << page;
+    files.Touch(L"M:\\Music\\A\\._1.mp3");
+    EXPECT_EQ(Run().upToDate, 1) << "nor are they inputs of the page";
 }

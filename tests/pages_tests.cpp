@@ -565,4 +565,6 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
         }
     }
     EXPECT_LT(Page("Disc Track Names").find("<h2>Disc 2</h2>"), Page("Disc Track Names").find("Other tracks"));
+    EXPECT_NE(Page("Mac Copies").find("<p class=\"total\">2 tracks"), std::string::npos) << Page("Mac Copies");
+    EXPECT_FALSE(HasPage("Mac Copies\\.AppleDouble"));
 }
