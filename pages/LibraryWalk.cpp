@@ -14,6 +14,9 @@ const wchar_t PageFileName[] = L"index.html";
 const size_t CoverBytesLimit = 16 * 1024 * 1024;
 // An image shown where it lies is read only as far as its size is told.
 const size_t ImageHeaderBytes = 256 * 1024;
+// Past that, a JPEG's segment walk reads this much where each segment ends, at most this often.
+const size_t JpegWindowBytes = 4096;
+const int JpegWindowsLimit = 4096;
 // A page of ours is small; a larger "index.html" is the user's and is read only this far.
 const size_t PageBytesLimit = 4 * 1024 * 1024;
 
@@ -156,6 +159,7 @@ private:
     bool CarryOut(const FolderLook& look, std::string& error);
     bool WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error);
     void RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes);
+    bool ShownImageSize(const FolderFile& image, CoverImage& cover);
 
     std::wstring folder_, parentName_;
     const WalkOptions& options_;
@@ -263,6 +267,39 @@ void FolderWork::RemoveLeftovers(const FolderFiles& found, PageKnown page, const
     }
 }
 
+bool FolderWork::ShownImageSize(const FolderFile& image, CoverImage& cover)
+{
+    // Its first bytes tell, but for a JPEG whose EXIF and XMP stand before its frame header: its
+    // walk then reads on where each segment ends, seeking past the rest.
+    const std::wstring path = Join(folder_, image.entry.name);
+    std::string bytes, error;
+    if (!files_.Read(path, ImageHeaderBytes, bytes, error)) {
+        return false;
+    }
+    if (ImageSize(bytes, cover.width, cover.height)) {
+        return true;
+    }
+    if (bytes.compare(0, 2, "\xFF\xD8") != 0) {
+        return false;
+    }
+    uint64_t at = 2, windowStart = 0;
+    for (int windows = 0; windows < JpegWindowsLimit; ++windows) {
+        switch (WalkJpegSegments(bytes, windowStart, at, cover.width, cover.height)) {
+        case JpegWalk::Found:
+            return true;
+        case JpegWalk::None:
+            return false;
+        case JpegWalk::Beyond:
+            windowStart = at;
+            if (at >= image.entry.size || !files_.ReadAt(path, at, JpegWindowBytes, bytes, error)) {
+                return false;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error)
 {
     // The cover: an image of the folder's own, shown where it is when the old engine can open its
@@ -281,20 +318,26 @@ bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& te
     std::string coverBytes;
     CoverImage cover;
     bool haveCover = false;
-    int chosen = ChooseCover(imageNames);
-    if (chosen >= 0) {
+    // The best that can be had: one too large to copy, or that reads short of its size, gives way
+    // to the next.
+    for (int chosen : RankCovers(imageNames)) {
         const FolderFile& image = *localImages[static_cast<size_t>(chosen)];
-        const bool shownWhereItLies = IsPlainFileName(image.name);
-        std::string readError;
-        if (files_.Read(Join(folder_, image.entry.name), shownWhereItLies ? ImageHeaderBytes : CoverBytesLimit,
-                        coverBytes, readError) &&
-            ImageSize(coverBytes, cover.width, cover.height)) {
-            haveCover = true;
-            if (shownWhereItLies) {
+        if (IsPlainFileName(image.name)) {
+            if (ShownImageSize(image, cover)) {
                 cover.fileName = image.name;
-                coverBytes.clear();
+                haveCover = true;
+                break;
             }
+            continue;
         }
+        std::string readError;
+        if (image.entry.size <= CoverBytesLimit &&
+            files_.Read(Join(folder_, image.entry.name), CoverBytesLimit, coverBytes, readError) &&
+            coverBytes.size() == image.entry.size && ImageSize(coverBytes, cover.width, cover.height)) {
+            haveCover = true;
+            break;
+        }
+        coverBytes.clear();
     }
     std::vector<TrackFacts> tracks;
     for (const FolderFile& audio : found.audio) {

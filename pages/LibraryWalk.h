@@ -34,8 +34,13 @@ public:
     // Every entry of `folder` but "." and ".."; false, with the system's text in `error`, when the
     // folder cannot be listed.
     virtual bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) = 0;
-    // At most `limit` bytes of the file.
-    virtual bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error) = 0;
+    // At most `limit` bytes of the file from `offset` on.
+    virtual bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
+                        std::string& error) = 0;
+    bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error)
+    {
+        return ReadAt(path, 0, limit, bytes, error);
+    }
     // Puts `bytes` in place as `path`, through a temporary file in the same folder: never a half
     // file. With `replace` over the file there; without, only where no file of that name exists at
     // that moment.

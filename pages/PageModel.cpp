@@ -757,30 +757,49 @@ bool ImageSize(const std::string& bytes, int& width, int& height)
             height = static_cast<int>(h);
         }
     } else if (byte(0) == 0xFF && byte(1) == 0xD8) {
-        size_t at = 2;
-        while (at + 9 < bytes.size()) {
-            if (byte(at) != 0xFF) {
-                return false;
-            }
-            unsigned marker = byte(at + 1);
-            if (marker == 0xFF) {
-                ++at;
-                continue;
-            }
-            bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (startOfFrame) {
-                height = big16(at + 5);
-                width = big16(at + 7);
-                break;
-            }
-            if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-                at += 2;
-                continue;
-            }
-            at += 2 + static_cast<size_t>(big16(at + 2));
-        }
+        uint64_t at = 2;
+        return WalkJpegSegments(bytes, 0, at, width, height) == JpegWalk::Found;
     }
     return width > 0 && height > 0;
+}
+
+JpegWalk WalkJpegSegments(const std::string& window, uint64_t windowStart, uint64_t& at, int& width, int& height)
+{
+    auto byte = [&](uint64_t offset) { return static_cast<unsigned char>(window[offset - windowStart]); };
+    auto big16 = [&](uint64_t offset) { return static_cast<int>(byte(offset) << 8 | byte(offset + 1)); };
+    const uint64_t windowEnd = windowStart + window.size();
+    width = height = 0;
+    // A segment is FF, its marker and, but for the markers that stand alone, its length in two
+    // bytes (itself included); the frame header holds the height and width after 3 bytes more.
+    while (at >= windowStart && at + 9 <= windowEnd) {
+        if (byte(at) != 0xFF) {
+            return JpegWalk::None;
+        }
+        unsigned marker = byte(at + 1);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            height = big16(at + 5);
+            width = big16(at + 7);
+            return width > 0 && height > 0 ? JpegWalk::Found : JpegWalk::None;
+        }
+        if (marker == 0xD9 || marker == 0xDA) {
+            return JpegWalk::None;  // the image's end, or its data, before any frame header
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        int length = big16(at + 2);
+        if (length < 2) {
+            return JpegWalk::None;
+        }
+        at += 2 + static_cast<uint64_t>(length);
+    }
+    return at >= windowStart ? JpegWalk::Beyond : JpegWalk::None;
 }
 
 bool IsImageFileName(const std::string& fileName)
@@ -795,7 +814,7 @@ bool IsImageFileName(const std::string& fileName)
     return false;
 }
 
-int ChooseCover(const std::vector<std::string>& images)
+std::vector<int> RankCovers(const std::vector<std::string>& images)
 {
     auto stem = [](const std::string& name) {
         std::string lower = LowerAscii(name);
@@ -804,48 +823,38 @@ int ChooseCover(const std::vector<std::string>& images)
     };
     auto rank = [&](const std::string& name) {
         std::string lower = LowerAscii(name), base = stem(name);
-        if (lower == "folder.jpg") {
-            return 0;
+        if (base == "folder") {
+            return lower == "folder.jpg" ? 0 : 1;
         }
         if (base == "cover") {
-            return 1;
+            return 2;
         }
         if (base == "front") {
-            return 2;
+            return 3;
         }
         if (lower.compare(0, 8, "albumart") == 0 && lower.size() >= 13 &&
             lower.compare(lower.size() - 9, 9, "large.jpg") == 0) {
-            return 3;
-        }
-        if (lower == "albumartsmall.jpg") {
             return 4;
         }
-        if (base == "album") {
+        if (lower == "albumartsmall.jpg") {
             return 5;
+        }
+        if (base == "album") {
+            return 6;
         }
         return 99;
     };
-    int best = -1, bestRank = 99, others = 0;
+    std::vector<int> ranked, others;
     for (size_t at = 0; at < images.size(); ++at) {
-        if (IsOwnCoverName(images[at])) {
-            continue;
-        }
-        ++others;
-        int imageRank = rank(images[at]);
-        if (imageRank < bestRank) {
-            best = static_cast<int>(at);
-            bestRank = imageRank;
+        if (!IsOwnCoverName(images[at])) {
+            (rank(images[at]) < 99 ? ranked : others).push_back(static_cast<int>(at));
         }
     }
-    if (best >= 0) {
-        return best;
+    std::stable_sort(ranked.begin(), ranked.end(), [&](int a, int b) {
+        return rank(images[static_cast<size_t>(a)]) < rank(images[static_cast<size_t>(b)]);
+    });
+    if (ranked.empty() && others.size() == 1) {
+        ranked = others;
     }
-    if (others == 1) {
-        for (size_t at = 0; at < images.size(); ++at) {
-            if (!IsOwnCoverName(images[at])) {
-                return static_cast<int>(at);
-            }
-        }
-    }
-    return -1;
+    return ranked;
 }

@@ -19,6 +19,7 @@
 #include <mp4file.h>
 #include <mpcfile.h>
 #include <mpegfile.h>
+#include <oggflacfile.h>
 #include <opusfile.h>
 #include <speexfile.h>
 #include <tiostream.h>
@@ -151,7 +152,23 @@ private:
     size_t nextBlock_ = 0;
 };
 
-enum class Format { None, Mpeg, Flac, Vorbis, Opus, Speex, Mp4, Asf, Ape, WavPack, Musepack, Wav, Aiff, TrueAudio };
+enum class Format {
+    None,
+    Mpeg,
+    Flac,
+    Vorbis,
+    Opus,
+    Speex,
+    OggFlac,
+    Mp4,
+    Asf,
+    Ape,
+    WavPack,
+    Musepack,
+    Wav,
+    Aiff,
+    TrueAudio
+};
 
 Format FormatOf(const std::wstring& path)
 {
@@ -175,10 +192,41 @@ Format FormatOf(const std::wstring& path)
     return Format::None;
 }
 
+// What an Ogg file holds, from the first packet of its first page: the extension allows several
+// codecs (an Opus stream named ".ogg", FLAC in ".oga").
+Format OggFormatOf(TagLib::IOStream& stream, Format byName)
+{
+    stream.seek(0);
+    const TagLib::ByteVector page = stream.readBlock(27 + 255 + 16);
+    if (page.size() < 28 || !page.startsWith("OggS")) {
+        return byName;
+    }
+    const unsigned int packet = 27 + static_cast<unsigned char>(page[26]);
+    const struct {
+        const char* signature;
+        unsigned int length;
+        Format format;
+    } codecs[] = {
+        {"\x01vorbis", 7, Format::Vorbis},
+        {"OpusHead", 8, Format::Opus},
+        {"Speex   ", 8, Format::Speex},
+        {"\x7F"
+         "FLAC",
+         5, Format::OggFlac},
+    };
+    for (const auto& codec : codecs) {
+        if (page.containsAt(TagLib::ByteVector(codec.signature, codec.length), packet)) {
+            return codec.format;
+        }
+    }
+    return byName;
+}
+
 // The file and the tag library's reader of its format; no reader for a format that has none here.
 struct OpenedFile {
     std::unique_ptr<BlockReadFile> stream;
     std::unique_ptr<TagLib::File> file;
+    Format format = Format::None;  // as the file's contents tell, where they can
 };
 
 OpenedFile OpenFile(const std::wstring& path, Format format)
@@ -192,6 +240,11 @@ OpenedFile OpenFile(const std::wstring& path, Format format)
         return opened;
     }
     TagLib::IOStream* stream = opened.stream.get();
+    if (format == Format::Vorbis || format == Format::Opus || format == Format::Speex) {
+        format = OggFormatOf(*stream, format);
+        stream->seek(0);
+    }
+    opened.format = format;
     auto* frames = TagLib::ID3v2::FrameFactory::instance();
     const auto style = TagLib::AudioProperties::Average;
     switch (format) {
@@ -209,6 +262,9 @@ OpenedFile OpenFile(const std::wstring& path, Format format)
         break;
     case Format::Speex:
         opened.file = std::make_unique<TagLib::Ogg::Speex::File>(stream, true, style);
+        break;
+    case Format::OggFlac:
+        opened.file = std::make_unique<TagLib::Ogg::FLAC::File>(stream, true, style);
         break;
     case Format::Mp4:
         opened.file = std::make_unique<TagLib::MP4::File>(stream, true, style);
@@ -382,6 +438,8 @@ bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
         return XiphCover(static_cast<TagLib::Ogg::Vorbis::File*>(file)->tag(), imageBytes);
     case Format::Opus:
         return XiphCover(static_cast<TagLib::Ogg::Opus::File*>(file)->tag(), imageBytes);
+    case Format::OggFlac:
+        return XiphCover(static_cast<TagLib::Ogg::FLAC::File*>(file)->tag(), imageBytes);
     case Format::Mp4: {
         TagLib::MP4::Tag* tag = static_cast<TagLib::MP4::File*>(file)->tag();
         if (tag == nullptr || !tag->contains("covr")) {
@@ -422,6 +480,20 @@ bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
     }
 }
 
+// The granule position of an Ogg stream's last page, 0 where none is found in its last 64 KB.
+int64_t LastGranulePosition(TagLib::IOStream& stream)
+{
+    const long tail = std::min<long>(stream.length(), 65536);
+    stream.seek(-tail, TagLib::IOStream::End);
+    const TagLib::ByteVector bytes = stream.readBlock(static_cast<unsigned long>(tail));
+    const int last = bytes.rfind("OggS");
+    if (last < 0 || static_cast<unsigned int>(last) + 14 > bytes.size()) {
+        return 0;
+    }
+    const int64_t granule = bytes.toLongLong(static_cast<unsigned int>(last) + 6, false);
+    return granule > 0 ? granule : 0;
+}
+
 }  // namespace
 
 TagLibReader::TagLibReader()
@@ -433,8 +505,8 @@ TagLibReader::TagLibReader()
 TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
 {
     TrackFacts facts;
-    const Format format = FormatOf(path);
-    OpenedFile opened = OpenFile(path, format);
+    OpenedFile opened = OpenFile(path, FormatOf(path));
+    const Format format = opened.format;
     TagLib::File* file = opened.file.get();
     if (file == nullptr || !file->isValid()) {
         return facts;
@@ -465,6 +537,11 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     facts.tagged = !properties.isEmpty();
     if (TagLib::AudioProperties* audio = file->audioProperties()) {
         int milliseconds = audio->lengthInMilliseconds();
+        // FLAC in Ogg as ffmpeg writes it tells no total of samples: the last page's granule
+        // position is the count of samples up to there.
+        if (milliseconds <= 0 && format == Format::OggFlac && audio->sampleRate() > 0) {
+            milliseconds = static_cast<int>(LastGranulePosition(*opened.stream) * 1000 / audio->sampleRate());
+        }
         facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
     }
     return facts;

@@ -74,11 +74,18 @@ bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& en
     return listed || Fail(error);
 }
 
-bool WindowsFiles::Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error)
+bool WindowsFiles::ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
+                          std::string& error)
 {
     HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        return Fail(error);
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > 0 && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+        CloseHandle(file);
         return Fail(error);
     }
     bytes.clear();

@@ -19,7 +19,8 @@ public:
     ~WindowsFiles() override { Release(); }
 
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;
-    bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error) override;
+    bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
+                std::string& error) override;
     bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) override;
     bool Remove(const std::wstring& path, std::string& error) override;
     bool Hold(const std::wstring& folder, std::string& error) override;

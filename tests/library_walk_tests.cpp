@@ -30,6 +30,8 @@ public:
     std::set<std::wstring> notLocal;  // opening them would fetch them from the cloud
     std::set<std::wstring> readOnly, hidden;
     int puts = 0, removes = 0, holds = 0;
+    size_t bytesRead = 0;
+    std::map<std::wstring, uint64_t> listedSize;  // a size that the listing tells other than the bytes'
     std::wstring held;  // the folder held now, if any
 
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override
@@ -52,7 +54,7 @@ public:
             if (Parent(path) == folder) {
                 FolderEntry entry;
                 entry.name = path.substr(folder.size() + 1);
-                entry.size = file.bytes.size();
+                entry.size = listedSize.count(path) != 0 ? listedSize.at(path) : file.bytes.size();
                 entry.writeTime = file.writeTime;
                 entry.notLocal = notLocal.count(path) != 0;
                 entry.readOnly = readOnly.count(path) != 0;
@@ -63,14 +65,17 @@ public:
         return true;
     }
 
-    bool Read(const std::wstring& path, size_t limit, std::string& bytes, std::string& error) override
+    bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
+                std::string& error) override
     {
         if (!Has(path)) {
             error = "The system cannot find the file specified";
             return false;
         }
         EXPECT_EQ(notLocal.count(path), 0u) << "opened, and so fetched from the cloud";
-        bytes = files_[path].bytes.substr(0, limit);
+        const std::string& all = files_[path].bytes;
+        bytes = offset < all.size() ? all.substr(offset, limit) : std::string();
+        bytesRead += bytes.size();
         return true;
     }
 
@@ -537,4 +542,39 @@ TEST_F(Walk, HiddenAudioAndAMacsAppleDoubleFilesAreNoTracksButAHiddenFolderJpgIs
     EXPECT_NE(page.find("<img src=\"Folder.jpg\""), std::string::npos) << page;
     files.Touch(L"M:\\Music\\A\\._1.mp3");
     EXPECT_EQ(Run().upToDate, 1) << "nor are they inputs of the page";
+}
+
+TEST_F(Walk, ACoverTooLargeOrReadShortIsNeverCopiedCutShort)
+{
+    // The only image, a 23 MB scan whose name the old engine cannot open: no copy of it, so the
+    // embedded cover stands in.
+    files.File(L"M:\\Music\\A\\Booklet [Front].jpg", PngOfSize(2000, 3000) + std::string(23 * 1024 * 1024, 'x'));
+    tags.cover = PngOfSize(50, 50);
+    ASSERT_EQ(Run().written, 1);
+    EXPECT_EQ(files.Bytes(L"M:\\Music\\A\\tessaline-cover.png"), tags.cover);
+    EXPECT_NE(files.Bytes(PageOfA).find("width=\"50\" height=\"50\""), std::string::npos);
+
+    // A file that reads short of the size that its folder lists (it shrank, or the read broke off).
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    files.File(L"M:\\Music\\B\\Cover Art #1.png", PngOfSize(90, 90));
+    files.listedSize[L"M:\\Music\\B\\Cover Art #1.png"] = 90000;
+    tags.cover.clear();
+    ASSERT_EQ(Run().written, 1);
+    EXPECT_FALSE(files.Has(L"M:\\Music\\B\\tessaline-cover.png"));
+    EXPECT_EQ(files.Bytes(L"M:\\Music\\B\\index.html").find("<img"), std::string::npos);
+}
+
+TEST_F(Walk, AFolderJpgWhoseMetadataComesFirstIsShownAndReadOnlyWhereItMust)
+{
+    std::string jpeg = "\xFF\xD8";
+    for (int segment = 0; segment < 5; ++segment) {
+        jpeg += std::string("\xFF\xE1\xFF\xFF", 4) + std::string(0xFFFD, 'x');
+    }
+    jpeg += std::string("\xFF\xC0\x00\x11\x08\x02\x58\x02\x58", 9) + std::string(2 * 1024 * 1024, 'y');
+    files.File(L"M:\\Music\\A\\folder.jpg", jpeg);
+    ASSERT_EQ(Run().written, 1);
+    EXPECT_NE(files.Bytes(PageOfA).find("<img src=\"folder.jpg\" width=\"128\" height=\"128\""), std::string::npos)
+        << files.Bytes(PageOfA);
+    EXPECT_LT(files.bytesRead, 300u * 1024) << "its image data is never read";
 }

@@ -552,6 +552,14 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<td>Keyed 1<br><span class=\"artist\">Guest 1</span></td>"},
          {}},
         {"WMA Year", {"<p class=\"facts\">1999</p>"}, {}},
+        {"Ogg Kinds",
+         {"<td class=\"number\">1</td><td>Opus</td><td class=\"time\">0:02</td>",
+          "<td class=\"number\">2</td><td>Flac</td><td class=\"time\">0:02</td>",
+          "<td class=\"number\">3</td><td>Vorbis</td><td class=\"time\">0:02</td>"},
+         {}},
+        {"Big Booklet", {"<img src=\"tessaline-cover.png\" width=\"40\" height=\"30\""}, {"Booklet%20"}},
+        {"Metadata First", {"<img src=\"folder.jpg\" width=\"128\" height=\"128\""}, {}},
+        {"Folder PNG", {"<img src=\"folder.png\" width=\"60\" height=\"60\""}, {"back.jpg"}},
         {"Tabs", {"<td>Tab here</td>", "<p class=\"artist\">Line End</p>"}, {"\xEF\xBF\xBD"}},
     };
     for (const auto& page : pages) {
