@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <limits.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <wavfile.h>
 #include <wavpackfile.h>
 
+#include "AudioLengths.h"
 #include "ExtendedLengthPath.h"
 
 namespace {
@@ -77,8 +79,30 @@ public:
     TagLib::FileName name() const override { return path_.c_str(); }
     bool readOnly() const override { return true; }
     bool isOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
-    long tell() const override { return static_cast<long>(position_); }
-    long length() override { return static_cast<long>(length_); }
+    // The tag library counts in a 32-bit long here: past 2 GB, it sees the first 2 GB.
+    long tell() const override { return static_cast<long>(std::min<int64_t>(position_, LONG_MAX)); }
+    long length() override { return static_cast<long>(std::min<int64_t>(length_, LONG_MAX)); }
+
+    int64_t Size() const { return length_; }
+    // At most `count` bytes from `offset` on, at any offset.
+    std::string BytesAt(int64_t offset, size_t count)
+    {
+        std::string bytes;
+        while (bytes.size() < count && offset < length_) {
+            const Block* block = BlockAt(offset);
+            if (block == nullptr) {
+                break;
+            }
+            size_t from = static_cast<size_t>(offset - block->start);
+            size_t take = std::min(count - bytes.size(), block->bytes.size() - from);
+            if (take == 0) {
+                break;
+            }
+            bytes.append(block->bytes, from, take);
+            offset += static_cast<int64_t>(take);
+        }
+        return bytes;
+    }
     void writeBlock(const TagLib::ByteVector&) override { }
     void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override { }
     void removeBlock(unsigned long, unsigned long) override { }
@@ -150,6 +174,23 @@ private:
     int64_t position_ = 0;
     Block blocks_[BlocksKept];
     size_t nextBlock_ = 0;
+};
+
+// The file's bytes for the readers of lengths of our own, with 64-bit offsets.
+class FileBytes : public ByteSource {
+public:
+    explicit FileBytes(BlockReadFile& file)
+        : file_(file)
+    {
+    }
+    uint64_t Size() override { return static_cast<uint64_t>(file_.Size()); }
+    std::string Bytes(uint64_t offset, size_t count) override
+    {
+        return file_.BytesAt(static_cast<int64_t>(offset), count);
+    }
+
+private:
+    BlockReadFile& file_;
 };
 
 enum class Format {
@@ -508,6 +549,13 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     OpenedFile opened = OpenFile(path, FormatOf(path));
     const Format format = opened.format;
     TagLib::File* file = opened.file.get();
+    const bool pcm = format == Format::Wav || format == Format::Aiff;
+    if (pcm && opened.stream != nullptr && opened.stream->Size() > LONG_MAX) {
+        // Past 2 GB (a concert recorded at CD quality), the length from the file's own headers.
+        FileBytes bytes(*opened.stream);
+        int64_t milliseconds = PcmFileMilliseconds(bytes);
+        facts.durationSeconds = milliseconds > 0 ? static_cast<int>((milliseconds + 500) / 1000) : -1;
+    }
     if (file == nullptr || !file->isValid()) {
         return facts;
     }
@@ -542,7 +590,20 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
         if (milliseconds <= 0 && format == Format::OggFlac && audio->sampleRate() > 0) {
             milliseconds = static_cast<int>(LastGranulePosition(*opened.stream) * 1000 / audio->sampleRate());
         }
-        facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
+        // An MP3 of variable bitrate without a header that tells its length: the tag library takes
+        // the first frame's bitrate for the whole file.
+        if (format == Format::Mpeg && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() == nullptr) {
+            auto* mpeg = static_cast<TagLib::MPEG::File*>(file);
+            FileBytes bytes(*opened.stream);
+            int64_t counted = mpeg->firstFrameOffset() >= 0 && mpeg->lastFrameOffset() > mpeg->firstFrameOffset()
+                ? VariableMpegMilliseconds(bytes, static_cast<uint64_t>(mpeg->firstFrameOffset()),
+                                           static_cast<uint64_t>(mpeg->lastFrameOffset()) + 4)
+                : -1;
+            milliseconds = counted > 0 ? static_cast<int>(counted) : milliseconds;
+        }
+        if (facts.durationSeconds <= 0) {
+            facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
+        }
     }
     return facts;
 }

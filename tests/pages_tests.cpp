@@ -552,6 +552,7 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<td>Keyed 1<br><span class=\"artist\">Guest 1</span></td>"},
          {}},
         {"WMA Year", {"<p class=\"facts\">1999</p>"}, {}},
+        {"VBR Without Header", {"<td>Noise Then Tone</td><td class=\"time\">1:00</td>"}, {}},
         {"Ogg Kinds",
          {"<td class=\"number\">1</td><td>Opus</td><td class=\"time\">0:02</td>",
           "<td class=\"number\">2</td><td>Flac</td><td class=\"time\">0:02</td>",
@@ -575,4 +576,71 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
     EXPECT_LT(Page("Disc Track Names").find("<h2>Disc 2</h2>"), Page("Disc Track Names").find("Other tracks"));
     EXPECT_NE(Page("Mac Copies").find("<p class=\"total\">2 tracks"), std::string::npos) << Page("Mac Copies");
     EXPECT_FALSE(HasPage("Mac Copies\\.AppleDouble"));
+}
+
+TEST_F(Library, ARecordingPastTwoGigabytesShowsItsTime)
+{
+    // A second of CD audio from ffmpeg, its sizes stretched over a sparse file of 3 or 5 GB: what a
+    // concert of hours recorded at CD quality is.
+    const std::string recordings = Fixtures + "recordings\\";
+    const std::string concert = root + "Concert\\";
+    CreateDirectoryA(concert.c_str(), nullptr);
+    const uint64_t bytesPerSecond = 44100 * 2 * 2;
+    const struct {
+        const char* source;
+        const char* name;
+        uint64_t seconds;
+        const char* shown;
+    } recordingsMade[] = {
+        {"cd.wav", "1 Riff.wav", 5 * 3600 + 4 * 60 + 20, "5:04:20"},
+        {"cd-rf64.wav", "2 Rf64.wav", 8 * 3600 + 30, "8:00:30"},
+        {"cd.aiff", "3 Aiff.aiff", 4 * 3600, "4:00:00"},
+    };
+    for (const auto& made : recordingsMade) {
+        std::string bytes = ReadFileUtf8(recordings + made.source).value_or("");
+        ASSERT_GT(bytes.size(), 1000u) << made.source;
+        const uint64_t audioBytes = made.seconds * bytesPerSecond;
+        auto put32 = [&](size_t at, uint32_t value, bool big) {
+            for (int byte = 0; byte < 4; ++byte) {
+                bytes[at + byte] = static_cast<char>(value >> (big ? 24 - 8 * byte : 8 * byte));
+            }
+        };
+        size_t data = bytes.find(std::string(made.source) == "cd.aiff" ? "SSND" : "data");
+        ASSERT_NE(data, std::string::npos);
+        const uint64_t fileSize = data + 8 + audioBytes;
+        if (std::string(made.source) == "cd.wav") {
+            put32(4, static_cast<uint32_t>(fileSize - 8), false);
+            put32(data + 4, static_cast<uint32_t>(audioBytes), false);
+        } else if (std::string(made.source) == "cd-rf64.wav") {
+            size_t ds64 = bytes.find("ds64");
+            ASSERT_NE(ds64, std::string::npos);
+            for (int byte = 0; byte < 8; ++byte) {
+                bytes[ds64 + 8 + byte] = static_cast<char>((fileSize - 8) >> (8 * byte));
+                bytes[ds64 + 16 + byte] = static_cast<char>(audioBytes >> (8 * byte));
+                bytes[ds64 + 24 + byte] = static_cast<char>((audioBytes / 4) >> (8 * byte));
+            }
+        } else {
+            put32(4, static_cast<uint32_t>(fileSize - 8), true);
+            put32(bytes.find("COMM") + 10, static_cast<uint32_t>(audioBytes / 4), true);
+            put32(data + 4, static_cast<uint32_t>(audioBytes + 8), true);
+        }
+        const std::wstring path = Widen(concert + made.name, CP_UTF8);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(data + 8), &written, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(fileSize);
+        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file)) << "a sparse file of " << fileSize << " bytes";
+        CloseHandle(file);
+    }
+    PagesRun run = Pages(ArgumentsOn("", concert));
+    ASSERT_EQ(run.status, 0u) << run.errors;
+    const std::string page = ReadFileUtf8(concert + "index.html").value_or("");
+    for (const auto& made : recordingsMade) {
+        EXPECT_NE(page.find(std::string("<td class=\"time\">") + made.shown + "</td>"), std::string::npos)
+            << made.name << "\n"
+            << page;
+    }
 }
