@@ -9,7 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "PageModel.h"
+#include "AlbumPage.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "AudioFileNames.h"
 #include "OwnFiles.h"
+#include "TagText.h"
 
 namespace {
 

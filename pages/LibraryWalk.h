@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PageModel.h"
+#include "AlbumPage.h"
 
 // One entry of a folder, as the file system lists it.
 struct FolderEntry {

@@ -32,6 +32,7 @@
 
 #include "AudioLengths.h"
 #include "ExtendedLengthPath.h"
+#include "TagText.h"
 
 namespace {
 
@@ -582,7 +583,6 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     facts.year = LeadingNumber(date);
     facts.track = LeadingNumber(First(properties, {"TRACKNUMBER"}));
     facts.disc = LeadingNumber(First(properties, {"DISCNUMBER"}));
-    facts.tagged = !properties.isEmpty();
     if (TagLib::AudioProperties* audio = file->audioProperties()) {
         int milliseconds = audio->lengthInMilliseconds();
         // FLAC in Ogg as ffmpeg writes it tells no total of samples: the last page's granule

@@ -5,6 +5,7 @@
 #include "ExtendedLengthPath.h"
 #include "FolderEntries.h"
 #include "OwnFiles.h"
+#include "TagText.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "FullPath.h"
 #include "LibraryWalk.h"
 #include "PagesWindow.h"
+#include "TagText.h"
 #include "TagLibReader.h"
 #include "WideText.h"
 #include "WindowsFiles.h"

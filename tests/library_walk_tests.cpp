@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "LibraryWalk.h"
+#include "TagText.h"
 
 namespace {
 
@@ -135,7 +136,6 @@ public:
     {
         ++reads;
         TrackFacts facts;
-        facts.tagged = true;
         facts.title = Utf8FromWide(path.substr(path.find_last_of(L'\\') + 1));
         facts.album = "Album";
         if (embedded != nullptr) {

@@ -1,0 +1,258 @@
+#include "AlbumFacts.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+
+#include "TagText.h"
+
+namespace {
+
+// The longest tag text that a page shows: titles and names longer than that are no one's.
+const size_t TagTextCharacters = 200;
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string Trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// The value that most of `values` carry, ties going to the one seen first; "" where none does.
+std::string MostCommon(const std::vector<std::string>& values)
+{
+    std::map<std::string, int> counts;
+    for (const std::string& value : values) {
+        if (!value.empty()) {
+            ++counts[value];
+        }
+    }
+    std::string best;
+    int bestCount = 0;
+    for (const std::string& value : values) {
+        if (!value.empty() && counts[value] > bestCount) {
+            best = value;
+            bestCount = counts[value];
+        }
+    }
+    return best;
+}
+
+// The length of the separator between a leading number and the title at `at` of a file's name
+// ("01 - ", "01. ", "01- ", "01 ", "01.", "01-", "01_"), 0 where there is none.
+size_t SeparatorLength(const std::string& name, size_t at)
+{
+    if (name.compare(at, 3, " - ") == 0) {
+        return 3;
+    }
+    if (name.compare(at, 2, ". ") == 0 || name.compare(at, 2, "- ") == 0) {
+        return 2;
+    }
+    return at < name.size() && strchr(" .-_", name[at]) != nullptr && name[at] != '\0' ? 1 : 0;
+}
+
+size_t DigitsAt(const std::string& name, size_t at)
+{
+    size_t end = at;
+    while (end < name.size() && IsAsciiDigit(name[end])) {
+        ++end;
+    }
+    return end - at;
+}
+
+// The value that more than half of `values` carry, counting `carriers` as the whole; "" where
+// none does.
+std::string MajorityOf(const std::vector<std::string>& values, size_t carriers)
+{
+    std::map<std::string, size_t> counts;
+    for (const std::string& value : values) {
+        if (!value.empty() && ++counts[value] * 2 > carriers) {
+            return value;
+        }
+    }
+    return "";
+}
+
+size_t Carriers(const std::vector<std::string>& values)
+{
+    return static_cast<size_t>(
+        std::count_if(values.begin(), values.end(), [](const std::string& value) { return !value.empty(); }));
+}
+
+}  // namespace
+
+int DiscOfFolderName(const std::string& folderName)
+{
+    std::string name = LowerAscii(Trimmed(folderName));
+    for (const char* word : {"cd", "disc", "disk"}) {
+        size_t length = strlen(word);
+        if (name.compare(0, length, word) != 0) {
+            continue;
+        }
+        size_t at = length;
+        while (at < name.size() && (name[at] == ' ' || name[at] == '-' || name[at] == '_')) {
+            ++at;
+        }
+        if (at == name.size() || !IsAsciiDigit(name[at])) {
+            return 0;
+        }
+        int disc = 0;
+        for (; at < name.size() && IsAsciiDigit(name[at]) && disc < 1000; ++at) {
+            disc = disc * 10 + (name[at] - '0');
+        }
+        return at == name.size() ? disc : 0;
+    }
+    return 0;
+}
+
+void FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc)
+{
+    size_t dot = fileName.find_last_of('.');
+    std::string name = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+    track = disc = 0;
+    title = name;
+    // A number of four digits or more is a year or a name ("1999", "2047 - Tessel Road"), no track.
+    size_t digits = DigitsAt(name, 0);
+    if (digits == 0 || digits > 3) {
+        return;
+    }
+    // "1-01 First": a disc, a dash, and its track in two or three digits.
+    if (digits <= 2 && digits < name.size() && name[digits] == '-') {
+        size_t trackDigits = DigitsAt(name, digits + 1);
+        size_t end = digits + 1 + trackDigits;
+        size_t separator = SeparatorLength(name, end);
+        if (trackDigits >= 2 && trackDigits <= 3 && separator > 0 && end + separator < name.size()) {
+            disc = atoi(name.substr(0, digits).c_str());
+            track = atoi(name.substr(digits + 1, trackDigits).c_str());
+            title = name.substr(end + separator);
+            return;
+        }
+    }
+    size_t separator = SeparatorLength(name, digits);
+    if (separator > 0 && digits + separator < name.size()) {
+        track = atoi(name.substr(0, digits).c_str());
+        title = name.substr(digits + separator);
+    }
+}
+
+AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
+{
+    for (TrackFacts& track : tracks) {
+        for (std::string* text : {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre}) {
+            *text = Trimmed(CleanTagText(*text, TagTextCharacters));
+        }
+        if (track.title.empty()) {
+            int numberFromName = 0, discFromName = 0;
+            FactsFromFileName(CleanTagText(track.fileName, TagTextCharacters), track.title, numberFromName,
+                              discFromName);
+            if (track.track == 0) {
+                track.track = numberFromName;
+            }
+            if (track.disc == 0) {
+                track.disc = discFromName;
+            }
+        }
+    }
+    // Tie-breaks go to the first track in file name order.
+    std::stable_sort(tracks.begin(), tracks.end(),
+                     [](const TrackFacts& a, const TrackFacts& b) { return a.fileName < b.fileName; });
+
+    AlbumFacts album;
+    std::vector<std::string> titles, albumArtists, artists, years, genres;
+    for (const TrackFacts& track : tracks) {
+        titles.push_back(track.album);
+        albumArtists.push_back(track.albumArtist);
+        artists.push_back(track.artist);
+        years.push_back(track.year > 0 ? std::to_string(track.year) : "");
+        genres.push_back(track.genre);
+    }
+    int folderDisc = DiscOfFolderName(folderName);
+    // A folder of singles from several albums is titled after the folder, not after one of them.
+    album.title = MajorityOf(titles, Carriers(titles));
+    if (album.title.empty()) {
+        album.title = CleanTagText(folderDisc > 0 && !parentName.empty() ? parentName : folderName, TagTextCharacters);
+    }
+    // An album artist names the album where most of its tracks carry it: one track's tag does not
+    // name a compilation. Else the artist that most tracks with an artist share, else "Various
+    // Artists"; each row whose artist differs shows its own.
+    album.artist = MajorityOf(albumArtists, tracks.size());
+    if (album.artist.empty()) {
+        album.artist = MajorityOf(artists, Carriers(artists));
+    }
+    if (album.artist.empty() && Carriers(artists) > 0) {
+        album.artist = "Various Artists";
+    }
+    std::string year = MostCommon(years);
+    album.year = year.empty() ? 0 : atoi(year.c_str());
+    album.genre = MostCommon(genres);
+
+    std::vector<int> discs;
+    for (const TrackFacts& track : tracks) {
+        if (track.disc > 0 && std::find(discs.begin(), discs.end(), track.disc) == discs.end()) {
+            discs.push_back(track.disc);
+        }
+    }
+    std::sort(discs.begin(), discs.end());
+    if (discs.size() > 1) {
+        album.discs = discs;
+    } else {
+        album.disc = folderDisc > 0 ? folderDisc : 0;
+        // A disc tag of "2" on every track of a folder tells its disc just as its name does.
+        if (album.disc == 0 && discs.size() == 1 && discs[0] > 1) {
+            album.disc = discs[0];
+        }
+    }
+
+    // The tracks without a disc number after the numbered discs.
+    auto discOrder = [](int disc) { return disc > 0 ? disc : INT_MAX; };
+    std::stable_sort(tracks.begin(), tracks.end(), [&](const TrackFacts& a, const TrackFacts& b) {
+        if (a.disc != b.disc) {
+            return discOrder(a.disc) < discOrder(b.disc);
+        }
+        if (a.track != b.track) {
+            // Numbered tracks first, in order; the unnumbered after them.
+            return a.track != 0 && (b.track == 0 || a.track < b.track);
+        }
+        return a.fileName < b.fileName;
+    });
+    for (const TrackFacts& track : tracks) {
+        AlbumTrack albumTrack;
+        albumTrack.number = track.track;
+        albumTrack.disc = track.disc;
+        albumTrack.title = track.title;
+        albumTrack.artist = track.artist != album.artist ? track.artist : std::string();
+        album.tracksDifferInArtist = album.tracksDifferInArtist || !albumTrack.artist.empty();
+        albumTrack.durationSeconds = track.durationSeconds;
+        if (track.durationSeconds > 0) {
+            album.totalSeconds += track.durationSeconds;
+        }
+        album.tracks.push_back(albumTrack);
+    }
+    return album;
+}
+
+std::string FormatDuration(int seconds)
+{
+    if (seconds < 0) {
+        return "";
+    }
+    char text[32];
+    if (seconds >= 3600) {
+        snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    } else {
+        snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    }
+    return text;
+}

@@ -1,0 +1,288 @@
+#include "AlbumPage.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "OwnFiles.h"
+#include "TagText.h"
+
+namespace {
+
+std::string Hex64(uint64_t value)
+{
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool ParseHex64(const std::string& text, uint64_t& value)
+{
+    if (text.size() != 16) {
+        return false;
+    }
+    value = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+            return false;
+        }
+        value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    return true;
+}
+
+const char Doctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
+
+const char MarkerStart[] = "<!-- tessaline-pages ";
+
+const char MarkerEnd[] = " -->";
+
+const char LineEnd[] = "\r\n";
+
+// The old engine knows no max-width: a cover is given a size in its tag, at most this wide.
+const int CoverWidthLimit = 128;
+
+const char StyleSheet[] =
+    "<style type=\"text/css\">\r\n"
+    "body { margin: 6px; background: #ffffff; color: #202020; font-family: Tahoma, Verdana, Arial, sans-serif; "
+    "font-size: 12px; }\r\n"
+    "h1 { font-size: 15px; margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
+    "h2 { font-size: 12px; margin: 8px 0 2px 0; color: #505050; }\r\n"
+    "p { margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
+    "p.cover { margin: 0 0 6px 0; }\r\n"
+    "p.artist { font-weight: bold; }\r\n"
+    "p.facts, p.total, span.artist { color: #606060; }\r\n"
+    "table { width: 100%; table-layout: fixed; border-collapse: collapse; margin: 2px 0; }\r\n"
+    "td { vertical-align: top; padding: 1px 2px; word-wrap: break-word; }\r\n"
+    "td.number { width: 22px; text-align: right; color: #808080; }\r\n"
+    "td.time { width: 44px; text-align: right; }\r\n"
+    "</style>\r\n";
+
+
+// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
+uint64_t Hash64(const std::string& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The end of the line that starts at `at` (before its CR LF, LF or CR), and in `next` where the
+// following line starts; npos where the text ends before a line end.
+size_t LineEndAfter(const std::string& bytes, size_t at, size_t& next)
+{
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string::npos) {
+        return end;
+    }
+    next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+    return end;
+}
+
+}  // namespace
+
+std::string MarkerLine(const Marker& marker)
+{
+    std::string line = MarkerStart;
+    line += "format=" + std::to_string(marker.version) + " fingerprint=" + Hex64(marker.fingerprint) +
+        " hash=" + Hex64(marker.hash);
+    if (!marker.ownCover.empty()) {
+        line += " cover=" + LinkToFile(marker.ownCover);
+    }
+    return line + MarkerEnd + LineEnd;
+}
+
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName)
+{
+    std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
+    std::string all = std::to_string(PageFormatVersion) + '\0' + folderName + '\0' + parentName + '\0';
+    for (const InputFile& input : inputs) {
+        all += input.name + '\0' + std::to_string(input.size) + '\0' + std::to_string(input.writeTime) + '\0';
+    }
+    return Hash64(all);
+}
+
+uint64_t PageTextHash(const std::string& text, int version)
+{
+    if (version < 2) {
+        return Hash64(text);
+    }
+    std::string normal;
+    normal.reserve(text.size());
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        size_t last = end;
+        while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t')) {
+            --last;
+        }
+        normal.append(text, at, last - at);
+        normal += '\n';
+        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
+                                                                                                      : end + 1;
+    }
+    while (normal.size() >= 2 && normal[normal.size() - 1] == '\n' && normal[normal.size() - 2] == '\n') {
+        normal.pop_back();
+    }
+    if (normal == "\n") {
+        normal.clear();
+    }
+    return Hash64(normal);
+}
+
+PageOnDisk ReadPage(const std::string& bytes)
+{
+    PageOnDisk page;
+    size_t secondStart = 0, bodyStart = 0;
+    if (LineEndAfter(bytes, 0, secondStart) == std::string::npos) {
+        return page;
+    }
+    size_t secondEnd = LineEndAfter(bytes, secondStart, bodyStart);
+    if (secondEnd == std::string::npos) {
+        return page;
+    }
+    std::string line = bytes.substr(secondStart, secondEnd - secondStart);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    const size_t startLength = sizeof MarkerStart - 1, endLength = sizeof MarkerEnd - 1;
+    if (line.compare(0, startLength, MarkerStart) != 0 || line.size() < startLength + endLength ||
+        line.compare(line.size() - endLength, endLength, MarkerEnd) != 0) {
+        return page;
+    }
+    std::string fields = line.substr(startLength, line.size() - startLength - endLength);
+    Marker marker;
+    bool haveFingerprint = false, haveHash = false, coverOfOurs = true;
+    size_t at = 0;
+    while (at < fields.size()) {
+        size_t end = fields.find(' ', at);
+        std::string field = fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? fields.size() : end + 1;
+        size_t equals = field.find('=');
+        if (equals == std::string::npos) {
+            return page;
+        }
+        std::string key = field.substr(0, equals), value = field.substr(equals + 1);
+        if (key == "format") {
+            marker.version = atoi(value.c_str());
+        } else if (key == "fingerprint") {
+            haveFingerprint = ParseHex64(value, marker.fingerprint);
+        } else if (key == "hash") {
+            haveHash = ParseHex64(value, marker.hash);
+        } else if (key == "cover") {
+            // Only a name that the tool gives its own covers is ever acted on.
+            coverOfOurs = IsOwnCoverName(value);
+            marker.ownCover = coverOfOurs ? value : std::string();
+        }
+    }
+    if (marker.version < 1 || !haveFingerprint || !haveHash) {
+        return page;
+    }
+    page.ours = true;
+    page.marker = marker;
+    page.edited = !coverOfOurs || PageTextHash(bytes.substr(bodyStart), marker.version) != marker.hash;
+    return page;
+}
+
+FolderAction DecideFolder(const FolderState& state, bool removing)
+{
+    if (!state.pageExists) {
+        return state.hasAudio && !removing ? FolderAction::Write : FolderAction::None;
+    }
+    if (!state.page.ours || state.page.edited || state.pageProtected) {
+        return state.hasAudio || state.page.ours ? FolderAction::Keep : FolderAction::None;
+    }
+    if (removing || !state.hasAudio) {
+        return FolderAction::Remove;
+    }
+    // A page of an older format is made anew, as one whose inputs changed; so is one whose cover
+    // has gone.
+    bool current = state.page.marker.version == PageFormatVersion &&
+        state.page.marker.fingerprint == state.fingerprint && !state.ownCoverMissing;
+    return current ? FolderAction::UpToDate : FolderAction::Update;
+}
+
+std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
+                     uint64_t fingerprint)
+{
+    std::string body;
+    body += "<html>\r\n<head>\r\n";
+    body += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
+    std::string heading = album.title + (album.disc > 0 ? " (Disc " + std::to_string(album.disc) + ")" : "");
+    body += "<title>" + EscapeHtml(heading) + "</title>\r\n";
+    body += StyleSheet;
+    body += "</head>\r\n<body>\r\n";
+    if (cover != nullptr) {
+        int width = cover->width, height = cover->height;
+        if (width > CoverWidthLimit || width <= 0 || height <= 0) {
+            height = width > 0 && height > 0 ? height * CoverWidthLimit / width : CoverWidthLimit;
+            width = CoverWidthLimit;
+        }
+        body += "<p class=\"cover\"><img src=\"" + EscapeHtml(LinkToFile(cover->fileName)) + "\" width=\"" +
+            std::to_string(width) + "\" height=\"" + std::to_string(height > 0 ? height : 1) + "\" alt=\"\"></p>\r\n";
+    }
+    body += "<h1>" + EscapeHtml(album.title) + "</h1>\r\n";
+    if (album.disc > 0) {
+        body += "<h2>Disc " + std::to_string(album.disc) + "</h2>\r\n";
+    }
+    if (!album.artist.empty()) {
+        body += "<p class=\"artist\">" + EscapeHtml(album.artist) + "</p>\r\n";
+    }
+    std::string facts;
+    if (album.year > 0) {
+        facts = std::to_string(album.year);
+    }
+    if (!album.genre.empty()) {
+        facts += (facts.empty() ? "" : ", ") + EscapeHtml(album.genre);
+    }
+    if (!facts.empty()) {
+        body += "<p class=\"facts\">" + facts + "</p>\r\n";
+    }
+    int shownDisc = -1;
+    bool tableOpen = false;
+    for (const AlbumTrack& track : album.tracks) {
+        if (!album.discs.empty() && track.disc != shownDisc) {
+            if (tableOpen) {
+                body += "</table>\r\n";
+                tableOpen = false;
+            }
+            shownDisc = track.disc;
+            body += "<h2>" + (track.disc > 0 ? "Disc " + std::to_string(track.disc) : std::string("Other tracks")) +
+                "</h2>\r\n";
+        }
+        if (!tableOpen) {
+            body += "<table>\r\n";
+            tableOpen = true;
+        }
+        body += "<tr><td class=\"number\">" + (track.number > 0 ? std::to_string(track.number) : std::string()) +
+            "</td><td>" + EscapeHtml(track.title);
+        if (!track.artist.empty()) {
+            body += "<br><span class=\"artist\">" + EscapeHtml(track.artist) + "</span>";
+        }
+        body += "</td><td class=\"time\">" + FormatDuration(track.durationSeconds) + "</td></tr>\r\n";
+    }
+    if (tableOpen) {
+        body += "</table>\r\n";
+    }
+    size_t count = album.tracks.size();
+    body += "<p class=\"total\">" + std::to_string(count) + (count == 1 ? " track" : " tracks");
+    if (album.totalSeconds > 0) {
+        body += ", " + FormatDuration(album.totalSeconds);
+    }
+    body += "</p>\r\n</body>\r\n</html>\r\n";
+
+    Marker marker;
+    marker.version = PageFormatVersion;
+    marker.fingerprint = fingerprint;
+    marker.hash = PageTextHash(body, PageFormatVersion);
+    marker.ownCover = ownCover;
+    return std::string(Doctype) + LineEnd + MarkerLine(marker) + body;
+}

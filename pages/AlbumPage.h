@@ -1,0 +1,82 @@
+// The page itself, its marker, and what to do with a folder's page: plain functions over plain
+// data, free of Windows, so that tests and fuzzers call them directly. Text is UTF-8.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "AlbumFacts.h"
+#include "CoverImages.h"
+
+// The page format's version, in the marker. From 2 on, the marker's hash is taken over the page's
+// text as an editor may save it unchanged (see PageTextHash).
+const int PageFormatVersion = 2;
+
+// The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
+// second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
+// `fingerprint` that of the folder's inputs.
+std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
+                     uint64_t fingerprint);
+
+// One input of a page: a file of the folder, by name, size and last write time.
+struct InputFile {
+    std::string name;
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+};
+// The fingerprint of everything that shapes a folder's page: its files, in any order, the folder's
+// own name and its parent's (an untagged album's title, a disc folder's album) and the page
+// format's version.
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName);
+
+// The hash of a page's text after its marker line, as the marker of the format `version` holds it:
+// for format 1 over the bytes as written; from format 2 on over the lines with their line ends
+// (CR LF, LF or CR) and trailing blanks left out, without a UTF-8 byte order mark or empty lines at
+// the end, so that an editor that saves the page unchanged leaves it unedited.
+uint64_t PageTextHash(const std::string& text, int version);
+
+// What the marker line of a page of ours holds.
+struct Marker {
+    int version = 0;
+    uint64_t fingerprint = 0;
+    uint64_t hash = 0;  // of everything after the marker line
+    std::string ownCover;  // the cover file that the tool made beside the page, or ""
+};
+
+// The marker line, with its line end.
+std::string MarkerLine(const Marker& marker);
+
+// A page on disk as the walk reads it.
+struct PageOnDisk {
+    bool ours = false;  // it carries our marker
+    // Ours, and its text no longer matches the marker's hash, or its marker names as its cover a
+    // file that is none of ours: either way the user's now.
+    bool edited = false;
+    Marker marker;
+};
+// Reads `bytes`, the whole of an "index.html".
+PageOnDisk ReadPage(const std::string& bytes);
+
+enum class FolderAction {
+    None,  // no album and no page of ours: nothing to do or to report
+    Write,  // an album folder without a page: a new one
+    Update,  // our page, unedited, whose inputs changed
+    UpToDate,  // our page, unedited, whose inputs did not change
+    Keep,  // the user's page, or ours edited since: kept
+    Remove,  // our page, unedited, in a folder that lost its audio, or asked to remove
+};
+
+struct FolderState {
+    bool hasAudio = false;
+    bool pageExists = false;  // an "index.html" of any kind, a folder of that name included
+    // The user made the page read-only or hidden: their decision, whoever made the page.
+    bool pageProtected = false;
+    PageOnDisk page;
+    bool ownCoverMissing = false;  // the cover that our page names is not in the folder
+    uint64_t fingerprint = 0;  // of the inputs now
+};
+
+FolderAction DecideFolder(const FolderState& state, bool removing);

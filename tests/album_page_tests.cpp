@@ -1,0 +1,225 @@
+// The page, its marker and what to do with a folder's page: ours, edited, the user's, and what
+// its fingerprint follows.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AlbumPage.h"
+
+namespace {
+
+// Two tracks of a minute each.
+AlbumFacts SmallAlbum()
+{
+    std::vector<TrackFacts> tracks(2);
+    for (int at = 0; at < 2; ++at) {
+        tracks[at].fileName = std::to_string(at + 1) + ".mp3";
+        tracks[at].title = at == 0 ? "One" : "Two";
+        tracks[at].artist = "Band";
+        tracks[at].album = "Album";
+        tracks[at].track = at + 1;
+        tracks[at].durationSeconds = 60;
+    }
+    return AlbumFromTracks(tracks, "Album", "");
+}
+
+}  // namespace
+
+TEST(Page, DoctypeFirstMarkerSecondCharsetBeforeTitle)
+{
+    std::string page = PageText(SmallAlbum(), nullptr, "", 0x1234);
+    EXPECT_EQ(page.compare(0, 9, "<!DOCTYPE"), 0);
+    size_t secondLine = page.find("\r\n") + 2;
+    EXPECT_EQ(page.compare(secondLine, 21, "<!-- tessaline-pages "), 0);
+    EXPECT_LT(page.find("charset=utf-8"), page.find("<title>"));
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"total\">2 tracks, 2:00</p>"), std::string::npos);
+}
+
+TEST(Page, TheMarkerTellsOursUneditedEditedAndTheUsers)
+{
+    std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.jpg", 0xABCDEF);
+    PageOnDisk read = ReadPage(page);
+    EXPECT_TRUE(read.ours);
+    EXPECT_FALSE(read.edited);
+    EXPECT_EQ(read.marker.fingerprint, 0xABCDEFu);
+    EXPECT_EQ(read.marker.ownCover, "tessaline-cover.jpg");
+    EXPECT_EQ(read.marker.version, PageFormatVersion);
+
+    std::string edited = page;
+    edited.replace(edited.find("One"), 3, "Uno");
+    EXPECT_TRUE(ReadPage(edited).ours);
+    EXPECT_TRUE(ReadPage(edited).edited);
+
+    EXPECT_FALSE(ReadPage("<html><body>mine</body></html>").ours);
+    // A comment before the DOCTYPE: the marker no longer stands in the second line.
+    EXPECT_FALSE(ReadPage("<!-- mine -->\r\n" + page).ours);
+    std::string noHash = page;
+    noHash.replace(noHash.find(" hash="), 6, " hush=");
+    EXPECT_FALSE(ReadPage(noHash).ours);
+}
+
+namespace {
+
+// `page` (whose lines all end in CR LF) as an editor saves it: each line end as `lineEnd`, a byte
+// order mark first, blanks after each line, `end` after the last.
+std::string Resaved(const std::string& page, const std::string& lineEnd, bool byteOrderMark, bool trailingBlanks,
+                    const std::string& end)
+{
+    std::string saved = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    for (size_t at = 0, next; (next = page.find("\r\n", at)) != std::string::npos; at = next + 2) {
+        saved += page.substr(at, next - at) + (trailingBlanks ? " \t " : "") + lineEnd;
+    }
+    return saved + end;
+}
+
+}  // namespace
+
+TEST(Page, AnEditorsSaveOfAnUnchangedPageLeavesItUnedited)
+{
+    const std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.png", 0x77);
+    const struct {
+        const char* what;
+        std::string saved;
+        bool edited;
+    } cases[] = {
+        {"as written", page, false},
+        {"LF line ends", Resaved(page, "\n", false, false, ""), false},
+        {"CR line ends", Resaved(page, "\r", false, false, ""), false},
+        {"a byte order mark, as Notepad saves", Resaved(page, "\r\n", true, false, ""), false},
+        {"a final line end more", Resaved(page, "\n", false, false, "\n"), false},
+        {"blanks after each line", Resaved(page, "\r\n", false, true, ""), false},
+        {"all of these", Resaved(page, "\n", true, true, "\n\n"), false},
+        {"a title changed", Resaved(std::string(page).replace(page.find("One"), 3, "Uno"), "\n", false, false, ""),
+         true},
+        {"a line joined to the next", std::string(page).replace(page.find("</table>") - 2, 2, ""), true},
+    };
+    for (const auto& c : cases) {
+        PageOnDisk read = ReadPage(c.saved);
+        EXPECT_TRUE(read.ours) << c.what;
+        EXPECT_EQ(read.edited, c.edited) << c.what;
+        EXPECT_EQ(read.marker.ownCover, "tessaline-cover.png") << c.what;
+    }
+}
+
+TEST(Page, APageOfTheFirstFormatIsOursWhereItsRawHashHolds)
+{
+    // As the first release wrote them: the hash over the bytes after the marker line as they are.
+    std::string page = PageText(SmallAlbum(), nullptr, "", 0x55);
+    size_t body = page.find("\r\n", page.find("\r\n") + 2) + 2;
+    Marker first;
+    first.version = 1;
+    first.fingerprint = 0x55;
+    first.hash = PageTextHash(page.substr(body), 1);
+    std::string old = page.substr(0, page.find("\r\n") + 2) + MarkerLine(first) + page.substr(body);
+    PageOnDisk read = ReadPage(old);
+    EXPECT_TRUE(read.ours);
+    EXPECT_FALSE(read.edited);
+    EXPECT_EQ(read.marker.version, 1);
+    FolderState state;
+    state.hasAudio = state.pageExists = true;
+    state.page = read;
+    state.fingerprint = 0x55;
+    EXPECT_EQ(static_cast<int>(DecideFolder(state, false)), static_cast<int>(FolderAction::Update))
+        << "made anew once in the new format";
+    std::string lf = Resaved(old, "\n", false, false, "");
+    EXPECT_TRUE(ReadPage(lf).edited) << "the first format's hash is over the raw bytes";
+}
+
+TEST(Page, AMarkerThatNamesAFileOfTheUsersAsItsCoverIsNotActedOn)
+{
+    for (const char* named : {"Bonus_track.ogg", "folder.jpg", "tessaline-cover.jpg.mp3", "..%5Cx.jpg"}) {
+        std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.jpg", 0x1);
+        page.replace(page.find("cover=tessaline-cover.jpg"), 25, std::string("cover=") + named);
+        PageOnDisk read = ReadPage(page);
+        EXPECT_TRUE(read.ours) << named;
+        EXPECT_TRUE(read.edited) << named << ": kept, as an edited page is";
+        EXPECT_EQ(read.marker.ownCover, "") << named;
+    }
+}
+
+TEST(Page, ACoverIsScaledToAtMost128PixelsWide)
+{
+    CoverImage wide {"folder.jpg", 300, 200};
+    EXPECT_NE(PageText(SmallAlbum(), &wide, "", 0).find("<img src=\"folder.jpg\" width=\"128\" height=\"85\""),
+              std::string::npos);
+    CoverImage small {"Front Cover (1).jpg", 64, 48};
+    EXPECT_NE(
+        PageText(SmallAlbum(), &small, "", 0).find("<img src=\"Front%20Cover%20(1).jpg\" width=\"64\" height=\"48\""),
+        std::string::npos);
+}
+
+// ---- What to do with a folder
+
+TEST(Decision, EveryStateOfAFolder)
+{
+    PageOnDisk none, users, ours, edited;
+    ours.ours = edited.ours = true;
+    edited.edited = true;
+    ours.marker.version = edited.marker.version = PageFormatVersion;
+    ours.marker.fingerprint = edited.marker.fingerprint = 7;
+    const struct {
+        const char* what;
+        bool audio, exists;
+        PageOnDisk page;
+        uint64_t fingerprint;
+        bool removing;
+        FolderAction action;
+        bool protectedByUser = false;
+        bool ownCoverMissing = false;
+    } cases[] = {
+        {"album, no page", true, false, none, 7, false, FolderAction::Write},
+        {"album, the user's page", true, true, users, 7, false, FolderAction::Keep},
+        {"album, ours unchanged", true, true, ours, 7, false, FolderAction::UpToDate},
+        {"album, ours, inputs changed", true, true, ours, 8, false, FolderAction::Update},
+        {"album, ours edited", true, true, edited, 8, false, FolderAction::Keep},
+        {"no audio, ours", false, true, ours, 7, false, FolderAction::Remove},
+        {"no audio, ours edited", false, true, edited, 7, false, FolderAction::Keep},
+        {"no audio, the user's page", false, true, users, 7, false, FolderAction::None},
+        {"no audio, no page", false, false, none, 7, false, FolderAction::None},
+        {"removing ours", true, true, ours, 7, true, FolderAction::Remove},
+        {"removing, the user's page", true, true, users, 7, true, FolderAction::Keep},
+        {"removing, ours edited", true, true, edited, 7, true, FolderAction::Keep},
+        {"removing, no page", true, false, none, 7, true, FolderAction::None},
+        {"album, ours, its own cover gone", true, true, ours, 7, false, FolderAction::Update, false, true},
+        {"album, ours, read-only or hidden", true, true, ours, 8, false, FolderAction::Keep, true},
+        {"removing ours, read-only or hidden", true, true, ours, 7, true, FolderAction::Keep, true},
+        {"no audio, ours, read-only or hidden", false, true, ours, 7, false, FolderAction::Keep, true},
+        {"album, a folder named index.html", true, true, none, 7, false, FolderAction::Keep},
+    };
+    for (const auto& c : cases) {
+        FolderState state;
+        state.hasAudio = c.audio;
+        state.pageExists = c.exists;
+        state.page = c.page;
+        state.fingerprint = c.fingerprint;
+        state.pageProtected = c.protectedByUser;
+        state.ownCoverMissing = c.ownCoverMissing;
+        EXPECT_EQ(static_cast<int>(DecideFolder(state, c.removing)), static_cast<int>(c.action)) << c.what;
+    }
+}
+
+TEST(Decision, TheFingerprintFollowsNamesSizesTimesAndTheFoldersNames)
+{
+    std::vector<InputFile> inputs = {{"a.mp3", 10, 100}, {"b.mp3", 20, 200}};
+    uint64_t base = InputFingerprint(inputs, "New folder", "Music");
+    EXPECT_EQ(InputFingerprint({inputs[1], inputs[0]}, "New folder", "Music"), base) << "in any order";
+    for (int change = 0; change < 5; ++change) {
+        std::vector<InputFile> changed = inputs;
+        std::string folder = "New folder", parent = "Music";
+        if (change == 0) {
+            changed[0].name = "c.mp3";
+        } else if (change == 1) {
+            changed[0].size = 11;
+        } else if (change == 2) {
+            changed[0].writeTime = 101;
+        } else if (change == 3) {
+            folder = "Marla Venn - 99 Lanterns (1983)";
+        } else {
+            parent = "Marla Venn";
+        }
+        EXPECT_NE(InputFingerprint(changed, folder, parent), base) << change;
+    }
+    EXPECT_NE(InputFingerprint({}, "ab", "c"), InputFingerprint({}, "a", "bc")) << "the names stay apart";
+}
