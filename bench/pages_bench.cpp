@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HostFiles.h"
+#include "Utf8Text.h"
 #include "WideText.h"
 
 namespace {
@@ -135,7 +136,7 @@ int wmain(int argc, wchar_t** argv)
         fprintf(stderr, "the page maker failed with status %lu\n", learn.status);
         return 1;
     }
-    size_t pageBytes = ReadFileUtf8(Narrow(library + L"\\Artist 0\\Album 0\\index.html", CP_UTF8)).value_or("").size();
+    size_t pageBytes = ReadFileUtf8(Utf8FromWide(library + L"\\Artist 0\\Album 0\\index.html")).value_or("").size();
     RunProcess(pages + L"--remove" + quoted);
 
     std::vector<double> first, firstFloor, rerun, rerunFloor;

@@ -60,7 +60,6 @@ const char StyleSheet[] =
     "td.time { width: 44px; text-align: right; }\r\n"
     "</style>\r\n";
 
-
 // FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
 uint64_t Hash64(const std::string& bytes)
 {

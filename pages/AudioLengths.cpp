@@ -151,55 +151,51 @@ int64_t PcmFileMilliseconds(ByteSource& source)
     if (head.size() < 12) {
         return -1;
     }
-    if ((head.compare(0, 4, "RIFF") == 0 || head.compare(0, 4, "RF64") == 0) && head.compare(8, 4, "WAVE") == 0) {
-        const bool rf64 = head.compare(0, 4, "RF64") == 0;
-        uint64_t dataSize64 = 0, at = 12;
-        uint32_t byteRate = 0;
-        for (int chunks = 0; chunks < 1000 && at + 8 <= size; ++chunks) {
-            const std::string chunk = source.Bytes(at, 8 + 28);
-            if (chunk.size() < 8) {
-                break;
-            }
-            const uint32_t length = Little32(chunk, 4);
-            if (chunk.compare(0, 4, "ds64") == 0 && chunk.size() >= 8 + 16) {
-                dataSize64 = Little64(chunk, 8 + 8);
-            } else if (chunk.compare(0, 4, "fmt ") == 0 && chunk.size() >= 8 + 12) {
-                byteRate = Little32(chunk, 8 + 8);
-            } else if (chunk.compare(0, 4, "data") == 0) {
-                uint64_t dataSize = rf64 && length == 0xFFFFFFFFu ? dataSize64 : length;
-                // A recording cut short, or one whose size was never written, ends with the file.
-                if (dataSize == 0 || dataSize > size - (at + 8)) {
-                    dataSize = size - (at + 8);
-                }
-                return byteRate > 0
-                    ? static_cast<int64_t>(dataSize / byteRate * 1000 + dataSize % byteRate * 1000 / byteRate)
-                    : -1;
-            }
-            at += 8 + static_cast<uint64_t>(length) + (length & 1);
-        }
+    const bool riff =
+        (head.compare(0, 4, "RIFF") == 0 || head.compare(0, 4, "RF64") == 0) && head.compare(8, 4, "WAVE") == 0;
+    const bool aiff =
+        head.compare(0, 4, "FORM") == 0 && (head.compare(8, 4, "AIFF") == 0 || head.compare(8, 4, "AIFC") == 0);
+    if (!riff && !aiff) {
         return -1;
     }
-    if (head.compare(0, 4, "FORM") == 0 && (head.compare(8, 4, "AIFF") == 0 || head.compare(8, 4, "AIFC") == 0)) {
-        uint64_t at = 12;
-        for (int chunks = 0; chunks < 1000 && at + 8 <= size; ++chunks) {
-            const std::string chunk = source.Bytes(at, 8 + 18);
-            if (chunk.size() < 8) {
-                break;
-            }
-            const uint32_t length = Big32(chunk, 4);
-            if (chunk.compare(0, 4, "COMM") == 0 && chunk.size() >= 8 + 18) {
-                const uint32_t frames = Big32(chunk, 8 + 2);
-                // The rate as an 80-bit extended number: a sign and 15 bits of exponent, 64 of mantissa.
-                const int exponent = static_cast<int>((Byte(chunk, 16) & 0x7F) << 8 | Byte(chunk, 17)) - 16383;
-                uint64_t mantissa = 0;
-                for (size_t byte = 18; byte < 26; ++byte) {
-                    mantissa = mantissa << 8 | Byte(chunk, byte);
-                }
-                const double rate = ldexp(static_cast<double>(mantissa), exponent - 63);
-                return rate >= 1 && rate < 10000000 ? static_cast<int64_t>(frames * 1000.0 / rate) : -1;
-            }
-            at += 8 + static_cast<uint64_t>(length) + (length & 1);
+    const bool rf64 = head.compare(0, 4, "RF64") == 0;
+    uint64_t dataSize64 = 0;
+    uint32_t byteRate = 0;
+    // The chunks after the file's header: an id, a length (little-endian in RIFF, big-endian in
+    // AIFF) and the chunk's bytes, padded to an even length.
+    uint64_t at = 12;
+    for (int chunks = 0; chunks < 1000 && at + 8 <= size; ++chunks) {
+        const std::string chunk = source.Bytes(at, 8 + 28);
+        if (chunk.size() < 8) {
+            break;
         }
+        const uint32_t length = riff ? Little32(chunk, 4) : Big32(chunk, 4);
+        const std::string id = chunk.substr(0, 4);
+        if (riff && id == "ds64" && chunk.size() >= 8 + 16) {
+            dataSize64 = Little64(chunk, 8 + 8);
+        } else if (riff && id == "fmt " && chunk.size() >= 8 + 12) {
+            byteRate = Little32(chunk, 8 + 8);
+        } else if (riff && id == "data") {
+            uint64_t dataSize = rf64 && length == 0xFFFFFFFFu ? dataSize64 : length;
+            // A recording cut short, or one whose size was never written, ends with the file.
+            if (dataSize == 0 || dataSize > size - (at + 8)) {
+                dataSize = size - (at + 8);
+            }
+            return byteRate > 0
+                ? static_cast<int64_t>(dataSize / byteRate * 1000 + dataSize % byteRate * 1000 / byteRate)
+                : -1;
+        } else if (aiff && id == "COMM" && chunk.size() >= 8 + 18) {
+            const uint32_t frames = Big32(chunk, 8 + 2);
+            // The rate as an 80-bit extended number: a sign and 15 bits of exponent, 64 of mantissa.
+            const int exponent = static_cast<int>((Byte(chunk, 16) & 0x7F) << 8 | Byte(chunk, 17)) - 16383;
+            uint64_t mantissa = 0;
+            for (size_t byte = 18; byte < 26; ++byte) {
+                mantissa = mantissa << 8 | Byte(chunk, byte);
+            }
+            const double rate = ldexp(static_cast<double>(mantissa), exponent - 63);
+            return rate >= 1 && rate < 10000000 ? static_cast<int64_t>(frames * 1000.0 / rate) : -1;
+        }
+        at += 8 + static_cast<uint64_t>(length) + (length & 1);
     }
     return -1;
 }

@@ -21,21 +21,11 @@ const int JpegWindowsLimit = 4096;
 // A page of ours is small; a larger "index.html" is the user's and is read only this far.
 const size_t PageBytesLimit = 4 * 1024 * 1024;
 
-std::wstring LowerAsciiWide(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z') {
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        }
-    }
-    return text;
-}
-
 // Whether a folder of that name is one that the walk never enters: the recycle bin and the system's
 // own folder of a volume.
 bool IsSkippedFolderName(const std::wstring& name)
 {
-    std::wstring lower = LowerAsciiWide(name);
+    std::wstring lower = LowerAscii(name);
     // A Mac keeps its AppleDouble files of a folder's files in ".AppleDouble" on a share.
     return lower == L"$recycle.bin" || lower == L"recycler" || lower == L"recycled" ||
         lower == L"system volume information" || lower == L".appledouble";
@@ -91,7 +81,7 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     FolderFiles files;
     for (const FolderEntry& entry : entries) {
-        const bool isPage = LowerAsciiWide(entry.name) == PageFileName;
+        const bool isPage = LowerAscii(entry.name) == PageFileName;
         if (isPage) {
             files.hasPage = true;
             files.page = entry;

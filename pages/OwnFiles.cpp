@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "AsciiCase.h"
+
 const char OwnPageName[] = "index.html";
 const char OwnLockName[] = "tessaline-pages.lock";
 
@@ -12,21 +14,11 @@ const char* const OwnCoverExtensions[] = {"jpg", "png", "gif", "bmp"};
 const char TemporaryInfix[] = ".tessaline-";
 const char TemporaryExtension[] = ".tmp";
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 bool IsOwnCoverName(const std::string& name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = LowerAscii(name);
     const size_t stemLength = sizeof OwnCoverStem - 1;
     if (lower.compare(0, stemLength, OwnCoverStem) != 0) {
         return false;
@@ -59,7 +51,7 @@ std::string OwnTemporarySuffix(uint32_t processId)
 
 bool IsOwnTemporaryName(const std::string& name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = LowerAscii(name);
     const size_t extensionLength = sizeof TemporaryExtension - 1;
     if (lower.size() <= extensionLength ||
         lower.compare(lower.size() - extensionLength, extensionLength, TemporaryExtension) != 0) {
@@ -82,7 +74,7 @@ bool PageRefersTo(const std::string& pageBytes, const std::string& fileName)
 {
     // Our names are ASCII, so a search in lower case finds them however a page spells them; a
     // longer name that holds ours only keeps a file that could have gone.
-    return !fileName.empty() && Lower(pageBytes).find(Lower(fileName)) != std::string::npos;
+    return !fileName.empty() && LowerAscii(pageBytes).find(LowerAscii(fileName)) != std::string::npos;
 }
 
 std::vector<std::string> OwnFilesToRemove(const std::vector<std::string>& names, PageKnown page,

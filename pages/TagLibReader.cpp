@@ -30,6 +30,7 @@
 #include <wavfile.h>
 #include <wavpackfile.h>
 
+#include "AudioFileNames.h"
 #include "AudioLengths.h"
 #include "ExtendedLengthPath.h"
 #include "TagText.h"
@@ -212,24 +213,39 @@ enum class Format {
     TrueAudio
 };
 
+// The reader that the file's extension names; an Ogg file's own stream may tell another.
 Format FormatOf(const std::wstring& path)
 {
-    size_t dot = path.find_last_of(L'.');
-    std::string extension = dot == std::wstring::npos ? std::string() : LowerAscii(Utf8FromWide(path.substr(dot + 1)));
-    const struct {
-        const char* extension;
-        Format format;
-    } formats[] = {
-        {"mp3", Format::Mpeg},   {"mp2", Format::Mpeg},      {"mp1", Format::Mpeg},  {"flac", Format::Flac},
-        {"ogg", Format::Vorbis}, {"oga", Format::Vorbis},    {"opus", Format::Opus}, {"spx", Format::Speex},
-        {"m4a", Format::Mp4},    {"aac", Format::None},      {"wma", Format::Asf},   {"ape", Format::Ape},
-        {"wv", Format::WavPack}, {"mpc", Format::Musepack},  {"wav", Format::Wav},   {"aif", Format::Aiff},
-        {"aiff", Format::Aiff},  {"tta", Format::TrueAudio},
-    };
-    for (const auto& known : formats) {
-        if (extension == known.extension) {
-            return known.format;
-        }
+    const AudioExtension* extension = AudioExtensionOf(Utf8FromWide(path));
+    switch (extension != nullptr ? extension->kind : AudioKind::NameOnly) {
+    case AudioKind::Mpeg:
+        return Format::Mpeg;
+    case AudioKind::Flac:
+        return Format::Flac;
+    case AudioKind::Ogg:
+        return Format::Vorbis;
+    case AudioKind::Opus:
+        return Format::Opus;
+    case AudioKind::Speex:
+        return Format::Speex;
+    case AudioKind::Mp4:
+        return Format::Mp4;
+    case AudioKind::Wma:
+        return Format::Asf;
+    case AudioKind::Ape:
+        return Format::Ape;
+    case AudioKind::WavPack:
+        return Format::WavPack;
+    case AudioKind::Musepack:
+        return Format::Musepack;
+    case AudioKind::Wav:
+        return Format::Wav;
+    case AudioKind::Aiff:
+        return Format::Aiff;
+    case AudioKind::TrueAudio:
+        return Format::TrueAudio;
+    case AudioKind::NameOnly:
+        break;
     }
     return Format::None;
 }

@@ -12,25 +12,6 @@ bool IsAsciiDigit(char c)
 
 const char ReplacementCharacter[] = "\xEF\xBF\xBD";
 
-void AppendUtf8(std::string& text, uint32_t code)
-{
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The code point that starts at `at`, and its length in bytes; 0 for an invalid sequence (an
 // overlong form, a surrogate, past U+10FFFF, or cut short), whose first byte is then skipped.
 size_t DecodeUtf8(const std::string& text, size_t at, uint32_t& code)
@@ -167,35 +148,4 @@ std::string LinkToFile(const std::string& fileName)
         }
     }
     return link;
-}
-
-std::string Utf8FromWide(const std::wstring& wide)
-{
-    std::string text;
-    for (size_t at = 0; at < wide.size(); ++at) {
-        uint32_t code = static_cast<uint32_t>(wide[at]);
-        if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF && at + 1 < wide.size()) {
-            uint32_t low = static_cast<uint32_t>(wide[at + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
-                ++at;
-                continue;
-            }
-        }
-        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            code = 0xFFFD;
-        }
-        AppendUtf8(text, code);
-    }
-    return text;
-}
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
+#include "Utf8Text.h"
+
 // `text` with each tab and line end as a space, every invalid UTF-8 sequence and every other
 // control character replaced by U+FFFD, cut to at most `maxCharacters` characters ("..." marks a
 // cut).
@@ -23,10 +26,3 @@ std::string LinkToFile(const std::string& fileName);
 // Whether the old browser engine of the mini-browser opens a relative link to `fileName`
 // reliably: ASCII letters, digits, space and "-_.()" only.
 bool IsPlainFileName(const std::string& fileName);
-
-// UTF-8 from wide text (UTF-16 where wchar_t has 16 bits, UTF-32 where it has 32); an unpaired
-// surrogate becomes U+FFFD.
-std::string Utf8FromWide(const std::wstring& wide);
-
-// ASCII letters in lower case, the rest as it is.
-std::string LowerAscii(std::string text);

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "AsciiCase.h"
+
 namespace {
 
 const char FileAddressPrefix[] = "file:///";
@@ -19,11 +21,6 @@ int HexDigitValue(char digit)
         return digit - 'a' + 10;
     }
     return -1;
-}
-
-char LowerAscii(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
 // Position of `needle` (lower-case ASCII) in `text` from `start`, letter case ignored.

@@ -1,9 +1,11 @@
 #include "Playlist.h"
 
+#include "AsciiCase.h"
 #include "AudioFileNames.h"
 #include "FileBytes.h"
 #include "FolderEntries.h"
 #include "FullPath.h"
+#include "Utf8Text.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -13,16 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-std::string LowerAscii(std::string text)
-{
-    for (char& byte : text) {
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<char>(byte - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& lowerTail)
 {
@@ -43,7 +35,7 @@ void CollectAudioFiles(const std::wstring& folder, std::vector<std::wstring>& fi
         std::wstring path = folder + L"\\" + name;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             CollectAudioFiles(path, files);
-        } else if (IsAudioFileName(Narrow(name, CP_UTF8))) {
+        } else if (IsAudioFileName(Utf8FromWide(name))) {
             files.push_back(path);
         }
     });
@@ -64,7 +56,7 @@ void AddEntry(const std::wstring& name, Playlist& playlist)
     if (ToAnsiExactly(name, ansi)) {
         playlist.entries.push_back(ansi);
     } else {
-        playlist.skipped.push_back(Narrow(name, CP_UTF8));
+        playlist.skipped.push_back(Utf8FromWide(name));
     }
 }
 

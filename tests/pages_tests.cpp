@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "FolderEntries.h"
 #include "HostFiles.h"
+#include "Utf8Text.h"
 #include "WideText.h"
 
 namespace {
@@ -106,7 +107,7 @@ protected:
         std::vector<std::string> names;
         ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                names.push_back(Narrow(name, CP_UTF8));
+                names.push_back(Utf8FromWide(name));
             }
         });
         std::sort(names.begin(), names.end());

@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include "ImportPatch.h"
+#include "Utf8Text.h"
 #include "WideText.h"
 
 namespace {
@@ -170,7 +171,7 @@ struct WatchedCalls {
 
     static UINT WINAPI WideProfileIntCall(LPCWSTR section, LPCWSTR key, INT fallback, LPCWSTR path)
     {
-        ActiveWatcher->profileReadPaths.push_back(Narrow(path, CP_UTF8));
+        ActiveWatcher->profileReadPaths.push_back(Utf8FromWide(path));
         return GetPrivateProfileIntW(section, key, fallback, path);
     }
 
@@ -182,7 +183,7 @@ struct WatchedCalls {
 
     static BOOL WINAPI WideProfileWriteCall(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR path)
     {
-        ActiveWatcher->profileWritePaths.push_back(Narrow(path, CP_UTF8));
+        ActiveWatcher->profileWritePaths.push_back(Utf8FromWide(path));
         return WritePrivateProfileStringW(section, key, value, path);
     }
 
