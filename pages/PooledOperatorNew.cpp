@@ -1,7 +1,15 @@
-// The page maker's operator new and delete. The tag library makes and frees many small blocks for
-// every file it reads, and the system's heap takes a lock and searches its free lists for each:
-// small blocks come instead from lists of their own, by size, carved from large chunks and reused,
-// so that the heap sees a few large requests. Larger blocks go to the heap as before.
+// The page maker's operator new and delete, over a pool of small blocks. The tag library makes and
+// frees many small blocks for every file it reads, and the system's heap takes a lock and searches
+// its free lists for each: small blocks come instead from lists of their own, by size, carved from
+// large chunks and reused, so that the heap sees a few large requests. Larger blocks go to the heap
+// as before. Without it, a first run over the benchmark's library costs 1.69 times its floor
+// instead of 1.28 (the goal is 1.5).
+//
+// Safe with the window's two threads (the window's own and the walk's, which both allocate): every
+// change to the lists and the chunk is made under one lock, a spin lock that is held for a few
+// instructions and yields its time slice while the other thread holds it; a block freed on one
+// thread is reused by the other. What the pool holds is never given back before the process ends,
+// so the program's peak is what the largest folder needed at once.
 #include <windows.h>
 
 #include <stddef.h>
