@@ -1,9 +1,10 @@
-// Measures what the page maker costs on a library that this program makes (10,000 small tagged
-// audio files of several formats in 1,000 folders, hard links to the fixtures): its first run and
-// its re-run, each beside the floor that any page maker has, measured in the same run in
-// interleaved rounds, each run timed as a whole process; and its peak working set there and on a
-// library four times the size. Prints one "name value" a line.
-// Usage: pages_bench.exe FIXTURES_FOLDER
+// Measures what the page maker costs on a library that this program makes (10,000 tagged audio
+// files of four minutes in eight formats in 1,000 folders, one folder in ten of files that carry a
+// front cover of about 200 KB, hard links to the benchmark's fixtures): its first run and its
+// re-run, each beside the floor that any page maker has, measured in the same run in interleaved
+// rounds, each run timed as a whole process; and its peak working set there, on a library four
+// times the size and on one folder of 40,000 files. Prints one "name value" a line.
+// Usage: pages_bench.exe BENCH_FIXTURES_FOLDER
 #include <windows.h>
 #include <psapi.h>
 
@@ -22,9 +23,11 @@ namespace {
 const int Rounds = 3;
 const int FilesPerFolder = 10;
 const int Folders = 1000;
-// The formats of the fixtures' "Every Format" album that the library is made of.
-const char* const SourceFiles[] = {"01 mp3.mp3", "02 flac.flac", "03 ogg.ogg",   "04 opus.opus",
-                                   "06 m4a.m4a", "07 wma.wma",   "09 aiff.aiff", "10 wv.wv"};
+const int SinglesFolderFiles = 40000;
+// The formats that the library is made of; the first three also with a cover embedded.
+const char* const SourceExtensions[] = {"mp3", "flac", "m4a", "ogg", "opus", "wma", "aiff", "wv"};
+const int CoveredExtensions = 3;
+const int CoveredFolderEvery = 10;
 
 struct ProcessRun {
     double seconds = 0;
@@ -76,6 +79,13 @@ ProcessRun RunProcess(const std::wstring& commandLine, bool sampleMemory = false
     return run;
 }
 
+void Link(const std::wstring& source, const std::wstring& link)
+{
+    if (!CreateHardLinkW(link.c_str(), source.c_str(), nullptr)) {
+        CopyFileW(source.c_str(), link.c_str(), FALSE);
+    }
+}
+
 // `folders` album folders of FilesPerFolder hard links each, in ten folders of artists.
 void MakeLibrary(const std::wstring& library, const std::wstring& sources, int folders)
 {
@@ -85,15 +95,22 @@ void MakeLibrary(const std::wstring& library, const std::wstring& sources, int f
         CreateDirectoryW(artist.c_str(), nullptr);
         std::wstring album = artist + L"\\Album " + std::to_wstring(folder);
         CreateDirectoryW(album.c_str(), nullptr);
+        const bool covered = folder % CoveredFolderEvery == 0;
         for (int file = 0; file < FilesPerFolder; ++file) {
-            const char* source = SourceFiles[(folder + file) % (sizeof SourceFiles / sizeof SourceFiles[0])];
-            std::wstring name = Widen(source, CP_UTF8);
-            std::wstring extension = name.substr(name.find_last_of(L'.'));
-            std::wstring link = album + L"\\" + std::to_wstring(file + 1) + L" Track" + extension;
-            if (!CreateHardLinkW(link.c_str(), (sources + L"\\" + name).c_str(), nullptr)) {
-                CopyFileW((sources + L"\\" + name).c_str(), link.c_str(), FALSE);
-            }
+            const size_t kinds = covered ? CoveredExtensions : sizeof SourceExtensions / sizeof SourceExtensions[0];
+            const std::wstring extension = Widen(SourceExtensions[static_cast<size_t>(folder + file) % kinds], CP_ACP);
+            const std::wstring source = sources + (covered ? L"\\covered." : L"\\silence.") + extension;
+            Link(source, album + L"\\" + std::to_wstring(file + 1) + L" Track." + extension);
         }
+    }
+}
+
+// One folder of `files` hard links to one file: a "singles" folder of a whole collection.
+void MakeSinglesFolder(const std::wstring& folder, const std::wstring& sources, int files)
+{
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int file = 0; file < files; ++file) {
+        Link(sources + L"\\silence.wv", folder + L"\\Single " + std::to_wstring(file + 1) + L".wv");
     }
 }
 
@@ -114,19 +131,20 @@ void Print(const char* name, double value)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 2) {
-        fprintf(stderr, "usage: pages_bench.exe FIXTURES_FOLDER\n");
+        fprintf(stderr, "usage: pages_bench.exe BENCH_FIXTURES_FOLDER\n");
         return 2;
     }
-    const std::wstring sources = std::wstring(argv[1]) + L"\\Every Format";
+    const std::wstring sources = argv[1];
     const std::wstring programs = Widen(ProgramFolder(), CP_ACP);
     const std::wstring pages = L"\"" + programs + L"tessaline-pages.exe\" ";
     const std::wstring floor = L"\"" + programs + L"pages_floor.exe\" ";
     const std::wstring work = Widen(UserTempFolder(), CP_ACP) + L"tessaline-pages-bench";
     DeleteTree(Narrow(work + L"\\", CP_ACP));
     CreateDirectoryW(work.c_str(), nullptr);
-    const std::wstring library = work + L"\\library", larger = work + L"\\larger";
+    const std::wstring library = work + L"\\library", larger = work + L"\\larger", singles = work + L"\\singles";
     MakeLibrary(library, sources, Folders);
     MakeLibrary(larger, sources, Folders * 4);
+    MakeSinglesFolder(singles, sources, SinglesFolderFiles);
     const std::wstring quoted = L" \"" + library + L"\"";
 
     // Warm: a walk of the floor's, and one run that learns a page's size, its pages removed again.
@@ -149,10 +167,12 @@ int wmain(int argc, wchar_t** argv)
     }
     ProcessRun peak = RunProcess(pages + quoted, true);
     ProcessRun peakLarger = RunProcess(pages + L" \"" + larger + L"\"", true);
+    ProcessRun peakSingles = RunProcess(pages + L" \"" + singles + L"\"", true);
 
     Print("pages_first_run_ratio", Median(first) / Median(firstFloor));
     Print("pages_rerun_ratio", Median(rerun) / Median(rerunFloor));
-    Print("pages_peak_memory_mb", std::max(peak.peakMegabytes, peakLarger.peakMegabytes));
+    Print("pages_peak_memory_mb",
+          std::max(std::max(peak.peakMegabytes, peakLarger.peakMegabytes), peakSingles.peakMegabytes));
     Print("pages_peak_memory_growth", peak.peakMegabytes > 0 ? peakLarger.peakMegabytes / peak.peakMegabytes : 0);
     Print("pages_first_run_s", Median(first));
     Print("pages_first_run_floor_s", Median(firstFloor));
@@ -160,6 +180,7 @@ int wmain(int argc, wchar_t** argv)
     Print("pages_rerun_floor_s", Median(rerunFloor));
     Print("pages_peak_memory_1000_folders_mb", peak.peakMegabytes);
     Print("pages_peak_memory_4000_folders_mb", peakLarger.peakMegabytes);
+    Print("pages_peak_memory_40000_files_folder_mb", peakSingles.peakMegabytes);
     printf("page_bytes %zu\n", pageBytes);
     DeleteTree(Narrow(work + L"\\", CP_ACP));
     return 0;

@@ -1,10 +1,12 @@
 // What any page maker must do at least, as the benchmark's floor: walk the library and, for a first
-// run, open each audio file, read its first 64 KB and its last 4 KB, and write one file of a page's
-// size per album folder; for a re-run, read the first line of each folder's page.
+// run, open each audio file, read its leading tag whole (an ID3v2 tag or FLAC's metadata, whose
+// sizes their headers give; at least the first 64 KB) and its last 4 KB, and write one file of a
+// page's size per album folder; for a re-run, read the first line of each folder's page.
 // Usage: pages_floor.exe first|rerun PAGE_BYTES FOLDER
 #include <windows.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +26,35 @@ std::string AsciiBytesOf(const std::wstring& wide)
     return std::string(wide.begin(), wide.end());
 }
 
+// How far a file's leading tag reaches, as its first bytes tell: an ID3v2 tag's size stands in its
+// header, and FLAC's metadata is a chain of blocks whose headers give their sizes.
+DWORD LeadingTagBytes(HANDLE file, const std::vector<char>& head, DWORD got)
+{
+    auto byte = [&](size_t at) { return static_cast<DWORD>(static_cast<unsigned char>(head[at])); };
+    if (got >= 10 && memcmp(head.data(), "ID3", 3) == 0) {
+        return 10 + ((byte(6) & 0x7F) << 21 | (byte(7) & 0x7F) << 14 | (byte(8) & 0x7F) << 7 | (byte(9) & 0x7F));
+    }
+    if (got < 8 || memcmp(head.data(), "fLaC", 4) != 0) {
+        return 0;
+    }
+    DWORD at = 4;
+    unsigned char header[4];
+    for (int blocks = 0; blocks < 1000; ++blocks) {
+        LARGE_INTEGER offset;
+        offset.QuadPart = at;
+        DWORD read = 0;
+        if (!SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) || !ReadFile(file, header, 4, &read, nullptr) ||
+            read < 4) {
+            break;
+        }
+        at += 4 + (static_cast<DWORD>(header[1]) << 16 | static_cast<DWORD>(header[2]) << 8 | header[3]);
+        if (header[0] & 0x80) {
+            break;  // the last block
+        }
+    }
+    return at;
+}
+
 void ReadHeadAndTail(const std::wstring& path, std::vector<char>& buffer)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -32,6 +63,13 @@ void ReadHeadAndTail(const std::wstring& path, std::vector<char>& buffer)
     }
     DWORD got = 0;
     ReadFile(file, buffer.data(), HeadBytes, &got, nullptr);
+    DWORD tag = LeadingTagBytes(file, buffer, got);
+    if (tag > HeadBytes) {
+        std::vector<char> whole(tag);
+        LARGE_INTEGER start = {};
+        SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+        ReadFile(file, whole.data(), tag, &got, nullptr);
+    }
     LARGE_INTEGER size;
     if (GetFileSizeEx(file, &size) && size.QuadPart > HeadBytes) {
         LARGE_INTEGER tail;

@@ -60,16 +60,18 @@ const char StyleSheet[] =
     "td.time { width: 44px; text-align: right; }\r\n"
     "</style>\r\n";
 
-// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret.
-uint64_t Hash64(const std::string& bytes)
-{
+// FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret. Fed in
+// pieces, so that a page is hashed as it stands, without a copy.
+struct Fnv64 {
     uint64_t hash = 14695981039346656037ull;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+    void Add(const char* bytes, size_t length)
+    {
+        for (size_t at = 0; at < length; ++at) {
+            hash ^= static_cast<unsigned char>(bytes[at]);
+            hash *= 1099511628211ull;
+        }
     }
-    return hash;
-}
+};
 
 // The end of the line that starts at `at` (before its CR LF, LF or CR), and in `next` where the
 // following line starts; npos where the text ends before a line end.
@@ -99,21 +101,39 @@ std::string MarkerLine(const Marker& marker)
 uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName)
 {
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
-    std::string all = std::to_string(PageFormatVersion) + '\0' + folderName + '\0' + parentName + '\0';
+    Fnv64 fnv;
+    auto add = [&fnv](const std::string& part) {
+        fnv.Add(part.data(), part.size());
+        fnv.Add("", 1);  // its NUL keeps "ab" + "c" apart from "a" + "bc"
+    };
+    add(std::to_string(PageFormatVersion));
+    add(folderName);
+    add(parentName);
     for (const InputFile& input : inputs) {
-        all += input.name + '\0' + std::to_string(input.size) + '\0' + std::to_string(input.writeTime) + '\0';
+        add(input.name);
+        add(std::to_string(input.size));
+        add(std::to_string(input.writeTime));
     }
-    return Hash64(all);
+    return fnv.hash;
 }
 
-uint64_t PageTextHash(const std::string& text, int version)
+namespace {
+
+// PageTextHash of the text from `at` on.
+uint64_t TextHashFrom(const std::string& text, size_t at, int version)
 {
     if (version < 2) {
-        return Hash64(text);
+        Fnv64 fnv;
+        fnv.Add(text.data() + at, text.size() - at);
+        return fnv.hash;
     }
-    std::string normal;
-    normal.reserve(text.size());
-    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    // The hash of the lines each with its trailing blanks left out and "\n" after it, up to the
+    // last line that holds anything: empty lines count only where a line follows them.
+    Fnv64 fnv;
+    size_t emptyLines = 0;
+    if (text.compare(at, 3, "\xEF\xBB\xBF") == 0) {
+        at += 3;
+    }
     while (at < text.size()) {
         size_t end = text.find_first_of("\r\n", at);
         if (end == std::string::npos) {
@@ -123,18 +143,26 @@ uint64_t PageTextHash(const std::string& text, int version)
         while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t')) {
             --last;
         }
-        normal.append(text, at, last - at);
-        normal += '\n';
+        if (last == at) {
+            ++emptyLines;
+        } else {
+            for (; emptyLines > 0; --emptyLines) {
+                fnv.Add("\n", 1);
+            }
+            fnv.Add(text.data() + at, last - at);
+            fnv.Add("\n", 1);
+        }
         at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
                                                                                                       : end + 1;
     }
-    while (normal.size() >= 2 && normal[normal.size() - 1] == '\n' && normal[normal.size() - 2] == '\n') {
-        normal.pop_back();
-    }
-    if (normal == "\n") {
-        normal.clear();
-    }
-    return Hash64(normal);
+    return fnv.hash;
+}
+
+}  // namespace
+
+uint64_t PageTextHash(const std::string& text, int version)
+{
+    return TextHashFrom(text, 0, version);
 }
 
 PageOnDisk ReadPage(const std::string& bytes)
@@ -187,7 +215,7 @@ PageOnDisk ReadPage(const std::string& bytes)
     }
     page.ours = true;
     page.marker = marker;
-    page.edited = !coverOfOurs || PageTextHash(bytes.substr(bodyStart), marker.version) != marker.hash;
+    page.edited = !coverOfOurs || TextHashFrom(bytes, bodyStart, marker.version) != marker.hash;
     return page;
 }
 

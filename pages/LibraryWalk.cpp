@@ -142,9 +142,10 @@ public:
 
     // Looks at the folder as `entries` list it and decides.
     bool Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error);
-    // Carries out what `look` decided, holding the folder where that writes or removes anything;
-    // false, with `error`, when the folder failed.
-    bool Act(const FolderLook& look, FolderAction& action, std::string& error);
+    // Carries out what `look` decided, holding the folder where that writes or removes anything
+    // (and then letting go of `look`, which a look under the hold replaces); false, with `error`,
+    // when the folder failed.
+    bool Act(FolderLook& look, FolderAction& action, std::string& error);
 
 private:
     bool CarryOut(const FolderLook& look, std::string& error);
@@ -196,7 +197,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
     return true;
 }
 
-bool FolderWork::Act(const FolderLook& look, FolderAction& action, std::string& error)
+bool FolderWork::Act(FolderLook& look, FolderAction& action, std::string& error)
 {
     action = look.action;
     if (options_.dryRun) {
@@ -210,7 +211,9 @@ bool FolderWork::Act(const FolderLook& look, FolderAction& action, std::string& 
     if (!files_.Hold(folder_, error)) {
         return false;
     }
-    // Under the hold, the folder as it is now: another run may have done it meanwhile.
+    // Under the hold, the folder as it is now: another run may have done it meanwhile. One look at
+    // a time: a folder of 40,000 files holds its listing once.
+    look = FolderLook();
     std::vector<FolderEntry> entries;
     FolderLook now;
     bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error) && CarryOut(now, error);
@@ -221,27 +224,29 @@ bool FolderWork::Act(const FolderLook& look, FolderAction& action, std::string& 
 
 bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
 {
+    // What the folder's page is once this is done: the page as it was, the new one, or none.
     PageKnown page = look.page;
-    std::string pageBytes = look.pageBytes;
+    std::string written;
+    const std::string* pageBytes = &look.pageBytes;
     switch (look.action) {
     case FolderAction::Write:
     case FolderAction::Update:
-        if (!WritePage(look, look.action == FolderAction::Update, pageBytes, error)) {
+        if (!WritePage(look, look.action == FolderAction::Update, written, error)) {
             return false;
         }
         page = PageKnown::Read;
+        pageBytes = &written;
         break;
     case FolderAction::Remove:
         if (!files_.Remove(Join(folder_, look.found.page.name), error)) {
             return false;
         }
         page = PageKnown::None;
-        pageBytes.clear();
         break;
     default:
         break;
     }
-    RemoveLeftovers(look.found, page, pageBytes);
+    RemoveLeftovers(look.found, page, *pageBytes);
     return true;
 }
 
@@ -344,7 +349,7 @@ bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& te
         track.fileName = audio.name;
         tracks.push_back(track);
     }
-    AlbumFacts album = AlbumFromTracks(tracks, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    AlbumFacts album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
 
     // A copy goes under the tool's own name, over a file of that name if there is one: the name is
     // the tool's alone, and no page that the run keeps refers to it (it writes only where the page
@@ -447,7 +452,9 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         FolderAction action = FolderAction::None;
         FolderWork work(next.folder, next.parentName, options, files, tags);
         FolderLook look;
-        if (work.Look(std::move(entries), look, error) && work.Act(look, action, error)) {
+        bool looked = work.Look(std::move(entries), look, error);
+        std::vector<FolderEntry> subfolders = std::move(look.found.folders);
+        if (looked && work.Act(look, action, error)) {
             Count(counts, action);
             events.FolderDone(next.folder, action, counts);
         } else {
@@ -455,7 +462,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             events.FolderFailed(next.folder, error, counts);
         }
         std::wstring name = LastPart(next.folder);
-        for (auto sub = look.found.folders.rbegin(); sub != look.found.folders.rend(); ++sub) {
+        for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
             pending.push_back({Join(next.folder, sub->name), name});
         }
     }
