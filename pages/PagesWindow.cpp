@@ -12,6 +12,7 @@
 #include "LibraryWalk.h"
 #include "PagesWindowIds.h"
 #include "TagLibReader.h"
+#include "TypedFolder.h"
 #include "WideText.h"
 #include "WindowsFiles.h"
 
@@ -256,6 +257,7 @@ struct WindowState {
     Work* work = nullptr;  // while pages are made or removed
     HANDLE worker = nullptr;
     int status = 0;
+    std::wstring lastRunFolder;  // the music folder of the run that ended last, which "Open" opens
 };
 
 WindowState State;
@@ -285,13 +287,20 @@ void ShowWorking(HWND dialog, bool working)
 
 void StartWork(HWND dialog, bool removing)
 {
-    std::wstring folder = ControlText(dialog, PAGES_FOLDER_ID);
-    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) {
-        folder.pop_back();
+    // As typed or pasted: Explorer's "Copy as path" puts the folder in quotes.
+    const std::wstring folder = FolderFromTyped(ControlText(dialog, PAGES_FOLDER_ID));
+    std::wstring refusal;
+    if (folder.empty()) {
+        refusal = L"Type the full name of your music folder, or choose Browse...";
+    } else if (!IsFullFolderPath(folder)) {
+        refusal = L"\"" + folder +
+            L"\" is not the full name of a folder.\n\nType it with its drive (C:\\Music) or "
+            L"its share (\\\\server\\music), or choose Browse...";
+    } else if (!IsExistingFolder(folder)) {
+        refusal = L"There is no folder \"" + folder + L"\".\n\nType the name of your music folder, or choose Browse...";
     }
-    if (folder.empty() || !IsExistingFolder(folder)) {
-        Calls.MessageBoxW(dialog, L"Choose a music folder that exists: type its name, or choose Browse....",
-                          L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
+    if (!refusal.empty()) {
+        Calls.MessageBoxW(dialog, refusal.c_str(), L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
         Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_FOLDER_ID));
         return;
     }
@@ -331,7 +340,7 @@ void ShowProgress(HWND dialog, bool done)
     std::wstring status = L"Reading " + current;
     if (done) {
         status = (work.cancelled ? L"Cancelled after " : L"Done: ") + std::to_wstring(counts.foldersSeen) +
-            L" folders read.";
+            (counts.foldersSeen == 1 ? L" folder read." : L" folders read.");
     }
     Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
     Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
@@ -353,6 +362,7 @@ void FinishWork(HWND dialog)
     if (!work->cancelled) {
         RememberFolder(work->folder, work->options.removing);
     }
+    State.lastRunFolder = work->folder;
     State.work = nullptr;
     State.worker = nullptr;
     DeleteCriticalSection(&work->lock);
@@ -397,8 +407,13 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITDIALOG: {
         std::vector<std::wstring> folders = ReadRememberedFolders();
+        wchar_t music[MAX_PATH] = L"";
         if (!folders.empty()) {
             Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folders.front().c_str());
+        } else if (Calls.SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, SHGFP_TYPE_CURRENT, music) == S_OK &&
+                   IsExistingFolder(music)) {
+            // At the first start, the user's own Music folder.
+            Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, music);
         }
         Calls.ShowWindow(Calls.GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
         return TRUE;
@@ -425,8 +440,11 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             }
             return TRUE;
         case PAGES_OPEN_ID:
-            Calls.ShellExecuteW(dialog, L"open", ControlText(dialog, PAGES_FOLDER_ID).c_str(), nullptr, nullptr,
-                                SW_SHOWNORMAL);
+            // The folder of the run that ended, as a folder: never what the field holds by now, which
+            // may name a program.
+            if (!State.lastRunFolder.empty() && IsExistingFolder(State.lastRunFolder)) {
+                Calls.ShellExecuteW(dialog, L"explore", State.lastRunFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            }
             return TRUE;
         case IDCANCEL:
             if (State.work != nullptr) {

@@ -333,9 +333,10 @@ class Walk(unittest.TestCase):
         window = desktop.window(title)
         desktop.click(window, *CAPTION)
 
-        # The keyboard alone: the folder field by its mnemonic, Enter for Make pages.
+        # The keyboard alone: the folder field by its mnemonic, the folder pasted as Explorer's "Copy
+        # as path" gives it (in quotes), Enter for Make pages.
         desktop.keys("alt+u", "End", "shift+Home")
-        desktop.type(windows_path(music))
+        desktop.type(' "%s" ' % windows_path(music))
         desktop.keys("Return")
         desktop.wait_for(lambda: len(pages()) == 13)
         self.assertFalse(os.path.exists(os.path.join(music, "Only Notes", "index.html")))
