@@ -417,6 +417,7 @@ std::string SummaryLine(const WalkCounts& counts)
 void AddCounts(WalkCounts& total, const WalkCounts& more)
 {
     total.foldersSeen += more.foldersSeen;
+    total.albumFolders += more.albumFolders;
     total.written += more.written;
     total.updated += more.updated;
     total.upToDate += more.upToDate;
@@ -453,6 +454,9 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         FolderWork work(next.folder, next.parentName, options, files, tags);
         FolderLook look;
         bool looked = work.Look(std::move(entries), look, error);
+        if (look.state.hasAudio) {
+            ++counts.albumFolders;
+        }
         std::vector<FolderEntry> subfolders = std::move(look.found.folders);
         if (looked && work.Act(look, action, error)) {
             Count(counts, action);

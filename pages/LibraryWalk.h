@@ -64,6 +64,7 @@ public:
 
 struct WalkCounts {
     int foldersSeen = 0;
+    int albumFolders = 0;  // of those, the folders that directly hold an audio file
     int written = 0, updated = 0, upToDate = 0, kept = 0, removed = 0, failed = 0;
 };
 

@@ -36,7 +36,6 @@ struct WindowCalls {
     decltype(&::SetDlgItemTextW) SetDlgItemTextW;
     decltype(&::SendDlgItemMessageW) SendDlgItemMessageW;
     decltype(&::ShowWindow) ShowWindow;
-    decltype(&::SetFocus) SetFocus;
     decltype(&::MessageBoxW) MessageBoxW;
     decltype(&::PostMessageW) PostMessageW;
     decltype(&::SendMessageW) SendMessageW;
@@ -83,10 +82,9 @@ bool TakeWindowCalls()
         Take(user32, "GetWindowTextW", Calls.GetWindowTextW) && Take(user32, "EnableWindow", Calls.EnableWindow) &&
         Take(user32, "SetDlgItemTextW", Calls.SetDlgItemTextW) &&
         Take(user32, "SendDlgItemMessageW", Calls.SendDlgItemMessageW) &&
-        Take(user32, "ShowWindow", Calls.ShowWindow) && Take(user32, "SetFocus", Calls.SetFocus) &&
-        Take(user32, "MessageBoxW", Calls.MessageBoxW) && Take(user32, "PostMessageW", Calls.PostMessageW) &&
-        Take(user32, "SendMessageW", Calls.SendMessageW) && Take(user32, "EndDialog", Calls.EndDialog) &&
-        Take(user32, "DialogBoxParamW", Calls.DialogBoxParamW) &&
+        Take(user32, "ShowWindow", Calls.ShowWindow) && Take(user32, "MessageBoxW", Calls.MessageBoxW) &&
+        Take(user32, "PostMessageW", Calls.PostMessageW) && Take(user32, "SendMessageW", Calls.SendMessageW) &&
+        Take(user32, "EndDialog", Calls.EndDialog) && Take(user32, "DialogBoxParamW", Calls.DialogBoxParamW) &&
         Take(shell32, "SHBrowseForFolderW", Calls.SHBrowseForFolderW) &&
         Take(shell32, "SHGetPathFromIDListW", Calls.SHGetPathFromIDListW) &&
         Take(shell32, "ShellExecuteW", Calls.ShellExecuteW) &&
@@ -258,6 +256,7 @@ struct WindowState {
     HANDLE worker = nullptr;
     int status = 0;
     std::wstring lastRunFolder;  // the music folder of the run that ended last, which "Open" opens
+    bool closeWhenDone = false;  // the close box was answered Yes during a run
 };
 
 WindowState State;
@@ -272,6 +271,12 @@ std::wstring ControlText(HWND dialog, int id)
     return text;
 }
 
+// Moves the focus as the dialog manager does, so that the default button's frame follows it.
+void FocusControl(HWND dialog, int id)
+{
+    Calls.SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Calls.GetDlgItem(dialog, id)), TRUE);
+}
+
 void ShowWorking(HWND dialog, bool working)
 {
     for (int id : {PAGES_FOLDER_ID, PAGES_BROWSE_ID, PAGES_MAKE_ID, PAGES_REMOVE_ID}) {
@@ -281,7 +286,7 @@ void ShowWorking(HWND dialog, bool working)
     Calls.SendDlgItemMessageW(dialog, PAGES_PROGRESS_ID, PBM_SETMARQUEE, working ? TRUE : FALSE, 50);
     Calls.ShowWindow(Calls.GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
     if (working) {
-        Calls.SetFocus(Calls.GetDlgItem(dialog, IDCANCEL));
+        FocusControl(dialog, IDCANCEL);
     }
 }
 
@@ -301,7 +306,15 @@ void StartWork(HWND dialog, bool removing)
     }
     if (!refusal.empty()) {
         Calls.MessageBoxW(dialog, refusal.c_str(), L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
-        Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_FOLDER_ID));
+        FocusControl(dialog, PAGES_FOLDER_ID);
+        return;
+    }
+    // Removing asks first, with No as the answer that Enter gives.
+    const std::wstring question = L"Remove the pages that this program made in \"" + folder +
+        L"\" and in the folders below it?\n\nYour own pages, and pages that you have edited, stay.";
+    if (removing &&
+        Calls.MessageBoxW(dialog, question.c_str(), L"Remove my pages", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+            IDYES) {
         return;
     }
     Work* work = new Work;
@@ -324,6 +337,25 @@ void StartWork(HWND dialog, bool removing)
     ShowWorking(dialog, true);
 }
 
+// "1 folder", "1,531 folders": the digits grouped as the user's locale groups them.
+std::wstring Counted(int count, const wchar_t* one, const wchar_t* many)
+{
+    wchar_t separator[8] = L",", grouping[16] = L"3;0", grouped[64] = L"";
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof separator / sizeof separator[0]);
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, sizeof grouping / sizeof grouping[0]);
+    NUMBERFMTW format = {};
+    format.Grouping = static_cast<UINT>(grouping[0] >= L'0' && grouping[0] <= L'9' ? grouping[0] - L'0' : 3);
+    format.lpDecimalSep = const_cast<wchar_t*>(L".");
+    format.lpThousandSep = separator;
+    format.NegativeOrder = 1;
+    const std::wstring digits = std::to_wstring(count);
+    std::wstring number = GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, grouped,
+                                           sizeof grouped / sizeof grouped[0]) > 0
+        ? grouped
+        : digits;
+    return number + L" " + (count == 1 ? one : many);
+}
+
 void ShowProgress(HWND dialog, bool done)
 {
     Work& work = *State.work;
@@ -339,8 +371,9 @@ void ShowProgress(HWND dialog, bool done)
     LeaveCriticalSection(&work.lock);
     std::wstring status = L"Reading " + current;
     if (done) {
-        status = (work.cancelled ? L"Cancelled after " : L"Done: ") + std::to_wstring(counts.foldersSeen) +
-            (counts.foldersSeen == 1 ? L" folder read." : L" folders read.");
+        status = std::wstring(work.cancelled ? L"Cancelled after " : L"Done: ") +
+            Counted(counts.foldersSeen, L"folder", L"folders") + L" read, " +
+            Counted(counts.albumFolders, L"album folder", L"album folders") + L".";
     }
     Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
     Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
@@ -368,8 +401,12 @@ void FinishWork(HWND dialog)
     DeleteCriticalSection(&work->lock);
     delete work;
     ShowWorking(dialog, false);
+    if (State.closeWhenDone) {
+        Calls.EndDialog(dialog, 0);
+        return;
+    }
     Calls.EnableWindow(Calls.GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
-    Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_OPEN_ID));
+    FocusControl(dialog, PAGES_OPEN_ID);
 }
 
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM start)
@@ -399,7 +436,7 @@ void Browse(HWND dialog)
         }
         Calls.CoTaskMemFree(item);
     }
-    Calls.SetFocus(Calls.GetDlgItem(dialog, PAGES_MAKE_ID));
+    FocusControl(dialog, PAGES_MAKE_ID);
 }
 
 INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -428,6 +465,27 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             FinishWork(dialog);
         }
         return TRUE;
+    case WM_CLOSE: {
+        // The close box during a run asks, and closes once the folder at hand is done; Escape and
+        // Cancel only cancel.
+        if (State.work == nullptr) {
+            Calls.EndDialog(dialog, 0);
+            return TRUE;
+        }
+        if (State.closeWhenDone) {
+            return TRUE;  // asked already: it closes when the folder at hand is done
+        }
+        bool stop = Calls.MessageBoxW(dialog, L"Stop after the folder at hand, and close?", L"Stop and close",
+                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+        if (stop && State.work == nullptr) {
+            Calls.EndDialog(dialog, 0);  // the run ended while the question stood
+        } else if (stop) {
+            State.closeWhenDone = true;
+            InterlockedExchange(&State.work->cancelled, 1);
+            Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder, then closing...");
+        }
+        return TRUE;
+    }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case PAGES_BROWSE_ID:

@@ -347,7 +347,16 @@ class Walk(unittest.TestCase):
         # Remove my pages: only ours go, and the user's page stays.
         with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:
             mine.write(b"<html>mine</html>")
+        # It asks first, No being the default: Enter keeps the pages, Yes removes them.
         desktop.keys("alt+r")
+        desktop.window("Remove my pages")
+        desktop.keys("Return")
+        desktop.wait_for(lambda: not desktop.windows("Remove my pages"))
+        time.sleep(1)
+        self.assertEqual(len(pages()), 13, "No keeps the pages")
+        desktop.keys("alt+r")
+        desktop.window("Remove my pages")
+        desktop.keys("y")
         desktop.wait_for(lambda: pages() == [os.path.join(music, "Untagged")])
 
         # Cancel in the middle of a larger library: what was made is whole, the rest untouched.
@@ -375,9 +384,16 @@ class Walk(unittest.TestCase):
             self.assertTrue(text.split(b"\r\n")[1].startswith(b"<!-- tessaline-pages "), folder)
             self.assertTrue(text.endswith(b"</html>\r\n"), folder)
 
-        # Escape again closes the window, and the program ends.
-        desktop.keys("Escape")
+        # The close box during a run asks first, then stops after the folder at hand and closes.
+        for folder in made():
+            os.remove(os.path.join(folder, "index.html"))
+        desktop.keys("alt+m")
+        desktop.wait_for(lambda: len(made()) > 0, 30)
+        desktop.keys("alt+F4")
+        desktop.window("Stop and close")
+        desktop.keys("y")
         desktop.wait_for(lambda: not desktop.windows(title), 20)
+        self.assertLess(len(made()), 600)
 
 
 if __name__ == "__main__":

@@ -537,6 +537,7 @@ TEST_F(Walk, HiddenAudioAndAMacsAppleDoubleFilesAreNoTracksButAHiddenFolderJpgIs
     WalkCounts counts = Run();
     EXPECT_EQ(counts.written, 1);
     EXPECT_EQ(counts.foldersSeen, 2) << ".AppleDouble is not walked";
+    EXPECT_EQ(counts.albumFolders, 1);
     std::string page = files.Bytes(PageOfA);
     EXPECT_NE(page.find("2 tracks"), std::string::npos) << page;
     EXPECT_NE(page.find("<img src=\"Folder.jpg\""), std::string::npos) << page;

@@ -24,7 +24,8 @@ WINDOWS_XP_FUNCTIONS = {
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
-        CompareStringW FreeConsole GetConsoleProcessList GetFileType SetConsoleCtrlHandler
+        CompareStringW FreeConsole GetConsoleProcessList GetFileType SetConsoleCtrlHandler GetLocaleInfoW
+        GetNumberFormatW
         GetProcessHeap HeapAlloc HeapFree
         CloseHandle CompareFileTime CopyFileW CreateDirectoryW CreateFileA CreateFileW CreateProcessW
         CreateSemaphoreW CreateThread DeleteCriticalSection DeleteFileW EnterCriticalSection ExitProcess
