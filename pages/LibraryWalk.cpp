@@ -192,7 +192,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
             inputs.push_back({file.name, file.entry.size, file.entry.writeTime});
         }
     }
-    state.fingerprint = InputFingerprint(inputs, Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
     look.action = DecideFolder(state, options_.removing);
     return true;
 }

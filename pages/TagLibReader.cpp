@@ -582,9 +582,9 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2
     // tag and an ID3v1 tag (or an APE one), the first of them that holds anything is read whole, so
     // a stale ID3v1 tag of another record never fills an empty field.
-    const TagLib::PropertyMap properties = format == Format::TrueAudio && file->properties().isEmpty()
-        ? TrueAudioApeProperties(*file)
-        : file->properties();
+    const TagLib::PropertyMap fileProperties = file->properties();
+    const TagLib::PropertyMap properties =
+        format == Format::TrueAudio && fileProperties.isEmpty() ? TrueAudioApeProperties(*file) : fileProperties;
     facts.title = Joined(properties, "TITLE");
     facts.artist = Joined(properties, "ARTIST");
     facts.album = Joined(properties, "ALBUM");

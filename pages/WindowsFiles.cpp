@@ -5,6 +5,7 @@
 #include "ExtendedLengthPath.h"
 #include "FolderEntries.h"
 #include "OwnFiles.h"
+#include "WideText.h"
 #include "TagText.h"
 
 namespace {
@@ -18,15 +19,10 @@ uint64_t FileTimeValue(const FILETIME& time)
 const DWORD HoldWaitMs = 60000;
 const DWORD HoldPollMs = 50;
 
-std::wstring WideFromAscii(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 // The temporary file beside `path` that a write goes to first.
 std::wstring TemporaryPathBeside(const std::wstring& path)
 {
-    return path + WideFromAscii(OwnTemporarySuffix(GetCurrentProcessId()));
+    return path + Widen(OwnTemporarySuffix(GetCurrentProcessId()), CP_UTF8);
 }
 
 // The system's own text for an error code, in UTF-8, without its line end.
@@ -148,7 +144,7 @@ bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
     if (!lock.empty() && lock.back() != L'\\') {
         lock += L'\\';
     }
-    lock = ExtendedLengthPath(lock + WideFromAscii(OwnLockName));
+    lock = ExtendedLengthPath(lock + Widen(OwnLockName, CP_UTF8));
     // The lock goes when its handle closes, whatever ends the run: a kill, a crash, a lost
     // connection to the share. Opened without sharing, it cannot be deleted while held.
     const DWORD start = GetTickCount();
