@@ -1,7 +1,7 @@
 ; The installer of the plug-in: finds the player's folder, copies the DLL into its Plugins folder,
 ; writes an uninstaller beside it and registers it among the installed programs.
-; makensis is given VERSION_TEXT, VERSION_QUAD, COPYRIGHT, DLL (the built plug-in), PAGES (the page
-; maker), TAGLIB_NOTICE (the tag library's notice), OUTFILE and the maker's HOME_PAGE, PRODUCT_PAGE
+; makensis is given VERSION_TEXT, VERSION_QUAD, COPYRIGHT, DLL (the built plug-in), PAGES and
+; PAGES_WINDOW (the page maker's console and window programs), TAGLIB_NOTICE (the tag library's notice), OUTFILE and the maker's HOME_PAGE, PRODUCT_PAGE
 ; and CONTACT.
 
 Unicode true
@@ -16,6 +16,7 @@ RequestExecutionLevel admin
 !define PUBLISHER "Morvandel"
 !define PLUGIN_FILE "gen_tessaline.dll"
 !define PAGES_FILE "tessaline-pages.exe"
+!define PAGES_WINDOW_FILE "tessaline-pages-window.exe"
 !define NOTICE_FILE "TagLib.txt"
 ; Where a user finds the page maker: the Start menu of all users, as the install is for all.
 !define START_MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
@@ -63,8 +64,8 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "gen_tessaline-${VERSION_TEXT}-set
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowFinishPage
 !insertmacro MUI_PAGE_FINISH
 !define MUI_PAGE_HEADER_TEXT "Remove ${PRODUCT}"
-!define MUI_PAGE_HEADER_SUBTEXT "Remove the plug-in's file from the player's Plugins folder."
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Setup will remove ${PLUGIN_FILE} and ${PAGES_FILE} from the player's Plugins folder below, with the Start menu entry, and this plug-in's section from plugin.ini there; the uninstaller's own file there is removed when Windows next starts. It asks whether the album pages that ${PAGES_FILE} made go too. The player and its other plug-ins stay as they are."
+!define MUI_PAGE_HEADER_SUBTEXT "Remove the plug-in and the page maker from the player's Plugins folder."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "This removes the plug-in, the page maker and its Start menu entry from the Plugins folder below, and the plug-in's section of plugin.ini there. Where the page maker made album pages, it asks whether they go too. The player and its other plug-ins stay."
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Plugins folder"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -74,27 +75,32 @@ LangString ^DirBrowseText ${LANG_ENGLISH} "Select the folder that the player is 
 ; Exit status of an install or uninstall that could not be done.
 !define NOT_DONE 2
 
-; A DLL that the running player has loaded cannot be opened for writing. Asks the user to close
-; the player and retry, or cancel; cancelling (and every silent run) ends with NOT_DONE before
-; anything was changed.
-!macro EnsureWritable un PATH
-Function ${un}EnsureWritable
-    retry:
-    IfFileExists "${PATH}" 0 writable
+; A DLL that the running player has loaded, or a program that runs, cannot be opened for writing.
+; Asks the user to close the player and the page maker and retry, or cancel; cancelling (and every
+; silent run) ends with NOT_DONE before anything was changed.
+!macro EnsureWritableFile PATH LABEL
+    retry_${LABEL}:
+    IfFileExists "${PATH}" 0 writable_${LABEL}
     ClearErrors
     FileOpen $0 "${PATH}" a
-    IfErrors held
+    IfErrors held_${LABEL}
     FileClose $0
-    Goto writable
-    held:
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PATH} is in use: the player is probably running.$\n$\nClose the player, then choose Retry." /SD IDCANCEL IDRETRY retry
+    Goto writable_${LABEL}
+    held_${LABEL}:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PATH} is in use: the player or the page maker is probably running.$\n$\nClose them, then choose Retry." /SD IDCANCEL IDRETRY retry_${LABEL}
     SetErrorLevel ${NOT_DONE}
     Quit
-    writable:
+    writable_${LABEL}:
+!macroend
+!macro EnsureWritable un FOLDER
+Function ${un}EnsureWritable
+    !insertmacro EnsureWritableFile "${FOLDER}\${PLUGIN_FILE}" plugin
+    !insertmacro EnsureWritableFile "${FOLDER}\${PAGES_FILE}" pages
+    !insertmacro EnsureWritableFile "${FOLDER}\${PAGES_WINDOW_FILE}" pages_window
 FunctionEnd
 !macroend
-!insertmacro EnsureWritable "" "$INSTDIR\Plugins\${PLUGIN_FILE}"
-!insertmacro EnsureWritable "un." "$INSTDIR\${PLUGIN_FILE}"
+!insertmacro EnsureWritable "" "$INSTDIR\Plugins"
+!insertmacro EnsureWritable "un." "$INSTDIR"
 
 ; Whether $0 holds a player folder: one with a Plugins folder. Answers in $0, 1 or 0.
 Function IsPlayerFolderAt
@@ -257,7 +263,7 @@ Function ShowFinishPage
 FunctionEnd
 
 Function StartPageMakerAsTheUser
-    Exec '"$WINDIR\explorer.exe" "$INSTDIR\Plugins\${PAGES_FILE}"'
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\Plugins\${PAGES_WINDOW_FILE}"'
 FunctionEnd
 
 Section "Install" InstallSection
@@ -274,11 +280,14 @@ Section "Install" InstallSection
     AllowSkipFiles off
     File "/oname=${PLUGIN_FILE}" "${DLL}"
     File "/oname=${PAGES_FILE}" "${PAGES}"
+    File "/oname=${PAGES_WINDOW_FILE}" "${PAGES_WINDOW}"
     File "/oname=${NOTICE_FILE}" "${TAGLIB_NOTICE}"
     WriteUninstaller "$INSTDIR\Plugins\${UNINSTALLER}"
     StrCpy $R0 "$INSTDIR\Plugins\${PLUGIN_FILE}"
     Call CancelPendingOperationsOn
     StrCpy $R0 "$INSTDIR\Plugins\${PAGES_FILE}"
+    Call CancelPendingOperationsOn
+    StrCpy $R0 "$INSTDIR\Plugins\${PAGES_WINDOW_FILE}"
     Call CancelPendingOperationsOn
     StrCpy $R0 "$INSTDIR\Plugins\${NOTICE_FILE}"
     Call CancelPendingOperationsOn
@@ -287,8 +296,8 @@ Section "Install" InstallSection
 
     SetShellVarContext all
     CreateDirectory "${START_MENU_FOLDER}"
-    CreateShortcut "${START_MENU_FOLDER}\${START_MENU_ENTRY}" "$INSTDIR\Plugins\${PAGES_FILE}" "" \
-        "$INSTDIR\Plugins\${PAGES_FILE}" 0 SW_SHOWNORMAL "" "Make album pages for the folders of your music"
+    CreateShortcut "${START_MENU_FOLDER}\${START_MENU_ENTRY}" "$INSTDIR\Plugins\${PAGES_WINDOW_FILE}" "" \
+        "$INSTDIR\Plugins\${PAGES_WINDOW_FILE}" 0 SW_SHOWNORMAL "" "Make album pages for the folders of your music"
     SetShellVarContext current
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION_TEXT}"
@@ -329,15 +338,36 @@ Function MeasureInstallSize
     SectionSetSize ${InstallSection} $2
 FunctionEnd
 
-; Asks whether the pages that the page maker made in the folders that it remembers for this user go
-; too (the silent uninstall keeps them), and has the page maker remove them: only its own unedited
-; pages go.
+; Where the record names a folder, asks whether the pages that the page maker made in the folders
+; that it records for this user go too (the silent uninstall keeps them), and has the page maker's
+; console program remove them, without a window: only its own unedited pages go. Each removal that
+; ends well takes its folder out of the record; the record goes once every removal has ended well,
+; and otherwise keeps the folders that failed, as No and a silent run keep it whole, so that a later
+; uninstall can still remove those pages.
 Function un.OfferToRemovePages
-    IfFileExists "${REMEMBERED_FOLDERS}" 0 done
     IfFileExists "$INSTDIR\${PAGES_FILE}" 0 done
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages that ${PAGES_FILE} made in your music folders?$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
+    StrCpy $3 0  ; folders recorded
+    StrCpy $5 0  ; only count them
+    Call un.ReadRecordedFolders
+    IntCmp $3 0 done
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages that the page maker made in your music folders?$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
     Goto done
     remove:
+    StrCpy $3 0
+    StrCpy $4 0  ; removals that did not end well
+    StrCpy $5 1  ; remove while reading
+    Call un.ReadRecordedFolders
+    IntCmp $4 0 0 kept kept
+    Delete "${REMEMBERED_FOLDERS}"
+    Goto done
+    kept:
+    DetailPrint "The folders whose pages could not all be removed stay in ${REMEMBERED_FOLDERS}."
+    done:
+FunctionEnd
+
+; Reads the record's folders, counting them in $3; where $5 is 1, removes each folder's pages,
+; counting in $4 the removals that did not end with status 0.
+Function un.ReadRecordedFolders
     ClearErrors
     FileOpen $0 "${REMEMBERED_FOLDERS}" r
     IfErrors done
@@ -353,8 +383,14 @@ Function un.OfferToRemovePages
     StrCmp $2 "$\r" 0 +2
     StrCpy $1 $1 -1
     StrCmp $1 "" next_folder
+    IntOp $3 $3 + 1
+    StrCmp $5 1 0 next_folder
     DetailPrint "Removing the album pages of $1"
-    ExecWait '"$INSTDIR\${PAGES_FILE}" --remove "$1"'
+    nsExec::Exec '"$INSTDIR\${PAGES_FILE}" --remove "$1"'
+    Pop $2
+    StrCmp $2 0 next_folder
+    IntOp $4 $4 + 1
+    DetailPrint "Not every album page of $1 could be removed (status $2)."
     Goto next_folder
     folders_read:
     FileClose $0
@@ -368,13 +404,14 @@ Section "Uninstall"
     Delete "$INSTDIR\${PLUGIN_FILE}"
     ; The page maker goes; the pages that it made stay unless the user asked above.
     Delete "$INSTDIR\${PAGES_FILE}"
+    Delete "$INSTDIR\${PAGES_WINDOW_FILE}"
     Delete "$INSTDIR\${NOTICE_FILE}"
     ; plugin.ini is shared with the player's other plug-ins: only this plug-in's section goes.
     DeleteINISec "$INSTDIR\plugin.ini" "${PRODUCT}"
     ; Run in place (_?=), the uninstaller cannot delete itself: Windows does at its next start.
     Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
     ; One registration, of the last install: a copy in another player's folder leaves it alone.
-    ; So is the Start menu entry, which leads to the last install's page maker.
+    ; So is the Start menu entry, which leads to the last install's page maker's window.
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     StrCmp $0 $INSTDIR 0 uninstalled
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

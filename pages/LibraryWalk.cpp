@@ -472,3 +472,30 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     }
     return counts;
 }
+
+bool CountAlbumFolders(const std::wstring& root, FileLayer& files, WalkEvents& events, int& albumFolders)
+{
+    albumFolders = 0;
+    std::vector<std::wstring> pending = {root};
+    std::vector<FolderEntry> entries;
+    std::string error;
+    while (!pending.empty()) {
+        if (events.Cancelled()) {
+            return false;
+        }
+        std::wstring folder = std::move(pending.back());
+        pending.pop_back();
+        entries.clear();
+        if (!files.List(folder, entries, error)) {
+            continue;  // the walk fails it, and counts it as no album folder
+        }
+        FolderFiles found = SortEntries(std::move(entries));
+        if (!found.audio.empty()) {
+            ++albumFolders;
+        }
+        for (const FolderEntry& sub : found.folders) {
+            pending.push_back(Join(folder, sub.name));
+        }
+    }
+    return true;
+}

@@ -94,3 +94,7 @@ struct WalkOptions {
 // looked at again under the hold; a dry run holds none and changes nothing.
 WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
                        WalkEvents& events);
+
+// How many album folders WalkLibrary will find below `root`, by its own rules, from the folders'
+// listings alone: no file is opened. False where `events` cancelled it first.
+bool CountAlbumFolders(const std::wstring& root, FileLayer& files, WalkEvents& events, int& albumFolders);

@@ -11,6 +11,8 @@
 
 #include "LibraryWalk.h"
 #include "PagesWindowIds.h"
+#include "PagesWindowText.h"
+#include "RememberedFoldersFile.h"
 #include "TagLibReader.h"
 #include "TypedFolder.h"
 #include "WideText.h"
@@ -18,158 +20,14 @@
 
 namespace {
 
-// What the worker tells the window, posted so that the window reads it on its own thread.
+// What the threads tell the window, posted so that the window reads it on its own thread.
 const UINT ProgressMessage = WM_APP + 1;
 const UINT DoneMessage = WM_APP + 2;
-// The folders that pages were made in, most recent first, in the user's own application data.
-const wchar_t RememberedFoldersFile[] = L"\\Morvandel Tessaline\\pages-folders.txt";
-const size_t RememberedFoldersLimit = 20;
+const UINT CountedMessage = WM_APP + 3;
+// The failures list's context menu.
+const UINT CopyCommand = 1, SelectAllCommand = 2;
 
-// The window's calls, taken from their DLLs when the window opens: a run from a console loads none
-// of them, and starts as it did before the program had a window (under Wine, user32 alone costs a
-// program tens of milliseconds and megabytes as it starts).
-struct WindowCalls {
-    decltype(&::GetDlgItem) GetDlgItem;
-    decltype(&::GetWindowTextLengthW) GetWindowTextLengthW;
-    decltype(&::GetWindowTextW) GetWindowTextW;
-    decltype(&::EnableWindow) EnableWindow;
-    decltype(&::SetDlgItemTextW) SetDlgItemTextW;
-    decltype(&::SendDlgItemMessageW) SendDlgItemMessageW;
-    decltype(&::ShowWindow) ShowWindow;
-    decltype(&::MessageBoxW) MessageBoxW;
-    decltype(&::PostMessageW) PostMessageW;
-    decltype(&::SendMessageW) SendMessageW;
-    decltype(&::EndDialog) EndDialog;
-    decltype(&::DialogBoxParamW) DialogBoxParamW;
-    decltype(&::SHBrowseForFolderW) SHBrowseForFolderW;
-    decltype(&::SHGetPathFromIDListW) SHGetPathFromIDListW;
-    decltype(&::ShellExecuteW) ShellExecuteW;
-    decltype(&::SHGetFolderPathW) SHGetFolderPathW;
-    decltype(&::CoTaskMemFree) CoTaskMemFree;
-    decltype(&::OleInitialize) OleInitialize;
-    decltype(&::OleUninitialize) OleUninitialize;
-    decltype(&::InitCommonControlsEx) InitCommonControlsEx;
-};
-WindowCalls Calls;
-
-template <typename Function> bool Take(HMODULE dll, const char* name, Function& function)
-{
-    function =
-        dll != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
-    return function != nullptr;
-}
-
-// A system DLL from the system folder, never one that lies beside the program.
-HMODULE LoadSystemDll(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH] = L"";
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return nullptr;
-    }
-    return LoadLibraryW((std::wstring(folder, length) + L"\\" + name).c_str());
-}
-
-bool TakeWindowCalls()
-{
-    HMODULE user32 = LoadSystemDll(L"user32.dll");
-    HMODULE shell32 = LoadSystemDll(L"shell32.dll");
-    HMODULE ole32 = LoadSystemDll(L"ole32.dll");
-    // By name: the manifest's activation context leads it to common controls 6.
-    HMODULE comctl32 = LoadLibraryW(L"comctl32.dll");
-    return Take(user32, "GetDlgItem", Calls.GetDlgItem) &&
-        Take(user32, "GetWindowTextLengthW", Calls.GetWindowTextLengthW) &&
-        Take(user32, "GetWindowTextW", Calls.GetWindowTextW) && Take(user32, "EnableWindow", Calls.EnableWindow) &&
-        Take(user32, "SetDlgItemTextW", Calls.SetDlgItemTextW) &&
-        Take(user32, "SendDlgItemMessageW", Calls.SendDlgItemMessageW) &&
-        Take(user32, "ShowWindow", Calls.ShowWindow) && Take(user32, "MessageBoxW", Calls.MessageBoxW) &&
-        Take(user32, "PostMessageW", Calls.PostMessageW) && Take(user32, "SendMessageW", Calls.SendMessageW) &&
-        Take(user32, "EndDialog", Calls.EndDialog) && Take(user32, "DialogBoxParamW", Calls.DialogBoxParamW) &&
-        Take(shell32, "SHBrowseForFolderW", Calls.SHBrowseForFolderW) &&
-        Take(shell32, "SHGetPathFromIDListW", Calls.SHGetPathFromIDListW) &&
-        Take(shell32, "ShellExecuteW", Calls.ShellExecuteW) &&
-        Take(shell32, "SHGetFolderPathW", Calls.SHGetFolderPathW) &&
-        Take(ole32, "CoTaskMemFree", Calls.CoTaskMemFree) && Take(ole32, "OleInitialize", Calls.OleInitialize) &&
-        Take(ole32, "OleUninitialize", Calls.OleUninitialize) &&
-        Take(comctl32, "InitCommonControlsEx", Calls.InitCommonControlsEx);
-}
-
-// ---- The folders remembered for this user
-
-std::wstring RememberedFoldersPath(bool makeFolder)
-{
-    wchar_t appData[MAX_PATH] = L"";
-    if (Calls.SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
-        return L"";
-    }
-    std::wstring path = appData + std::wstring(RememberedFoldersFile);
-    if (makeFolder) {
-        CreateDirectoryW(path.substr(0, path.find_last_of(L'\\')).c_str(), nullptr);
-    }
-    return path;
-}
-
-// The file is UTF-16 with its byte order mark, a folder a line, so that the uninstaller's script
-// reads it as it is.
-std::vector<std::wstring> ReadRememberedFolders()
-{
-    std::vector<std::wstring> folders;
-    WindowsFiles files;
-    std::string bytes, error;
-    std::wstring path = RememberedFoldersPath(false);
-    if (path.empty() || !files.Read(path, 64 * 1024, bytes, error) || bytes.compare(0, 2, "\xFF\xFE") != 0) {
-        return folders;
-    }
-    std::wstring text;
-    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) |
-                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
-    }
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(L'\n', at);
-        std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-        at = end == std::wstring::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == L'\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            folders.push_back(line);
-        }
-    }
-    return folders;
-}
-
-// Puts `folder` first, or takes it out with `forget`.
-void RememberFolder(const std::wstring& folder, bool forget)
-{
-    std::vector<std::wstring> folders = ReadRememberedFolders();
-    std::vector<std::wstring> kept;
-    if (!forget) {
-        kept.push_back(folder);
-    }
-    for (const std::wstring& known : folders) {
-        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, known.c_str(), -1, folder.c_str(), -1) != CSTR_EQUAL &&
-            kept.size() < RememberedFoldersLimit) {
-            kept.push_back(known);
-        }
-    }
-    std::string bytes = "\xFF\xFE";
-    for (const std::wstring& known : kept) {
-        for (wchar_t c : known + L"\r\n") {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
-    }
-    std::wstring path = RememberedFoldersPath(true);
-    std::string error;
-    WindowsFiles files;
-    if (!path.empty()) {
-        files.Put(path, bytes, true, error);
-    }
-}
-
-// ---- The work, on a thread of its own
+// ---- The work, on threads of its own: the walk, and the count of its album folders beside it
 
 struct Work {
     HWND window = nullptr;
@@ -177,8 +35,10 @@ struct Work {
     WalkOptions options;
     volatile LONG cancelled = 0;
     volatile LONG progressPending = 0;
+    volatile LONG counted = 0;  // the count's thread has ended (albumFolders then holds its answer)
+    int albumFolders = -1;  // the album folders to do; -1 until the count ends, and where it did not
 
-    // Read by the window when it handles a progress message; written by the worker.
+    // Read by the window when it handles a progress message; written by the walk.
     CRITICAL_SECTION lock;
     std::wstring current;
     WalkCounts counts;
@@ -189,6 +49,7 @@ class WindowEvents : public WalkEvents {
 public:
     explicit WindowEvents(Work& work)
         : work_(work)
+        , record_(work.folder, work.options)
     {
     }
 
@@ -199,8 +60,9 @@ public:
         LeaveCriticalSection(&work_.lock);
         Tell();
     }
-    void FolderDone(const std::wstring&, FolderAction, const WalkCounts& counts) override
+    void FolderDone(const std::wstring&, FolderAction action, const WalkCounts& counts) override
     {
+        record_.FolderDone(action);
         EnterCriticalSection(&work_.lock);
         work_.counts = counts;
         LeaveCriticalSection(&work_.lock);
@@ -216,16 +78,19 @@ public:
     }
     bool Cancelled() override { return work_.cancelled != 0; }
 
+    RunRecord& Record() { return record_; }
+
 private:
     // One progress message waits at a time: the window shows the latest state when it gets to it.
     void Tell()
     {
         if (InterlockedExchange(&work_.progressPending, 1) == 0) {
-            Calls.PostMessageW(work_.window, ProgressMessage, 0, 0);
+            PostMessageW(work_.window, ProgressMessage, 0, 0);
         }
     }
 
     Work& work_;
+    RunRecord record_;
 };
 
 DWORD WINAPI RunWork(void* parameter)
@@ -236,6 +101,7 @@ DWORD WINAPI RunWork(void* parameter)
         TagLibReader tags;
         WindowEvents events(work);
         WalkCounts counts = WalkLibrary(work.folder, work.options, files, tags, events);
+        events.Record().RunEnded(counts, work.cancelled != 0);
         EnterCriticalSection(&work.lock);
         work.counts = counts;
         LeaveCriticalSection(&work.lock);
@@ -245,28 +111,140 @@ DWORD WINAPI RunWork(void* parameter)
         ++work.counts.failed;
         LeaveCriticalSection(&work.lock);
     }
-    Calls.PostMessageW(work.window, DoneMessage, 0, 0);
+    PostMessageW(work.window, DoneMessage, 0, 0);
+    return 0;
+}
+
+// Cancel stops the count as it stops the walk; so does the walk's end.
+class CountEvents : public WalkEvents {
+public:
+    explicit CountEvents(Work& work)
+        : work_(work)
+    {
+    }
+    bool Cancelled() override { return work_.cancelled != 0; }
+
+private:
+    Work& work_;
+};
+
+DWORD WINAPI RunCount(void* parameter)
+{
+    Work& work = *static_cast<Work*>(parameter);
+    int albumFolders = 0;
+    try {
+        WindowsFiles files;
+        CountEvents events(work);
+        if (CountAlbumFolders(work.folder, files, events, albumFolders)) {
+            work.albumFolders = albumFolders;
+        }
+    } catch (const std::exception&) {
+        // Without a count, the bar stays a marquee.
+    }
+    InterlockedExchange(&work.counted, 1);
+    PostMessageW(work.window, CountedMessage, 0, 0);
     return 0;
 }
 
 // ---- The window
 
+// Where a control goes as the window is resized: it keeps its distance to the left and top edges,
+// and grows with the window or moves with its right or bottom edge.
+enum Anchor { Fixed = 0, GrowsWide = 1, GrowsTall = 2, MovesRight = 4, MovesDown = 8 };
+
+struct ControlPlace {
+    int id;
+    int anchor;
+    RECT start;  // in the client area of the window at its first size
+};
+
 struct WindowState {
     Work* work = nullptr;  // while pages are made or removed
-    HANDLE worker = nullptr;
+    HANDLE worker = nullptr, counter = nullptr;
     int status = 0;
     std::wstring lastRunFolder;  // the music folder of the run that ended last, which "Open" opens
     bool closeWhenDone = false;  // the close box was answered Yes during a run
+    SIZE startClient = {0, 0};  // the client area's first size, which layouts start from
+    SIZE minimumWindow = {0, 0};  // the window's first size: it is never made smaller
+    std::vector<ControlPlace> places;
+    int failuresWidth = 0;  // the widest line of the failures list, in pixels
 };
 
 WindowState State;
 
+const ControlPlace Anchors[] = {
+    {PAGES_INTRO_ID, GrowsWide, {}},
+    {PAGES_FOLDER_LABEL_ID, GrowsWide, {}},
+    {PAGES_FOLDER_ID, GrowsWide, {}},
+    {PAGES_BROWSE_ID, MovesRight, {}},
+    {PAGES_MAKE_ID, Fixed, {}},
+    {PAGES_REMOVE_ID, Fixed, {}},
+    {IDCANCEL, MovesRight, {}},
+    {PAGES_PROGRESS_ID, GrowsWide, {}},
+    {PAGES_SHARE_ID, MovesRight, {}},
+    {PAGES_STATUS_ID, GrowsWide, {}},
+    {PAGES_COUNTS_ID, GrowsWide, {}},
+    {PAGES_FAILURES_LABEL_ID, GrowsWide, {}},
+    {PAGES_FAILURES_ID, GrowsWide | GrowsTall, {}},
+    {PAGES_OPEN_ID, MovesDown, {}},
+};
+
+void NoteLayout(HWND dialog)
+{
+    RECT client, window;
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &window);
+    State.startClient = {client.right, client.bottom};
+    State.minimumWindow = {window.right - window.left, window.bottom - window.top};
+    State.places.clear();
+    for (ControlPlace place : Anchors) {
+        HWND control = GetDlgItem(dialog, place.id);
+        GetWindowRect(control, &place.start);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place.start), 2);
+        State.places.push_back(place);
+    }
+}
+
+void Layout(HWND dialog, int width, int height)
+{
+    if (State.places.empty()) {
+        return;
+    }
+    const int wider = std::max(0, width - static_cast<int>(State.startClient.cx));
+    const int taller = std::max(0, height - static_cast<int>(State.startClient.cy));
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(State.places.size()));
+    for (const ControlPlace& place : State.places) {
+        RECT at = place.start;
+        if (place.anchor & MovesRight) {
+            OffsetRect(&at, wider, 0);
+        }
+        if (place.anchor & MovesDown) {
+            OffsetRect(&at, 0, taller);
+        }
+        if (place.anchor & GrowsWide) {
+            at.right += wider;
+        }
+        if (place.anchor & GrowsTall) {
+            at.bottom += taller;
+        }
+        if (moves != nullptr) {
+            moves = DeferWindowPos(moves, GetDlgItem(dialog, place.id), nullptr, at.left, at.top, at.right - at.left,
+                                   at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (moves != nullptr) {
+        EndDeferWindowPos(moves);
+    }
+    // The texts that shorten a path redraw in full at their new width.
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
 std::wstring ControlText(HWND dialog, int id)
 {
-    HWND control = Calls.GetDlgItem(dialog, id);
-    int length = Calls.GetWindowTextLengthW(control);
+    HWND control = GetDlgItem(dialog, id);
+    int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    Calls.GetWindowTextW(control, &text[0], length + 1);
+    GetWindowTextW(control, &text[0], length + 1);
     text.resize(static_cast<size_t>(length));
     return text;
 }
@@ -274,19 +252,164 @@ std::wstring ControlText(HWND dialog, int id)
 // Moves the focus as the dialog manager does, so that the default button's frame follows it.
 void FocusControl(HWND dialog, int id)
 {
-    Calls.SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Calls.GetDlgItem(dialog, id)), TRUE);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+}
+
+// "1,531": the digits grouped as the user's locale groups them.
+std::wstring GroupedNumber(int number)
+{
+    wchar_t separator[8] = L",", grouping[16] = L"3;0", grouped[64] = L"";
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof separator / sizeof separator[0]);
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, sizeof grouping / sizeof grouping[0]);
+    NUMBERFMTW format = {};
+    format.Grouping = static_cast<UINT>(grouping[0] >= L'0' && grouping[0] <= L'9' ? grouping[0] - L'0' : 3);
+    format.lpDecimalSep = const_cast<wchar_t*>(L".");
+    format.lpThousandSep = separator;
+    format.NegativeOrder = 1;
+    const std::wstring digits = std::to_wstring(number);
+    return GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, grouped,
+                            sizeof grouped / sizeof grouped[0]) > 0
+        ? grouped
+        : digits;
+}
+
+// The bar runs as a marquee until the count of album folders is known, then shows the share done.
+void ShowShareDone(HWND dialog, int done, int total)
+{
+    HWND bar = GetDlgItem(dialog, PAGES_PROGRESS_ID);
+    LONG_PTR style = GetWindowLongPtrW(bar, GWL_STYLE);
+    bool marquee = total < 0;
+    if (((style & PBS_MARQUEE) != 0) != marquee) {
+        SetWindowLongPtrW(bar, GWL_STYLE, marquee ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        SendMessageW(bar, PBM_SETMARQUEE, marquee ? TRUE : FALSE, 50);
+    }
+    std::wstring share;
+    if (!marquee) {
+        SendMessageW(bar, PBM_SETRANGE32, 0, std::max(total, 1));
+        SendMessageW(bar, PBM_SETPOS, total == 0 ? 1 : std::min(done, total), 0);
+        share = ShareDoneText(done, total, GroupedNumber);
+    }
+    SetDlgItemTextW(dialog, PAGES_SHARE_ID, share.c_str());
 }
 
 void ShowWorking(HWND dialog, bool working)
 {
     for (int id : {PAGES_FOLDER_ID, PAGES_BROWSE_ID, PAGES_MAKE_ID, PAGES_REMOVE_ID}) {
-        Calls.EnableWindow(Calls.GetDlgItem(dialog, id), !working);
+        EnableWindow(GetDlgItem(dialog, id), !working);
     }
-    Calls.SetDlgItemTextW(dialog, IDCANCEL, working ? L"&Cancel" : L"&Close");
-    Calls.SendDlgItemMessageW(dialog, PAGES_PROGRESS_ID, PBM_SETMARQUEE, working ? TRUE : FALSE, 50);
-    Calls.ShowWindow(Calls.GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
+    SetDlgItemTextW(dialog, IDCANCEL, working ? L"&Cancel" : L"&Close");
+    if (working) {
+        ShowShareDone(dialog, 0, -1);
+    } else {
+        SetDlgItemTextW(dialog, PAGES_SHARE_ID, L"");
+        SendDlgItemMessageW(dialog, PAGES_PROGRESS_ID, PBM_SETMARQUEE, FALSE, 0);
+    }
+    ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
     if (working) {
         FocusControl(dialog, IDCANCEL);
+    }
+}
+
+void ClearFailures(HWND dialog)
+{
+    SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
+    SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_SETHORIZONTALEXTENT, 0, 0);
+    State.failuresWidth = 0;
+}
+
+// Adds the lines to the failures list, widening what it scrolls to sideways to the widest of them.
+void AddFailures(HWND dialog, const std::vector<std::wstring>& failures)
+{
+    if (failures.empty()) {
+        return;
+    }
+    HWND list = GetDlgItem(dialog, PAGES_FAILURES_ID);
+    HDC context = GetDC(list);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = context != nullptr && font != nullptr ? SelectObject(context, font) : nullptr;
+    for (const std::wstring& failure : failures) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(failure.c_str()));
+        SIZE size = {0, 0};
+        if (context != nullptr &&
+            GetTextExtentPoint32W(context, failure.c_str(), static_cast<int>(failure.size()), &size)) {
+            State.failuresWidth = std::max(State.failuresWidth, static_cast<int>(size.cx));
+        }
+    }
+    if (context != nullptr) {
+        if (oldFont != nullptr) {
+            SelectObject(context, oldFont);
+        }
+        ReleaseDC(list, context);
+    }
+    // A little more than the text, for the margins that the list draws it within.
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(State.failuresWidth + 8), 0);
+}
+
+// Puts the selected lines of the failures list (every line where none is selected) on the
+// clipboard, as text.
+void CopyFailures(HWND dialog)
+{
+    HWND list = GetDlgItem(dialog, PAGES_FAILURES_ID);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    LRESULT selected = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
+    std::vector<std::wstring> lines;
+    for (LRESULT at = 0; at < count; ++at) {
+        if (selected > 0 && SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(at), 0) <= 0) {
+            continue;
+        }
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0);
+        if (length < 0) {
+            continue;
+        }
+        std::wstring line(static_cast<size_t>(length) + 1, L'\0');
+        LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&line[0]));
+        line.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        lines.push_back(line);
+    }
+    if (lines.empty() || !OpenClipboard(dialog)) {
+        return;
+    }
+    const std::wstring text = LinesForClipboard(lines);
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    void* bytes = memory != nullptr ? GlobalLock(memory) : nullptr;
+    if (bytes != nullptr) {
+        CopyMemory(bytes, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_UNICODETEXT, memory) != nullptr) {
+            memory = nullptr;  // the clipboard's now
+        }
+    }
+    if (memory != nullptr) {
+        GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+void ShowFailuresMenu(HWND dialog, LPARAM where)
+{
+    HWND list = GetDlgItem(dialog, PAGES_FAILURES_ID);
+    POINT at = {static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (where == static_cast<LPARAM>(-1)) {
+        // From the keyboard (Shift+F10, the menu key): at the list's corner.
+        RECT frame;
+        GetWindowRect(list, &frame);
+        at = {frame.left + 8, frame.top + 8};
+    }
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) {
+        return;
+    }
+    bool any = SendMessageW(list, LB_GETCOUNT, 0, 0) > 0;
+    AppendMenuW(menu, MF_STRING | (any ? 0 : MF_GRAYED), CopyCommand, L"&Copy\tCtrl+C");
+    AppendMenuW(menu, MF_STRING | (any ? 0 : MF_GRAYED), SelectAllCommand, L"Select &all\tCtrl+A");
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, dialog, nullptr));
+    DestroyMenu(menu);
+    if (chosen == CopyCommand) {
+        CopyFailures(dialog);
+    } else if (chosen == SelectAllCommand) {
+        SendMessageW(list, LB_SETSEL, TRUE, -1);
     }
 }
 
@@ -305,7 +428,7 @@ void StartWork(HWND dialog, bool removing)
         refusal = L"There is no folder \"" + folder + L"\".\n\nType the name of your music folder, or choose Browse...";
     }
     if (!refusal.empty()) {
-        Calls.MessageBoxW(dialog, refusal.c_str(), L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxW(dialog, refusal.c_str(), L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
         FocusControl(dialog, PAGES_FOLDER_ID);
         return;
     }
@@ -313,7 +436,7 @@ void StartWork(HWND dialog, bool removing)
     const std::wstring question = L"Remove the pages that this program made in \"" + folder +
         L"\" and in the folders below it?\n\nYour own pages, and pages that you have edited, stay.";
     if (removing &&
-        Calls.MessageBoxW(dialog, question.c_str(), L"Remove my pages", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+        MessageBoxW(dialog, question.c_str(), L"Remove my pages", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
             IDYES) {
         return;
     }
@@ -322,10 +445,11 @@ void StartWork(HWND dialog, bool removing)
     work->window = dialog;
     work->folder = folder;
     work->options.removing = removing;
-    Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
-    Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID,
-                          removing ? L"Removing the pages that this program made..." : L"Making pages...");
-    Calls.EnableWindow(Calls.GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
+    ClearFailures(dialog);
+    SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"");
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID,
+                    removing ? L"Removing the pages that this program made..." : L"Making pages...");
+    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
     State.work = work;
     State.worker = CreateThread(nullptr, 0, RunWork, work, 0, nullptr);
     if (State.worker == nullptr) {
@@ -334,26 +458,9 @@ void StartWork(HWND dialog, bool removing)
         State.work = nullptr;
         return;
     }
+    // Without a thread for the count, the bar stays a marquee.
+    State.counter = CreateThread(nullptr, 0, RunCount, work, 0, nullptr);
     ShowWorking(dialog, true);
-}
-
-// "1 folder", "1,531 folders": the digits grouped as the user's locale groups them.
-std::wstring Counted(int count, const wchar_t* one, const wchar_t* many)
-{
-    wchar_t separator[8] = L",", grouping[16] = L"3;0", grouped[64] = L"";
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof separator / sizeof separator[0]);
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, sizeof grouping / sizeof grouping[0]);
-    NUMBERFMTW format = {};
-    format.Grouping = static_cast<UINT>(grouping[0] >= L'0' && grouping[0] <= L'9' ? grouping[0] - L'0' : 3);
-    format.lpDecimalSep = const_cast<wchar_t*>(L".");
-    format.lpThousandSep = separator;
-    format.NegativeOrder = 1;
-    const std::wstring digits = std::to_wstring(count);
-    std::wstring number = GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, grouped,
-                                           sizeof grouped / sizeof grouped[0]) > 0
-        ? grouped
-        : digits;
-    return number + L" " + (count == 1 ? one : many);
 }
 
 void ShowProgress(HWND dialog, bool done)
@@ -361,7 +468,7 @@ void ShowProgress(HWND dialog, bool done)
     Work& work = *State.work;
     InterlockedExchange(&work.progressPending, 0);
     // Only the failures that the list does not show yet are taken.
-    LRESULT listed = Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
+    LRESULT listed = SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
     size_t shown = static_cast<size_t>(listed > 0 ? listed : 0);
     EnterCriticalSection(&work.lock);
     std::wstring current = work.current;
@@ -371,16 +478,13 @@ void ShowProgress(HWND dialog, bool done)
     LeaveCriticalSection(&work.lock);
     std::wstring status = L"Reading " + current;
     if (done) {
-        status = std::wstring(work.cancelled ? L"Cancelled after " : L"Done: ") +
-            Counted(counts.foldersSeen, L"folder", L"folders") + L" read, " +
-            Counted(counts.albumFolders, L"album folder", L"album folders") + L".";
+        status = EndText(counts.foldersSeen, counts.albumFolders, work.cancelled != 0, GroupedNumber);
+    } else if (work.counted && work.albumFolders >= 0) {
+        ShowShareDone(dialog, counts.albumFolders, work.albumFolders);
     }
-    Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
-    Calls.SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
-    for (const std::wstring& failure : failures) {
-        Calls.SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_ADDSTRING, 0,
-                                  reinterpret_cast<LPARAM>(failure.c_str()));
-    }
+    SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
+    AddFailures(dialog, failures);
 }
 
 void FinishWork(HWND dialog)
@@ -389,30 +493,34 @@ void FinishWork(HWND dialog)
     WaitForSingleObject(State.worker, INFINITE);
     CloseHandle(State.worker);
     Work* work = State.work;
+    if (State.counter != nullptr) {
+        // The walk is done: so is the count, where it still lists.
+        InterlockedExchange(&work->cancelled, 1);
+        WaitForSingleObject(State.counter, INFINITE);
+        CloseHandle(State.counter);
+    }
     if (work->counts.failed > 0) {
         State.status = 1;
-    }
-    if (!work->cancelled) {
-        RememberFolder(work->folder, work->options.removing);
     }
     State.lastRunFolder = work->folder;
     State.work = nullptr;
     State.worker = nullptr;
+    State.counter = nullptr;
     DeleteCriticalSection(&work->lock);
     delete work;
     ShowWorking(dialog, false);
     if (State.closeWhenDone) {
-        Calls.EndDialog(dialog, 0);
+        EndDialog(dialog, 0);
         return;
     }
-    Calls.EnableWindow(Calls.GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
+    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
     FocusControl(dialog, PAGES_OPEN_ID);
 }
 
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM start)
 {
     if (message == BFFM_INITIALIZED && start != 0) {
-        Calls.SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
     }
     return 0;
 }
@@ -429,33 +537,80 @@ void Browse(HWND dialog)
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(current.c_str());
-    LPITEMIDLIST item = Calls.SHBrowseForFolderW(&browse);
+    LPITEMIDLIST item = SHBrowseForFolderW(&browse);
     if (item != nullptr) {
-        if (Calls.SHGetPathFromIDListW(item, chosen)) {
-            Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, chosen);
+        if (SHGetPathFromIDListW(item, chosen)) {
+            SetDlgItemTextW(dialog, PAGES_FOLDER_ID, chosen);
         }
-        Calls.CoTaskMemFree(item);
+        CoTaskMemFree(item);
     }
     FocusControl(dialog, PAGES_MAKE_ID);
 }
 
-INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+void InitDialog(HWND dialog)
+{
+    std::vector<std::wstring> folders = ReadRememberedFolders();
+    wchar_t music[MAX_PATH] = L"";
+    if (!folders.empty()) {
+        SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folders.front().c_str());
+    } else if (SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, SHGFP_TYPE_CURRENT, music) == S_OK &&
+               IsExistingFolder(music)) {
+        // At the first start, the user's own Music folder.
+        SetDlgItemTextW(dialog, PAGES_FOLDER_ID, music);
+    }
+    ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
+    HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_ICON_ID));
+    SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    HICON smallIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_ICON_ID),
+                                                    IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                    GetSystemMetrics(SM_CYSMICON), 0));
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    NoteLayout(dialog);
+    // Started from a shortcut or by another program, it comes to the front with the focus, ready
+    // for the keyboard.
+    SetForegroundWindow(dialog);
+}
+
+void AskToStopAndClose(HWND dialog)
+{
+    if (State.closeWhenDone) {
+        return;  // asked already: it closes when the folder at hand is done
+    }
+    bool stop = MessageBoxW(dialog, L"Stop after the folder at hand, and close?", L"Stop and close",
+                            MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (stop && State.work == nullptr) {
+        EndDialog(dialog, 0);  // the run ended while the question stood
+    } else if (stop) {
+        State.closeWhenDone = true;
+        InterlockedExchange(&State.work->cancelled, 1);
+        SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder, then closing...");
+    }
+}
+
+INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG: {
-        std::vector<std::wstring> folders = ReadRememberedFolders();
-        wchar_t music[MAX_PATH] = L"";
-        if (!folders.empty()) {
-            Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folders.front().c_str());
-        } else if (Calls.SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, SHGFP_TYPE_CURRENT, music) == S_OK &&
-                   IsExistingFolder(music)) {
-            // At the first start, the user's own Music folder.
-            Calls.SetDlgItemTextW(dialog, PAGES_FOLDER_ID, music);
-        }
-        Calls.ShowWindow(Calls.GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
+    case WM_INITDIALOG:
+        InitDialog(dialog);
         return TRUE;
-    }
+    case WM_GETMINMAXINFO:
+        if (State.minimumWindow.cx > 0) {
+            MINMAXINFO* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize.x = State.minimumWindow.cx;
+            limits->ptMinTrackSize.y = State.minimumWindow.cy;
+        }
+        return TRUE;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            Layout(dialog, LOWORD(lParam), HIWORD(lParam));
+        }
+        return TRUE;
     case ProgressMessage:
+        if (State.work != nullptr) {
+            ShowProgress(dialog, false);
+        }
+        return TRUE;
+    case CountedMessage:
         if (State.work != nullptr) {
             ShowProgress(dialog, false);
         }
@@ -465,27 +620,34 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             FinishWork(dialog);
         }
         return TRUE;
-    case WM_CLOSE: {
+    case WM_VKEYTOITEM:
+        // The failures list's keys: Ctrl+C copies the selected lines, Ctrl+A selects them all.
+        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, PAGES_FAILURES_ID) && GetKeyState(VK_CONTROL) < 0) {
+            if (LOWORD(wParam) == 'C' || LOWORD(wParam) == VK_INSERT) {
+                CopyFailures(dialog);
+                return -2;
+            }
+            if (LOWORD(wParam) == 'A') {
+                SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_SETSEL, TRUE, -1);
+                return -2;
+            }
+        }
+        return -1;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == GetDlgItem(dialog, PAGES_FAILURES_ID)) {
+            ShowFailuresMenu(dialog, lParam);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
         // The close box during a run asks, and closes once the folder at hand is done; Escape and
         // Cancel only cancel.
         if (State.work == nullptr) {
-            Calls.EndDialog(dialog, 0);
-            return TRUE;
-        }
-        if (State.closeWhenDone) {
-            return TRUE;  // asked already: it closes when the folder at hand is done
-        }
-        bool stop = Calls.MessageBoxW(dialog, L"Stop after the folder at hand, and close?", L"Stop and close",
-                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
-        if (stop && State.work == nullptr) {
-            Calls.EndDialog(dialog, 0);  // the run ended while the question stood
-        } else if (stop) {
-            State.closeWhenDone = true;
-            InterlockedExchange(&State.work->cancelled, 1);
-            Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder, then closing...");
+            EndDialog(dialog, 0);
+        } else {
+            AskToStopAndClose(dialog);
         }
         return TRUE;
-    }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case PAGES_BROWSE_ID:
@@ -501,16 +663,16 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             // The folder of the run that ended, as a folder: never what the field holds by now, which
             // may name a program.
             if (!State.lastRunFolder.empty() && IsExistingFolder(State.lastRunFolder)) {
-                Calls.ShellExecuteW(dialog, L"explore", State.lastRunFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+                ShellExecuteW(dialog, L"explore", State.lastRunFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
             }
             return TRUE;
         case IDCANCEL:
             if (State.work != nullptr) {
                 // Stops after the folder at hand, which is never left half-written.
                 InterlockedExchange(&State.work->cancelled, 1);
-                Calls.SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder...");
+                SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"Stopping after this folder...");
             } else {
-                Calls.EndDialog(dialog, 0);
+                EndDialog(dialog, 0);
             }
             return TRUE;
         }
@@ -523,14 +685,11 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 int RunPagesWindow()
 {
-    if (!TakeWindowCalls()) {
-        return 1;
-    }
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    Calls.InitCommonControlsEx(&controls);
+    InitCommonControlsEx(&controls);
     // The folder picker's newer look needs a single-threaded apartment.
-    Calls.OleInitialize(nullptr);
-    Calls.DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_DIALOG_ID), nullptr, PagesDialogProc, 0);
-    Calls.OleUninitialize();
+    OleInitialize(nullptr);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_DIALOG_ID), nullptr, PagesDialogProc, 0);
+    OleUninitialize();
     return State.status;
 }

@@ -8,7 +8,7 @@
 #include "ConsoleOfCaller.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
-#include "PagesWindow.h"
+#include "RememberedFoldersFile.h"
 #include "TagText.h"
 #include "TagLibReader.h"
 #include "WideText.h"
@@ -111,8 +111,14 @@ public:
     {
     }
 
+    // The record that the run of the music folder at hand tells of its pages.
+    void RecordTo(RunRecord* record) { record_ = record; }
+
     void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
     {
+        if (record_ != nullptr) {
+            record_->FolderDone(action);
+        }
         if (verbose_ && action != FolderAction::None) {
             Line(out_, std::string(ActionWord(action)) + "  " + Utf8FromWide(folder));
         }
@@ -167,11 +173,36 @@ private:
     }
 
     bool verbose_;
+    RunRecord* record_ = nullptr;
     Output out_, errors_;
     bool statusShown_ = false;
     size_t statusLength_ = 0;
     DWORD lastStatus_ = 0;
 };
+
+// A double click on the console program: the window program beside it takes over, and this one ends
+// with the console that was made for it alone.
+int StartWindowProgram()
+{
+    wchar_t self[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return 1;
+    }
+    std::wstring program(self, length);
+    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"tessaline-pages-window.exe";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return 1;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return 0;
+}
 
 int UsageError(const std::string& problem)
 {
@@ -204,9 +235,7 @@ int Run(int argc, wchar_t** argv)
     }
     if (argc <= 1) {
         if (HasNoConsoleOfItsCaller()) {
-            // Started with a double click: its own window, and no empty console behind it.
-            FreeConsole();
-            return RunPagesWindow();
+            return StartWindowProgram();
         }
         Output(STD_ERROR_HANDLE).Write(Usage);
         return 2;
@@ -232,7 +261,12 @@ int Run(int argc, wchar_t** argv)
         if (report.Cancelled()) {
             break;
         }
-        AddCounts(total, WalkLibrary(folder, options, files, tags, report));
+        RunRecord record(folder, options);
+        report.RecordTo(&record);
+        WalkCounts counts = WalkLibrary(folder, options, files, tags, report);
+        report.RecordTo(nullptr);
+        record.RunEnded(counts, report.Cancelled());
+        AddCounts(total, counts);
     }
     report.Finish(total);
     if (report.Cancelled()) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Makes the release files from a built plug-in and page maker: the DLL, the archive (the DLL, the
-page maker, ReadMe.txt and the tag library's notice), the installer, the tag library's source as it
+page maker's console and window programs, ReadMe.txt and the tag library's notice), the installer, the tag library's source as it
 was built, and SHA256SUMS over them, all in one folder. The same programs and sources give the same
 bytes: archive entries are stamped with the last commit's date and written in a fixed order."""
 
@@ -102,6 +102,7 @@ def main():
     parser.add_argument("--product-page", required=True)
     parser.add_argument("--contact", required=True)
     parser.add_argument("--pages", required=True, help="the built tessaline-pages.exe")
+    parser.add_argument("--pages-window", required=True, help="the built tessaline-pages-window.exe")
     parser.add_argument("--taglib-dir", required=True, help="where scripts/fetch-taglib left the tag library")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -112,6 +113,7 @@ def main():
     archive = os.path.join(args.out, base + ".zip")
     installer = os.path.join(args.out, base + "-setup.exe")
     pages = os.path.join(args.out, "tessaline-pages.exe")
+    pages_window = os.path.join(args.out, "tessaline-pages-window.exe")
     notice = os.path.join(args.out, "TagLib.txt")
     with open(os.path.join(args.taglib_dir, "REVISION"), encoding="ascii") as revision_file:
         revision = revision_file.read().strip()
@@ -121,8 +123,9 @@ def main():
     shutil.copyfile(args.dll, dll)
     # The installer keeps the file's time stamp, to give it to the installed copy.
     os.utime(dll, (epoch, epoch))
-    shutil.copyfile(args.pages, pages)
-    os.utime(pages, (epoch, epoch))
+    for built, released in ((args.pages, pages), (args.pages_window, pages_window)):
+        shutil.copyfile(built, released)
+        os.utime(released, (epoch, epoch))
     with open(notice, "wb") as file:
         file.write(taglib_notice(args.taglib_dir, revision))
     os.utime(notice, (epoch, epoch))
@@ -130,8 +133,11 @@ def main():
         dll_bytes = file.read()
     with open(pages, "rb") as file:
         pages_bytes = file.read()
+    with open(pages_window, "rb") as file:
+        pages_window_bytes = file.read()
     readme = readme_bytes(os.path.join(args.source_dir, "release", "ReadMe.txt"), args.version)
     write_archive(archive, [("gen_tessaline.dll", dll_bytes), ("tessaline-pages.exe", pages_bytes),
+                            ("tessaline-pages-window.exe", pages_window_bytes),
                             ("ReadMe.txt", readme), ("TagLib.txt", taglib_notice(args.taglib_dir, revision))], epoch)
     write_taglib_source(taglib_source, args.taglib_dir, epoch)
 
@@ -141,12 +147,13 @@ def main():
                     "-DOUTFILE=" + os.path.abspath(installer),
                     "-DHOME_PAGE=" + args.home_page, "-DPRODUCT_PAGE=" + args.product_page,
                     "-DCONTACT=" + args.contact, "-DPAGES=" + os.path.abspath(pages),
+                    "-DPAGES_WINDOW=" + os.path.abspath(pages_window),
                     "-DTAGLIB_NOTICE=" + os.path.abspath(notice),
                     os.path.join(args.source_dir, "installer", "gen_tessaline.nsi")],
                    check=True, stdout=subprocess.DEVNULL)
 
     with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as sums:
-        for path in (dll, pages, notice, archive, installer, taglib_source):
+        for path in (dll, pages, pages_window, notice, archive, installer, taglib_source):
             sums.write("%s  %s\n" % (sha256(path), os.path.basename(path)))
     return 0
 

@@ -579,3 +579,53 @@ TEST_F(Walk, AFolderJpgWhoseMetadataComesFirstIsShownAndReadOnlyWhereItMust)
         << files.Bytes(PageOfA);
     EXPECT_LT(files.bytesRead, 300u * 1024) << "its image data is never read";
 }
+
+namespace {
+
+// Cancels once the count has listed `folders` folders.
+class CancelAfter : public WalkEvents {
+public:
+    explicit CancelAfter(int folders)
+        : left_(folders)
+    {
+    }
+    bool Cancelled() override { return left_-- <= 0; }
+
+private:
+    int left_;
+};
+
+}  // namespace
+
+TEST_F(Walk, TheCountOfAlbumFoldersFindsWhatTheWalkFindsAndOpensNoFile)
+{
+    // Beside A: an album below a folder without audio, a folder of hidden audio only, a Mac's
+    // AppleDouble files only, a link and the recycle bin, and a cloud album.
+    files.Folder(L"M:\\Music\\Artist");
+    files.Folder(L"M:\\Music\\Artist\\B");
+    files.File(L"M:\\Music\\Artist\\B\\1.flac", "audio");
+    files.File(L"M:\\Music\\Artist\\notes.txt", "text");
+    files.Folder(L"M:\\Music\\Hidden");
+    files.File(L"M:\\Music\\Hidden\\1.mp3", "audio");
+    files.hidden = {L"M:\\Music\\Hidden\\1.mp3"};
+    files.Folder(L"M:\\Music\\Mac");
+    files.File(L"M:\\Music\\Mac\\._1.mp3", "\x00\x05\x16\x07 AppleDouble");
+    files.Folder(L"M:\\Music\\A\\loop", true);
+    files.File(L"M:\\Music\\A\\loop\\1.mp3", "audio");
+    files.Folder(L"M:\\Music\\$RECYCLE.BIN");
+    files.File(L"M:\\Music\\$RECYCLE.BIN\\x.mp3", "audio");
+    files.Folder(L"M:\\Music\\Cloud");
+    files.File(L"M:\\Music\\Cloud\\1.mp3", "audio");
+    files.notLocal = {L"M:\\Music\\Cloud", L"M:\\Music\\Cloud\\1.mp3"};
+
+    Recorder events;
+    int counted = -1;
+    ASSERT_TRUE(CountAlbumFolders(L"M:\\Music", files, events, counted));
+    EXPECT_EQ(files.bytesRead, 0u);
+    EXPECT_EQ(files.holds, 0);
+    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(Run().albumFolders, counted);
+
+    CancelAfter cancel(2);
+    EXPECT_FALSE(CountAlbumFolders(L"M:\\Music", files, cancel, counted));
+}

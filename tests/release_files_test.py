@@ -23,8 +23,11 @@ def taglib_source():
 
 
 def release_files():
-    return ["gen_tessaline.dll", "tessaline-pages.exe", "TagLib.txt", "gen_tessaline-%s.zip" % VERSION,
-            "gen_tessaline-%s-setup.exe" % VERSION] + taglib_source()
+    return ["gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe", "TagLib.txt",
+            "gen_tessaline-%s.zip" % VERSION, "gen_tessaline-%s-setup.exe" % VERSION] + taglib_source()
+
+
+ARCHIVE, INSTALLER = 4, 5  # their places in release_files()
 
 
 def read(path):
@@ -34,10 +37,11 @@ def read(path):
 
 class Archive(unittest.TestCase):
     def test_holds_the_dll_and_a_crlf_readme_stamped_with_the_commit(self):
-        with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[3])) as archive:
+        with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[ARCHIVE])) as archive:
             self.assertIsNone(archive.testzip())
-            self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "tessaline-pages.exe", "ReadMe.txt", "TagLib.txt"])
-            for name in ["gen_tessaline.dll", "tessaline-pages.exe", "TagLib.txt"]:
+            self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe",
+                                                  "ReadMe.txt", "TagLib.txt"])
+            for name in ["gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe", "TagLib.txt"]:
                 self.assertEqual(archive.read(name), read(os.path.join(RELEASE_DIR, name)), name)
             readme = archive.read("ReadMe.txt")
             epoch = make_release.source_date_epoch(SOURCE_DIR)
@@ -50,7 +54,7 @@ class Archive(unittest.TestCase):
         text = readme.decode("ascii")
         for words in ["Installing", "Uninstalling", "Settings", "Enable plug-in",
                       "Open WinAMP Mini-Browser on start-up", "tessaline-fallback.html", "Known limits",
-                      release_files()[4] + " /S /D=", "tessaline-pages"]:
+                      release_files()[INSTALLER] + " /S /D=", "tessaline-pages", "tessaline-pages-window.exe"]:
             self.assertIn(words, text)
         self.assertNotIn("@VERSION@", text)
 
@@ -79,19 +83,29 @@ class Archive(unittest.TestCase):
         self.assertEqual(lines, expected)
 
 
+WINDOWS_GUI, WINDOWS_CONSOLE = 2, 3
+
+
 class Installer(unittest.TestCase):
-    def test_is_a_32bit_windows_program_that_xp_runs(self):
-        image = read(os.path.join(RELEASE_DIR, release_files()[4]))
+    def check_program(self, name, subsystem):
+        image = read(os.path.join(RELEASE_DIR, name))
         headers = struct.unpack_from("<I", image, 0x3C)[0]
-        self.assertEqual(image[headers:headers + 4], b"PE\0\0")
-        self.assertEqual(struct.unpack_from("<H", image, headers + 4)[0], 0x14C, "i386")
+        self.assertEqual(image[headers:headers + 4], b"PE\0\0", name)
+        self.assertEqual(struct.unpack_from("<H", image, headers + 4)[0], 0x14C, "i386: " + name)
         optional = headers + 24
-        self.assertEqual(struct.unpack_from("<H", image, optional)[0], 0x10B, "PE32")
+        self.assertEqual(struct.unpack_from("<H", image, optional)[0], 0x10B, "PE32: " + name)
         os_version = struct.unpack_from("<HH", image, optional + 40)
         subsystem_version = struct.unpack_from("<HH", image, optional + 48)
-        self.assertLessEqual(os_version, (5, 1))
-        self.assertLessEqual(subsystem_version, (5, 1))
-        self.assertEqual(struct.unpack_from("<H", image, optional + 68)[0], 2, "a Windows GUI program")
+        self.assertLessEqual(os_version, (5, 1), name)
+        self.assertLessEqual(subsystem_version, (5, 1), name)
+        self.assertEqual(struct.unpack_from("<H", image, optional + 68)[0], subsystem, name)
+
+    def test_is_a_32bit_windows_program_that_xp_runs(self):
+        self.check_program(release_files()[INSTALLER], WINDOWS_GUI)
+
+    def test_the_page_makers_window_never_makes_a_console_and_its_console_program_is_one(self):
+        self.check_program("tessaline-pages-window.exe", WINDOWS_GUI)
+        self.check_program("tessaline-pages.exe", WINDOWS_CONSOLE)
 
 
 class Reproducible(unittest.TestCase):

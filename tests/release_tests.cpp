@@ -123,6 +123,26 @@ std::string StartMenuEntry()
     return std::string(programs) + "\\" + Contract::PluginTitle + "\\Make album pages.lnk";
 }
 
+// Whether the page maker's record of the folders that it made pages in, for this user, names `folder`.
+bool RecordNames(const std::string& folder)
+{
+    wchar_t appData[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    std::wstring path = std::wstring(appData) + L"\\Morvandel Tessaline\\pages-folders.txt";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::wstring text(1 << 20, L'\0');
+    DWORD read = 0;
+    ReadFile(file, &text[0], static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read / sizeof(wchar_t));
+    const std::wstring line = L"\r\n" + std::wstring(folder.begin(), folder.end()) + L"\r\n";  // an ASCII folder
+    return text.size() >= 1 && (L"\r\n" + text.substr(1)).find(line) != std::wstring::npos;
+}
+
 // Runs a command line of the release; returns its exit status.
 DWORD RunCommand(const StandInHost& host, const std::string& commandLine)
 {
@@ -159,6 +179,38 @@ protected:
 };
 
 }  // namespace
+
+// A resource of a program, read from its file as data; "" where it has none.
+std::string ResourceBytes(const std::string& program, const char* type, int id)
+{
+    HMODULE image = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (image == nullptr) {
+        return "";
+    }
+    std::string bytes;
+    HRSRC found = FindResourceA(image, MAKEINTRESOURCEA(id), type);
+    HGLOBAL loaded = found != nullptr ? LoadResource(image, found) : nullptr;
+    if (loaded != nullptr) {
+        bytes.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(image, found));
+    }
+    FreeLibrary(image);
+    return bytes;
+}
+
+TEST(FileProperties, EachPageMakerProgramShowsAnIconOfItsOwn)
+{
+    // The shell shows a program's first icon group; the group's first image tells them apart.
+    std::string images[2];
+    int at = 0;
+    for (const char* program : {"tessaline-pages.exe", "tessaline-pages-window.exe"}) {
+        SCOPED_TRACE(program);
+        EXPECT_FALSE(ResourceBytes(ReleaseFolder + program, MAKEINTRESOURCEA(14), 1).empty()) << "an icon group";
+        images[at] = ResourceBytes(ReleaseFolder + program, MAKEINTRESOURCEA(3), 1);
+        EXPECT_GT(images[at].size(), 40u) << "an image of the icon";
+        ++at;
+    }
+    EXPECT_NE(images[0], images[1]);
+}
 
 TEST(FileProperties, DllAndInstallerTellWhatTheyAre)
 {
@@ -217,36 +269,33 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "Contact"), CONTACT_ADDRESS_TEXT);
     EXPECT_TRUE(FileExists(StartMenuEntry())) << StartMenuEntry();
     // The page maker and the tag library's notice beside the DLL.
-    EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "tessaline-pages.exe"),
-              host.ReadFileBytes(ReleaseFolder + "tessaline-pages.exe"));
+    for (const char* program : {"tessaline-pages.exe", "tessaline-pages-window.exe"}) {
+        EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + program), host.ReadFileBytes(ReleaseFolder + program))
+            << program;
+    }
+    // The Start menu entry starts the window program.
+    std::string entry = host.ReadFileBytes(StartMenuEntry()).value_or("");
+    EXPECT_NE(entry.find(host.PluginFolder() + "tessaline-pages-window.exe"), std::string::npos) << entry;
     EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "TagLib.txt"), host.ReadFileBytes(ReleaseFolder + "TagLib.txt"));
     // The size that the folder page shows: every installed file and the uninstaller, each in whole
     // kilobytes.
     size_t kilobytes = 0;
-    for (const char* file : {"gen_tessaline.dll", "tessaline-pages.exe", "TagLib.txt", "uninstall-gen_tessaline.exe"}) {
+    for (const char* file : {"gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe", "TagLib.txt",
+                             "uninstall-gen_tessaline.exe"}) {
         size_t bytes = host.ReadFileBytes(host.PluginFolder() + file).value_or("").size();
         EXPECT_GT(bytes, 0u) << file;
         kilobytes += (bytes + 1023) / 1024;
     }
     EXPECT_EQ(ReadRegistryText(UninstallKey.c_str(), "EstimatedSize"), std::to_string(kilobytes));
 
-    // A page that the installed page maker made, in a folder that it remembers for this user: the
-    // silent uninstall keeps it.
+    // A page that the installed page maker made, in a folder that it records for this user: the
+    // silent uninstall keeps it, and keeps the record, for a later uninstall that asks.
     host.MakeDirectory("Music");
     host.WriteFileBytes("Music\\a.mp3", "");
-    ASSERT_EQ(RunSilently(host, host.PluginFolder() + "tessaline-pages.exe", "\"" + host.PathOf("Music") + "\""), 0u);
-    ASSERT_TRUE(FileExists(host.PathOf("Music\\index.html")));
-    char appData[MAX_PATH] = "";
-    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
-    const std::string ourFolder = std::string(appData) + "\\" + Contract::PluginTitle;
-    const std::string remembered = ourFolder + "\\pages-folders.txt";
-    CreateDirectoryA(ourFolder.c_str(), nullptr);
     const std::string music = host.PathOf("Music");
-    std::wstring folderLine = std::wstring(music.begin(), music.end()) + L"\r\n";  // an ASCII folder
-    host.WriteFileBytes(
-        remembered,
-        "\xFF\xFE" +
-            std::string(reinterpret_cast<const char*>(folderLine.data()), folderLine.size() * sizeof(wchar_t)));
+    ASSERT_EQ(RunSilently(host, host.PluginFolder() + "tessaline-pages.exe", "\"" + music + "\""), 0u);
+    ASSERT_TRUE(FileExists(host.PathOf("Music\\index.html")));
+    ASSERT_TRUE(RecordNames(music));
 
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
@@ -258,11 +307,15 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_FALSE(FileExists(Uninstaller()));
     EXPECT_FALSE(FileExists(InstalledDll()));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages.exe"));
+    EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages-window.exe"));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "TagLib.txt"));
     EXPECT_FALSE(FileExists(StartMenuEntry()));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
     EXPECT_TRUE(FileExists(host.PathOf("Music\\index.html"))) << "the silent uninstall keeps the pages made";
-    DeleteFileA(remembered.c_str());
+    EXPECT_TRUE(RecordNames(music)) << "and the record of them";
+    // A removal that ends well takes the folder out of the record.
+    ASSERT_EQ(RunSilently(host, ReleaseFolder + "tessaline-pages.exe", "--remove \"" + music + "\""), 0u);
+    EXPECT_FALSE(RecordNames(music));
     // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
     std::string settings = host.SettingsFileBytes();
     EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
@@ -288,6 +341,28 @@ TEST_F(Installer, LeavesADllInUseAsItWas)
     EXPECT_EQ(host.ReadFileBytes(InstalledDll()), "the copy that the running player holds");
     EXPECT_FALSE(FileExists(Uninstaller()));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
+}
+
+TEST_F(Installer, UninstallRemovesNothingWhileAProgramOfItsIsHeld)
+{
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+    std::string quietUninstall = ReadRegistryText(UninstallKey.c_str(), "QuietUninstallString");
+    // The page maker's window, or a script's run of the console program: Windows holds a running
+    // program's file (Wine may not, so the test holds it as Windows does).
+    for (const char* program : {"tessaline-pages-window.exe", "tessaline-pages.exe"}) {
+        HANDLE inUse = host.HoldFileOpen(host.PluginFolder() + program);
+        ASSERT_NE(inUse, INVALID_HANDLE_VALUE) << program;
+        DWORD status = RunCommand(host, quietUninstall);
+        CloseHandle(inUse);
+        EXPECT_EQ(status, 2u) << program;
+        for (const char* file : {"gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe", "TagLib.txt"}) {
+            EXPECT_TRUE(FileExists(host.PluginFolder() + file)) << file << " while " << program << " is held";
+        }
+        EXPECT_TRUE(RegistryKeyExists(UninstallKey.c_str())) << program;
+        EXPECT_TRUE(FileExists(StartMenuEntry())) << program;
+    }
+    ASSERT_EQ(RunCommand(host, quietUninstall), 0u);
+    EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages-window.exe"));
 }
 
 TEST_F(Installer, RegisteredQuietUninstallReportsItsOwnStatus)

@@ -1,0 +1,35 @@
+#include "PagesWindowText.h"
+
+#include <algorithm>
+
+namespace {
+
+std::wstring Counted(int count, NumberText number, const wchar_t* one, const wchar_t* many)
+{
+    return number(count) + L" " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::wstring ShareDoneText(int done, int total, NumberText number)
+{
+    total = std::max(total, 0);
+    done = std::min(std::max(done, 0), total);
+    return number(done) + L" of " + Counted(total, number, L"folder", L"folders");
+}
+
+std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberText number)
+{
+    return std::wstring(cancelled ? L"Cancelled after " : L"Done: ") +
+        Counted(foldersRead, number, L"folder", L"folders") + L" read, " +
+        Counted(albumFolders, number, L"album folder", L"album folders") + L".";
+}
+
+std::wstring LinesForClipboard(const std::vector<std::wstring>& lines)
+{
+    std::wstring text;
+    for (const std::wstring& line : lines) {
+        text += line + L"\r\n";
+    }
+    return text;
+}

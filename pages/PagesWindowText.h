@@ -1,0 +1,19 @@
+// The texts of the page maker's window that say how far a run got, and what it copies: plain
+// functions, with the numbers written by the caller's own function (the window groups the digits as
+// the user's locale does).
+#pragma once
+
+#include <string>
+#include <vector>
+
+typedef std::wstring (*NumberText)(int number);
+
+// "12 of 1,500 folders": the album folders done of those counted, never more done than counted
+// (a folder added while the run went on is not counted).
+std::wstring ShareDoneText(int done, int total, NumberText number);
+
+// "Done: 1,531 folders read, 1,500 album folders.", "Cancelled after 1 folder read, 0 album folders."
+std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberText number);
+
+// Lines as the clipboard takes text: each ended by CR LF.
+std::wstring LinesForClipboard(const std::vector<std::wstring>& lines);

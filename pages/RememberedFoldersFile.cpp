@@ -1,0 +1,125 @@
+#include "RememberedFoldersFile.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "RememberedFolders.h"
+#include "WindowsFiles.h"
+
+namespace {
+
+const wchar_t RecordFolder[] = L"\\Morvandel Tessaline";
+const wchar_t RecordName[] = L"\\pages-folders.txt";
+// Far above any real record (a folder a line); a larger file is left as it is, never cut.
+const size_t RecordLimit = 16 * 1024 * 1024;
+
+// The user's application data folder. Shell32 is loaded only here: a run from a console that makes
+// no page never loads it.
+std::wstring ApplicationDataFolder()
+{
+    typedef HRESULT(WINAPI * FolderPathCall)(HWND, int, HANDLE, DWORD, wchar_t*);
+    wchar_t system[MAX_PATH] = L"";
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return L"";
+    }
+    HMODULE shell32 = LoadLibraryW((std::wstring(system, length) + L"\\shell32.dll").c_str());
+    FolderPathCall folderPath = shell32 != nullptr
+        ? reinterpret_cast<FolderPathCall>(reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetFolderPathW")))
+        : nullptr;
+    wchar_t appData[MAX_PATH] = L"";
+    if (folderPath == nullptr || folderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
+        return L"";
+    }
+    return appData;
+}
+
+bool SameFolderName(const std::wstring& one, const std::wstring& other)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, one.c_str(), static_cast<int>(one.size()),
+                          other.c_str(), static_cast<int>(other.size())) == CSTR_EQUAL;
+}
+
+bool ReadRecord(WindowsFiles& files, const std::wstring& path, std::vector<std::wstring>& folders)
+{
+    std::string bytes, error;
+    folders.clear();
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return true;  // no record yet
+    }
+    if (!files.Read(path, RecordLimit + 1, bytes, error) || bytes.size() > RecordLimit) {
+        return false;
+    }
+    folders = ParseRememberedFolders(bytes);
+    return true;
+}
+
+// Puts `folder` first, or takes it and the recorded folders below it out with `forget`, under the
+// record folder's lock.
+void ChangeRecord(const std::wstring& folder, bool forget)
+{
+    std::wstring recordFolder = ApplicationDataFolder();
+    if (recordFolder.empty()) {
+        return;
+    }
+    recordFolder += RecordFolder;
+    CreateDirectoryW(recordFolder.c_str(), nullptr);
+    WindowsFiles files;
+    std::string error;
+    if (!files.Hold(recordFolder, error)) {
+        return;
+    }
+    const std::wstring path = recordFolder + RecordName;
+    std::vector<std::wstring> folders, kept;
+    if (!ReadRecord(files, path, folders)) {
+        return;
+    }
+    if (!forget) {
+        kept.push_back(folder);
+    }
+    for (const std::wstring& known : folders) {
+        bool goes = forget ? IsSameOrBelow(known, folder, SameFolderName) : SameFolderName(known, folder);
+        if (!goes) {
+            kept.push_back(known);
+        }
+    }
+    if (kept != folders) {
+        files.Put(path, RememberedFoldersBytes(kept), true, error);
+    }
+}
+
+}  // namespace
+
+std::vector<std::wstring> ReadRememberedFolders()
+{
+    std::vector<std::wstring> folders;
+    std::wstring folder = ApplicationDataFolder();
+    WindowsFiles files;
+    if (!folder.empty()) {
+        ReadRecord(files, folder + RecordFolder + RecordName, folders);
+    }
+    return folders;
+}
+
+RunRecord::RunRecord(const std::wstring& root, const WalkOptions& options)
+    : root_(root)
+    , options_(options)
+{
+}
+
+void RunRecord::FolderDone(FolderAction action)
+{
+    bool pageOfOurs = action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::UpToDate;
+    if (recorded_ || options_.dryRun || options_.removing || !pageOfOurs) {
+        return;
+    }
+    recorded_ = true;
+    ChangeRecord(root_, false);
+}
+
+void RunRecord::RunEnded(const WalkCounts& counts, bool cancelled)
+{
+    if (options_.removing && !options_.dryRun && !cancelled && counts.failed == 0) {
+        ChangeRecord(root_, true);
+    }
+}
