@@ -1,6 +1,7 @@
 #include "HostFiles.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "FileBytes.h"
 #include "FolderEntries.h"
@@ -76,4 +77,43 @@ bool WriteFileUtf8(const std::string& path, const std::string& bytes)
 std::optional<std::string> ReadFileUtf8(const std::string& path)
 {
     return ReadFileBytes(Widen(path, CP_UTF8));
+}
+
+std::vector<std::string> RecordedPageFolders()
+{
+    std::vector<std::string> folders;
+    wchar_t appData[MAX_PATH] = L"";
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
+        return folders;
+    }
+    std::optional<std::string> bytes =
+        ReadFileUtf8(Narrow(appData, CP_UTF8) + "\\Morvandel Tessaline\\pages-folders.txt");
+    if (!bytes || bytes->compare(0, 2, "\xFF\xFE") != 0) {
+        return folders;
+    }
+    std::wstring line;
+    for (size_t at = 2; at + 1 < bytes->size(); at += 2) {
+        wchar_t unit = static_cast<wchar_t>(static_cast<unsigned char>((*bytes)[at]) |
+                                            static_cast<unsigned char>((*bytes)[at + 1]) << 8);
+        if (unit == L'\r' || unit == L'\n') {
+            if (!line.empty()) {
+                folders.push_back(Narrow(line, CP_UTF8));
+            }
+            line.clear();
+        } else {
+            line += unit;
+        }
+    }
+    return folders;
+}
+
+bool RecordNamesFolder(const std::string& folder)
+{
+    for (const std::string& recorded : RecordedPageFolders()) {
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, Widen(recorded, CP_UTF8).c_str(), -1,
+                           Widen(folder, CP_UTF8).c_str(), -1) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The folder of the running program, with a trailing backslash: the build puts the DLL and the
 // other programs there too.
@@ -23,3 +24,10 @@ std::string MakePlayerFolder(const std::string& name, const std::string& builtDl
 void MakeFolderUtf8(const std::string& folder);
 bool WriteFileUtf8(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadFileUtf8(const std::string& path);
+
+// The music folders that the page maker records as holding its pages, for this user, as UTF-8;
+// none where there is no record.
+std::vector<std::string> RecordedPageFolders();
+
+// Whether that record names `folder` (given without a trailing backslash).
+bool RecordNamesFolder(const std::string& folder);

@@ -51,6 +51,17 @@ std::wstring LastPart(const std::wstring& path)
     return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// The folder that holds `path`; "" for a drive's or a share's root.
+std::wstring ParentPath(const std::wstring& path)
+{
+    std::wstring trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == L'\\') {
+        trimmed.pop_back();
+    }
+    size_t slash = trimmed.find_last_of(L'\\');
+    return slash == std::wstring::npos || slash + 1 == trimmed.size() ? std::wstring() : trimmed.substr(0, slash + 1);
+}
+
 // A file of a folder, with its name in UTF-8 as the page and the marker spell it, made once.
 struct FolderFile {
     FolderEntry entry;
@@ -434,7 +445,9 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     struct Pending {
         std::wstring folder, parentName;
     };
-    std::vector<Pending> pending = {{root, LastPart(root)}};
+    // The music folder's own parent is named as a folder's parent is below it: a run over an album
+    // folder alone makes the page that a run over the whole library makes there.
+    std::vector<Pending> pending = {{root, LastPart(ParentPath(root))}};
     while (!pending.empty()) {
         if (events.Cancelled()) {
             break;

@@ -629,3 +629,19 @@ TEST_F(Walk, TheCountOfAlbumFoldersFindsWhatTheWalkFindsAndOpensNoFile)
     CancelAfter cancel(2);
     EXPECT_FALSE(CountAlbumFolders(L"M:\\Music", files, cancel, counted));
 }
+
+TEST_F(Walk, ARunOverAnAlbumFolderAloneMakesThePageThatARunOverTheLibraryMakesThere)
+{
+    // "CD1" takes its album's name from its parent, whichever folder the run starts from.
+    files.Folder(L"M:\\Music\\Big Album");
+    files.Folder(L"M:\\Music\\Big Album\\CD1");
+    files.File(L"M:\\Music\\Big Album\\CD1\\1.mp3", "audio");
+    WalkOptions options;
+    Recorder alone;
+    WalkLibrary(L"M:\\Music\\Big Album\\CD1", options, files, tags, alone);
+    const std::string page = files.Bytes(L"M:\\Music\\Big Album\\CD1\\index.html");
+    WalkCounts counts = Run();
+    EXPECT_EQ(counts.written, 1) << "A";
+    EXPECT_EQ(counts.upToDate, 1) << "CD1";
+    EXPECT_EQ(files.Bytes(L"M:\\Music\\Big Album\\CD1\\index.html"), page);
+}

@@ -424,6 +424,7 @@ TEST_F(Library, WhatAKilledRunLeftTheNextRunClearsButADryRunDoesNot)
     }
     TerminateProcess(process.hProcess, 9);
     WaitForChild(process, 10000);
+    EXPECT_TRUE(RecordNamesFolder(many.substr(0, many.size() - 1))) << "as soon as it had made a page";
     PagesRun removed = Pages(ArgumentsOn("--remove ", many));
     EXPECT_EQ(removed.status, 0u) << removed.errors;
     for (int album = 1; album <= 60; ++album) {
@@ -475,6 +476,60 @@ TEST_F(Library, APageMadeReadOnlyAndAFolderNamedIndexHtmlAreKept)
     SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(Library, TheRecordNamesEveryFolderOfOurPagesUntilARemovalOverItEndsWell)
+{
+    const std::string music = library.substr(0, library.size() - 1);
+    ASSERT_EQ(PagesOnLibrary("--dry-run ").status, 0u);
+    EXPECT_FALSE(RecordNamesFolder(music)) << "a dry run makes no page";
+    ASSERT_EQ(PagesOnLibrary().status, 0u);
+    ASSERT_FALSE(RecordedPageFolders().empty());
+    EXPECT_TRUE(RecordNamesFolder(music));
+
+    // No cap on the record: twenty-one more folders push none out of it.
+    std::vector<std::string> more;
+    for (int folder = 1; folder <= 21; ++folder) {
+        more.push_back(root + "More " + std::to_string(folder));
+        CopyTree(Widen(library + "Untagged\\", CP_UTF8), Widen(more.back() + "\\", CP_UTF8));
+        ASSERT_EQ(Pages("\"" + more.back() + "\"").status, 0u);
+    }
+    // The latest first, which the window proposes (other runs of the suite may record theirs meanwhile).
+    std::vector<std::string> recorded = RecordedPageFolders();
+    EXPECT_LT(std::find(recorded.begin(), recorded.end(), more.back()),
+              std::find(recorded.begin(), recorded.end(), music));
+    EXPECT_TRUE(RecordNamesFolder(music));
+    for (const std::string& folder : more) {
+        EXPECT_TRUE(RecordNamesFolder(folder)) << folder;
+    }
+
+    // A run that finds only pages of ours up to date records its folder too.
+    const std::string up = root + "Up";
+    CreateDirectoryW(Widen(up, CP_UTF8).c_str(), nullptr);
+    CopyTree(Widen(library + "Untagged\\", CP_UTF8), Widen(up + "\\Album\\", CP_UTF8));
+    ASSERT_EQ(Pages("\"" + up + "\\Album\"").status, 0u);
+    PagesRun upToDate = Pages("\"" + up + "\"");
+    EXPECT_NE(upToDate.out.find("0 written, 0 updated, 1 up to date"), std::string::npos) << upToDate.out;
+    EXPECT_TRUE(RecordNamesFolder(up));
+
+    // A removal that fails somewhere keeps the folder; one that ends well forgets it.
+    HANDLE held = CreateFileW(Widen(library + "Various\\index.html", CP_UTF8).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    PagesRun failed = PagesOnLibrary("--remove ");
+    CloseHandle(held);
+    EXPECT_EQ(failed.status, 1u) << failed.out;
+    EXPECT_TRUE(RecordNamesFolder(music));
+    ASSERT_EQ(PagesOnLibrary("--remove ").status, 0u);
+    EXPECT_FALSE(RecordNamesFolder(music));
+    EXPECT_TRUE(RecordNamesFolder(more[0]));
+
+    // A removal over a folder above them forgets the recorded folders below it.
+    ASSERT_EQ(Pages(ArgumentsOn("--remove ", root)).status, 0u);
+    more.push_back(up);
+    for (const std::string& folder : more) {
+        EXPECT_FALSE(RecordNamesFolder(folder)) << folder;
+    }
+}
+
 TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
 {
     const int count = 200;
@@ -505,6 +560,7 @@ TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
         EXPECT_NE(said.find(" failed\n"), std::string::npos) << "the summary so far:\n" << said;
         EXPECT_EQ(said.find(" " + std::to_string(count) + " written"), std::string::npos) << said;
         EXPECT_NE(ReadFileUtf8(errors).value_or("").find("stopped before the end"), std::string::npos);
+        EXPECT_TRUE(RecordNamesFolder(many.substr(0, many.size() - 1))) << "the pages made before it stopped";
         // Every folder that it did is whole, and none holds anything of a write cut short.
         for (int album = 1; album <= count; ++album) {
             const std::string folder = many + "Album " + std::to_string(album) + "\\";

@@ -123,26 +123,6 @@ std::string StartMenuEntry()
     return std::string(programs) + "\\" + Contract::PluginTitle + "\\Make album pages.lnk";
 }
 
-// Whether the page maker's record of the folders that it made pages in, for this user, names `folder`.
-bool RecordNames(const std::string& folder)
-{
-    wchar_t appData[MAX_PATH] = L"";
-    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
-    std::wstring path = std::wstring(appData) + L"\\Morvandel Tessaline\\pages-folders.txt";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    std::wstring text(1 << 20, L'\0');
-    DWORD read = 0;
-    ReadFile(file, &text[0], static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
-    CloseHandle(file);
-    text.resize(read / sizeof(wchar_t));
-    const std::wstring line = L"\r\n" + std::wstring(folder.begin(), folder.end()) + L"\r\n";  // an ASCII folder
-    return text.size() >= 1 && (L"\r\n" + text.substr(1)).find(line) != std::wstring::npos;
-}
-
 // Runs a command line of the release; returns its exit status.
 DWORD RunCommand(const StandInHost& host, const std::string& commandLine)
 {
@@ -295,7 +275,7 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     const std::string music = host.PathOf("Music");
     ASSERT_EQ(RunSilently(host, host.PluginFolder() + "tessaline-pages.exe", "\"" + music + "\""), 0u);
     ASSERT_TRUE(FileExists(host.PathOf("Music\\index.html")));
-    ASSERT_TRUE(RecordNames(music));
+    ASSERT_TRUE(RecordNamesFolder(music));
 
     // The uninstaller runs from a copy of itself in the temp folder, so that it can delete itself:
     // the program started here ends at once, and the copy finishes the work.
@@ -312,10 +292,10 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_FALSE(FileExists(StartMenuEntry()));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
     EXPECT_TRUE(FileExists(host.PathOf("Music\\index.html"))) << "the silent uninstall keeps the pages made";
-    EXPECT_TRUE(RecordNames(music)) << "and the record of them";
+    EXPECT_TRUE(RecordNamesFolder(music)) << "and the record of them";
     // A removal that ends well takes the folder out of the record.
     ASSERT_EQ(RunSilently(host, ReleaseFolder + "tessaline-pages.exe", "--remove \"" + music + "\""), 0u);
-    EXPECT_FALSE(RecordNames(music));
+    EXPECT_FALSE(RecordNamesFolder(music));
     // plugin.ini is shared with the player's other plug-ins: only this plug-in's section went.
     std::string settings = host.SettingsFileBytes();
     EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;

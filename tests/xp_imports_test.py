@@ -21,6 +21,7 @@ WINDOWS_XP_FUNCTIONS = {
         InitCommonControlsEx
         ImageList_AddMasked ImageList_Create ImageList_Destroy InitCommonControls""",
     "GDI32.DLL": """
+        GetTextExtentPoint32W
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
@@ -59,6 +60,8 @@ WINDOWS_XP_FUNCTIONS = {
         SHBrowseForFolderW SHFileOperationW SHGetFileInfoW SHGetFolderPathW SHGetPathFromIDListW
         SHGetSpecialFolderLocation ShellExecuteA ShellExecuteExW""",
     "USER32.DLL": """
+        BeginDeferWindowPos DeferWindowPos DestroyMenu EndDeferWindowPos GetKeyState LoadIconW MapWindowPoints
+        OffsetRect
         GetWindowTextLengthW GetWindowTextW MessageBoxW PostMessageW SendDlgItemMessageW SetFocus
         AppendMenuW BeginPaint CallWindowProcA CallWindowProcW CharNextA CharNextW CharPrevW CheckDlgButton
         CloseClipboard CreateDialogParamW CreatePopupMenu CreateWindowExW DefWindowProcW DestroyWindow
