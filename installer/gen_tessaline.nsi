@@ -366,10 +366,14 @@ Function un.OfferToRemovePages
 FunctionEnd
 
 ; Reads the record's folders, counting them in $3; where $5 is 1, removes each folder's pages,
-; counting in $4 the removals that did not end with status 0.
+; counting in $4 the removals that did not end with status 0. It reads a copy: each removal that
+; ends well rewrites the record itself.
 Function un.ReadRecordedFolders
+    InitPluginsDir
     ClearErrors
-    FileOpen $0 "${REMEMBERED_FOLDERS}" r
+    CopyFiles /SILENT "${REMEMBERED_FOLDERS}" "$PLUGINSDIR\recorded-folders.txt"
+    IfErrors done
+    FileOpen $0 "$PLUGINSDIR\recorded-folders.txt" r
     IfErrors done
     next_folder:
     ClearErrors
@@ -394,6 +398,7 @@ Function un.ReadRecordedFolders
     Goto next_folder
     folders_read:
     FileClose $0
+    Delete "$PLUGINSDIR\recorded-folders.txt"
     done:
 FunctionEnd
 

@@ -20,10 +20,13 @@
 
 namespace {
 
-// What the threads tell the window, posted so that the window reads it on its own thread.
-const UINT ProgressMessage = WM_APP + 1;
+// The walk's end, posted so that the window reads it on its own thread.
 const UINT DoneMessage = WM_APP + 2;
-const UINT CountedMessage = WM_APP + 3;
+// How far the run got is shown on a timer: the system makes a timer's message only when no input
+// waits, so a run of hundreds of folders a second never holds up a key or a click (a posted
+// message would go before them).
+const UINT_PTR ProgressTimer = 1;
+const UINT ProgressIntervalMs = 100;
 // The failures list's context menu.
 const UINT CopyCommand = 1, SelectAllCommand = 2;
 
@@ -34,11 +37,10 @@ struct Work {
     std::wstring folder;
     WalkOptions options;
     volatile LONG cancelled = 0;
-    volatile LONG progressPending = 0;
     volatile LONG counted = 0;  // the count's thread has ended (albumFolders then holds its answer)
     int albumFolders = -1;  // the album folders to do; -1 until the count ends, and where it did not
 
-    // Read by the window when it handles a progress message; written by the walk.
+    // Read by the window on its timer; written by the walk.
     CRITICAL_SECTION lock;
     std::wstring current;
     WalkCounts counts;
@@ -58,7 +60,6 @@ public:
         EnterCriticalSection(&work_.lock);
         work_.current = folder;
         LeaveCriticalSection(&work_.lock);
-        Tell();
     }
     void FolderDone(const std::wstring&, FolderAction action, const WalkCounts& counts) override
     {
@@ -66,7 +67,6 @@ public:
         EnterCriticalSection(&work_.lock);
         work_.counts = counts;
         LeaveCriticalSection(&work_.lock);
-        Tell();
     }
     void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
     {
@@ -74,21 +74,12 @@ public:
         work_.counts = counts;
         work_.failures.push_back(folder + L": " + Widen(error, CP_UTF8));
         LeaveCriticalSection(&work_.lock);
-        Tell();
     }
     bool Cancelled() override { return work_.cancelled != 0; }
 
     RunRecord& Record() { return record_; }
 
 private:
-    // One progress message waits at a time: the window shows the latest state when it gets to it.
-    void Tell()
-    {
-        if (InterlockedExchange(&work_.progressPending, 1) == 0) {
-            PostMessageW(work_.window, ProgressMessage, 0, 0);
-        }
-    }
-
     Work& work_;
     RunRecord record_;
 };
@@ -142,7 +133,6 @@ DWORD WINAPI RunCount(void* parameter)
         // Without a count, the bar stays a marquee.
     }
     InterlockedExchange(&work.counted, 1);
-    PostMessageW(work.window, CountedMessage, 0, 0);
     return 0;
 }
 
@@ -460,13 +450,13 @@ void StartWork(HWND dialog, bool removing)
     }
     // Without a thread for the count, the bar stays a marquee.
     State.counter = CreateThread(nullptr, 0, RunCount, work, 0, nullptr);
+    SetTimer(dialog, ProgressTimer, ProgressIntervalMs, nullptr);
     ShowWorking(dialog, true);
 }
 
 void ShowProgress(HWND dialog, bool done)
 {
     Work& work = *State.work;
-    InterlockedExchange(&work.progressPending, 0);
     // Only the failures that the list does not show yet are taken.
     LRESULT listed = SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
     size_t shown = static_cast<size_t>(listed > 0 ? listed : 0);
@@ -489,6 +479,7 @@ void ShowProgress(HWND dialog, bool done)
 
 void FinishWork(HWND dialog)
 {
+    KillTimer(dialog, ProgressTimer);
     ShowProgress(dialog, true);
     WaitForSingleObject(State.worker, INFINITE);
     CloseHandle(State.worker);
@@ -605,13 +596,8 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             Layout(dialog, LOWORD(lParam), HIWORD(lParam));
         }
         return TRUE;
-    case ProgressMessage:
-        if (State.work != nullptr) {
-            ShowProgress(dialog, false);
-        }
-        return TRUE;
-    case CountedMessage:
-        if (State.work != nullptr) {
+    case WM_TIMER:
+        if (wParam == ProgressTimer && State.work != nullptr) {
             ShowProgress(dialog, false);
         }
         return TRUE;

@@ -132,14 +132,32 @@ def close_box(width):
 
 
 CAPTION = (100, 8)
+BROWSE_TITLE = "Browse for Folder"
 INSTALLER_BUTTON = (364, 359)  # Install, then Close; Uninstall, then Close
 INSTALLER_FOLDER_FIELD = (200, 242)
 INSTALLER_BROWSE = (412, 242)
 
 
-# The folders that the page maker's window remembers, in the walks' prefix, for Wine's user.
+# The folders that the page maker records, in the walks' prefix, for Wine's user.
 REMEMBERED_FOLDERS = os.path.join(BUILD_DIR, "wineprefix-walks", "drive_c", "users", getpass.getuser(), "AppData",
                                   "Roaming", PLUGIN_TITLE, "pages-folders.txt")
+START_MENU_ENTRY = os.path.join(BUILD_DIR, "wineprefix-walks", "drive_c", "ProgramData", "Microsoft", "Windows",
+                                "Start Menu", "Programs", PLUGIN_TITLE, "Make album pages.lnk")
+# The same as Wine's programs reach it: the shell resolves a shortcut by its C: path, not by Z:.
+START_MENU_ENTRY_IN_WINE = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\%s\\Make album pages.lnk" % PLUGIN_TITLE
+
+
+def recorded_folders():
+    if not os.path.exists(REMEMBERED_FOLDERS):
+        return None
+    with open(REMEMBERED_FOLDERS, encoding="utf-16") as remembered:
+        return [line for line in remembered.read().splitlines() if line]
+
+
+def write_record(folders):
+    os.makedirs(os.path.dirname(REMEMBERED_FOLDERS), exist_ok=True)
+    with open(REMEMBERED_FOLDERS, "w", encoding="utf-16-le", newline="") as record:
+        record.write("\ufeff" + "".join(folder + "\r\n" for folder in folders))
 
 
 class Walk(unittest.TestCase):
@@ -228,7 +246,8 @@ class Walk(unittest.TestCase):
         return setup, title + " "
 
     def uninstall_by_hand(self, answer):
-        """The registered uninstall, its question about the pages answered with ANSWER ("y" or "n")."""
+        """The registered uninstall, its question about the pages answered with ANSWER ("y" or "n"), or
+        checked not to come with None."""
         desktop = self.desktop
         command = desktop.registry_text(UNINSTALL_KEY, "UninstallString")
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
@@ -236,12 +255,14 @@ class Walk(unittest.TestCase):
         title = "%s %s Uninstall" % (PLUGIN_TITLE, VERSION)
         uninstall = desktop.window(title + " ")
         desktop.click(uninstall, *INSTALLER_BUTTON)
-        question = desktop.window(title)
-        desktop.keys("alt+" + answer)
-        desktop.wait_for(lambda: not desktop.windows(title))
+        if answer is not None:
+            desktop.window(title)
+            desktop.keys("alt+" + answer)
+            desktop.wait_for(lambda: not desktop.windows(title))
         desktop.wait_for(lambda: desktop.registry_text(UNINSTALL_KEY, "UninstallString") is None)
+        if answer is None:
+            self.assertFalse(desktop.windows(title), "no question where the record names no folder")
         desktop.close_with(uninstall, title + " ", INSTALLER_BUTTON)
-        return question
 
     def test_InstallerOffersThePageMaker(self):
         desktop = self.desktop
@@ -250,32 +271,57 @@ class Walk(unittest.TestCase):
         music = os.path.join(self.work, "Music")
         shutil.copytree(os.path.join(BUILD_DIR, "fixtures", "audio", "Various"), os.path.join(music, "Various"))
         page = os.path.join(music, "Various", "index.html")
+        title = "Make album pages"
 
-        # The finish page's check box starts the page maker's window, as the desktop's user.
-        setup, title = self.install_by_hand(player)
+        # The finish page's check box starts the page maker's window, as the desktop's user, in
+        # front and with the focus: the keyboard works before any click.
+        setup, setup_title = self.install_by_hand(player)
         desktop.keys("alt+m", "Return")
-        window = desktop.window("Make album pages")
-        desktop.wait_for(lambda: not desktop.windows(title), 20)
-        desktop.click(window, *CAPTION)
+        desktop.window(title)
+        desktop.wait_for(lambda: not desktop.windows(setup_title), 20)
         desktop.keys("alt+u", "End", "shift+Home")
         desktop.type(windows_path(music))
         desktop.keys("Return")
         desktop.wait_for(lambda: os.path.exists(page))
         time.sleep(1)
         desktop.keys("Escape")
-        desktop.wait_for(lambda: not desktop.windows("Make album pages"), 20)
+        desktop.wait_for(lambda: not desktop.windows(title), 20)
+        self.assertEqual(recorded_folders(), [windows_path(music)])
 
-        # The uninstall asks about the pages: No keeps them, Yes removes the page maker's own.
+        # So does the Start menu entry.
+        desktop.start("start-menu", "start", START_MENU_ENTRY_IN_WINE)
+        desktop.window(title)
+        desktop.keys("Escape")
+        desktop.wait_for(lambda: not desktop.windows(title), 20)
+
+        # The uninstall asks about the pages: No keeps them, and the record of them, for a later
+        # uninstall.
         self.uninstall_by_hand("n")
         self.assertTrue(os.path.exists(page))
-        self.assertFalse(os.path.exists(os.path.join(player, "Plugins", "tessaline-pages.exe")))
-        setup, title = self.install_by_hand(player)
+        for program in ["tessaline-pages.exe", "tessaline-pages-window.exe"]:
+            self.assertFalse(os.path.exists(os.path.join(player, "Plugins", program)), program)
+        self.assertFalse(os.path.exists(START_MENU_ENTRY))
+        self.assertEqual(recorded_folders(), [windows_path(music)])
+
+        # Yes removes the page maker's own pages; a recorded folder that is not there now (a drive
+        # that is not plugged in) stays in the record, and the rest of it goes.
+        gone = windows_path(os.path.join(self.work, "Unplugged Drive"))
+        write_record([windows_path(music), gone])
+        setup, setup_title = self.install_by_hand(player)
         desktop.keys("Return")  # Finish, with the box left clear: no window
-        desktop.wait_for(lambda: not desktop.windows(title), 20)
+        desktop.wait_for(lambda: not desktop.windows(setup_title), 20)
         time.sleep(2)
-        self.assertFalse(desktop.windows("Make album pages"))
+        self.assertFalse(desktop.windows(title))
         self.uninstall_by_hand("y")
         self.assertFalse(os.path.exists(page))
+        self.assertEqual(recorded_folders(), [gone])
+
+        # Where the record names no folder (all that Remove my pages leaves), there is no question.
+        write_record([])
+        setup, setup_title = self.install_by_hand(player)
+        desktop.keys("Return")
+        desktop.wait_for(lambda: not desktop.windows(setup_title), 20)
+        self.uninstall_by_hand(None)
 
     def test_SettingsDialog(self):
         desktop = self.desktop
@@ -327,22 +373,30 @@ class Walk(unittest.TestCase):
         pages = lambda: sorted(folder for folder, _, files in os.walk(music) if "index.html" in files)
         title = "Make album pages"
 
-        # Started as a double click starts it: a console of its own, which it frees for its window.
+        # A double click on the console program: a console of its own, and the window program that
+        # it starts comes up in front, with the focus, so the keyboard alone works from the start:
+        # the folder field by its mnemonic, the folder pasted as Explorer's "Copy as path" gives it
+        # (in quotes), Enter for Make pages.
         program = windows_path(os.path.join(BUILD_DIR, "bin", "tessaline-pages.exe"))
         desktop.start("pages", "cmd", "/c", "start", "", program)
         window = desktop.window(title)
-        desktop.click(window, *CAPTION)
-
-        # The keyboard alone: the folder field by its mnemonic, the folder pasted as Explorer's "Copy
-        # as path" gives it (in quotes), Enter for Make pages.
         desktop.keys("alt+u", "End", "shift+Home")
         desktop.type(' "%s" ' % windows_path(music))
         desktop.keys("Return")
         desktop.wait_for(lambda: len(pages()) == 13)
         self.assertFalse(os.path.exists(os.path.join(music, "Only Notes", "index.html")))
-        desktop.wait_for(lambda: os.path.exists(REMEMBERED_FOLDERS))
-        with open(REMEMBERED_FOLDERS, encoding="utf-16") as remembered:
-            self.assertEqual(remembered.read().splitlines()[0], windows_path(music))
+        desktop.wait_for(lambda: recorded_folders() == [windows_path(music)])
+
+        # After Browse..., Enter is Make pages, not Browse... again: the default button's frame
+        # follows the focus.
+        os.remove(os.path.join(music, "Various", "index.html"))
+        desktop.keys("alt+b")
+        desktop.window(BROWSE_TITLE)
+        desktop.keys("Escape")
+        desktop.wait_for(lambda: not desktop.windows(BROWSE_TITLE), 20)
+        desktop.keys("Return")
+        desktop.wait_for(lambda: len(pages()) == 13)
+        self.assertFalse(desktop.windows(BROWSE_TITLE))
 
         # Remove my pages: only ours go, and the user's page stays.
         with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:
@@ -358,11 +412,13 @@ class Walk(unittest.TestCase):
         desktop.window("Remove my pages")
         desktop.keys("y")
         desktop.wait_for(lambda: pages() == [os.path.join(music, "Untagged")])
+        desktop.wait_for(lambda: recorded_folders() == [], 10)  # a removal that ended well
 
         # Cancel in the middle of a larger library: what was made is whole, the rest untouched.
         larger = os.path.join(self.work, "Larger")
         source = os.path.join(music, "Every Format", "01 mp3.mp3")
-        for number in range(600):
+        ALBUMS = 3000  # some seconds of work, with a run of hundreds of folders a second
+        for number in range(ALBUMS):
             album = os.path.join(larger, "Album %03d" % number)
             os.makedirs(album)
             for track in range(8):
@@ -377,12 +433,15 @@ class Walk(unittest.TestCase):
         count = len(made())
         time.sleep(2)
         self.assertEqual(len(made()), count, "the work stopped")
-        self.assertLess(count, 600)
+        self.assertLess(count, ALBUMS)
         for folder in made():
             with open(os.path.join(folder, "index.html"), "rb") as page:
                 text = page.read()
             self.assertTrue(text.split(b"\r\n")[1].startswith(b"<!-- tessaline-pages "), folder)
             self.assertTrue(text.endswith(b"</html>\r\n"), folder)
+
+        # The cancelled run's pages are recorded, to be removed with the rest.
+        self.assertEqual(recorded_folders(), [windows_path(larger)])
 
         # The close box during a run asks first, then stops after the folder at hand and closes.
         for folder in made():
@@ -392,8 +451,9 @@ class Walk(unittest.TestCase):
         desktop.keys("alt+F4")
         desktop.window("Stop and close")
         desktop.keys("y")
+
         desktop.wait_for(lambda: not desktop.windows(title), 20)
-        self.assertLess(len(made()), 600)
+        self.assertLess(len(made()), ALBUMS)
 
 
 if __name__ == "__main__":
