@@ -3,7 +3,9 @@
 // front cover of about 200 KB, hard links to the benchmark's fixtures): its first run and its
 // re-run, each beside the floor that any page maker has, measured in the same run in interleaved
 // rounds, each run timed as a whole process; and its peak working set there, on a library four
-// times the size and on one folder of 40,000 files. Prints one "name value" a line.
+// times the size and on one folder of 40,000 files; and what the window's count of album folders
+// adds to a first run and to a re-run, as the count's own program started beside the run, timed
+// until both have ended. Prints one "name value" a line.
 // Usage: pages_bench.exe BENCH_FIXTURES_FOLDER
 #include <windows.h>
 #include <psapi.h>
@@ -34,6 +36,50 @@ struct ProcessRun {
     double peakMegabytes = 0;
     DWORD status = 0;
 };
+
+PROCESS_INFORMATION StartProcess(const std::wstring& commandLine, HANDLE output)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = output;
+    PROCESS_INFORMATION process = {};
+    std::wstring command = commandLine;
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        fprintf(stderr, "cannot start %ls\n", commandLine.c_str());
+        exit(1);
+    }
+    return process;
+}
+
+double Seconds(const LARGE_INTEGER& start)
+{
+    LARGE_INTEGER frequency, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&end);
+    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Two programs started together, as the window starts its walk and its count: the seconds until
+// both have ended.
+double RunTogether(const std::wstring& one, const std::wstring& other)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    PROCESS_INFORMATION first = StartProcess(one, nothing), second = StartProcess(other, nothing);
+    HANDLE both[2] = {first.hProcess, second.hProcess};
+    WaitForMultipleObjects(2, both, TRUE, INFINITE);
+    double seconds = Seconds(start);
+    for (PROCESS_INFORMATION* process : {&first, &second}) {
+        CloseHandle(process->hProcess);
+        CloseHandle(process->hThread);
+    }
+    CloseHandle(nothing);
+    return seconds;
+}
 
 ProcessRun RunProcess(const std::wstring& commandLine, bool sampleMemory = false)
 {
@@ -138,6 +184,7 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring programs = Widen(ProgramFolder(), CP_ACP);
     const std::wstring pages = L"\"" + programs + L"tessaline-pages.exe\" ";
     const std::wstring floor = L"\"" + programs + L"pages_floor.exe\" ";
+    const std::wstring count = L"\"" + programs + L"pages_count.exe\"";
     const std::wstring work = Widen(UserTempFolder(), CP_ACP) + L"tessaline-pages-bench";
     DeleteTree(Narrow(work + L"\\", CP_ACP));
     CreateDirectoryW(work.c_str(), nullptr);
@@ -157,12 +204,17 @@ int wmain(int argc, wchar_t** argv)
     size_t pageBytes = ReadFileUtf8(Utf8FromWide(library + L"\\Artist 0\\Album 0\\index.html")).value_or("").size();
     RunProcess(pages + L"--remove" + quoted);
 
-    std::vector<double> first, firstFloor, rerun, rerunFloor;
+    std::vector<double> first, firstFloor, rerun, rerunFloor, firstCounted, rerunCounted, countAlone;
     for (int round = 0; round < Rounds; ++round) {
         firstFloor.push_back(RunProcess(floor + L"first " + std::to_wstring(pageBytes) + quoted).seconds);
         first.push_back(RunProcess(pages + quoted).seconds);
         rerun.push_back(RunProcess(pages + quoted).seconds);
         rerunFloor.push_back(RunProcess(floor + L"rerun 0" + quoted).seconds);
+        RunProcess(pages + L"--remove" + quoted);
+        // The same two runs with the window's count beside them.
+        firstCounted.push_back(RunTogether(pages + quoted, count + quoted));
+        rerunCounted.push_back(RunTogether(pages + quoted, count + quoted));
+        countAlone.push_back(RunProcess(count + quoted).seconds);
         RunProcess(pages + L"--remove" + quoted);
     }
     ProcessRun peak = RunProcess(pages + quoted, true);
@@ -178,6 +230,9 @@ int wmain(int argc, wchar_t** argv)
     Print("pages_first_run_floor_s", Median(firstFloor));
     Print("pages_rerun_s", Median(rerun));
     Print("pages_rerun_floor_s", Median(rerunFloor));
+    Print("pages_count_adds_to_first_run_pct", 100.0 * (Median(firstCounted) / Median(first) - 1.0));
+    Print("pages_count_adds_to_rerun_pct", 100.0 * (Median(rerunCounted) / Median(rerun) - 1.0));
+    Print("pages_count_alone_s", Median(countAlone));
     Print("pages_peak_memory_1000_folders_mb", peak.peakMegabytes);
     Print("pages_peak_memory_4000_folders_mb", peakLarger.peakMegabytes);
     Print("pages_peak_memory_40000_files_folder_mb", peakSingles.peakMegabytes);

@@ -65,7 +65,7 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "gen_tessaline-${VERSION_TEXT}-set
 !insertmacro MUI_PAGE_FINISH
 !define MUI_PAGE_HEADER_TEXT "Remove ${PRODUCT}"
 !define MUI_PAGE_HEADER_SUBTEXT "Remove the plug-in and the page maker from the player's Plugins folder."
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "This removes the plug-in, the page maker and its Start menu entry from the Plugins folder below, and the plug-in's section of plugin.ini there. Where the page maker made album pages, it asks whether they go too. The player and its other plug-ins stay."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "This removes the plug-in, the page maker and its Start menu entry from the Plugins folder below, and the plug-in's section of plugin.ini there. Where the page maker made album pages, it asks whether they go too."
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Plugins folder"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES

@@ -473,7 +473,7 @@ void ShowProgress(HWND dialog, bool done)
         ShowShareDone(dialog, counts.albumFolders, work.albumFolders);
     }
     SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
-    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, Widen(SummaryLine(counts), CP_UTF8).c_str());
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, CountsText(counts, GroupedNumber).c_str());
     AddFailures(dialog, failures);
 }
 

@@ -25,6 +25,13 @@ std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberTe
         Counted(albumFolders, number, L"album folder", L"album folders") + L".";
 }
 
+std::wstring CountsText(const WalkCounts& counts, NumberText number)
+{
+    return number(counts.written) + L" written, " + number(counts.updated) + L" updated, " + number(counts.upToDate) +
+        L" up to date, " + number(counts.kept) + L" kept, " + number(counts.removed) + L" removed, " +
+        number(counts.failed) + L" failed";
+}
+
 std::wstring LinesForClipboard(const std::vector<std::wstring>& lines)
 {
     std::wstring text;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "LibraryWalk.h"
+
 typedef std::wstring (*NumberText)(int number);
 
 // "12 of 1,500 folders": the album folders done of those counted, never more done than counted
@@ -14,6 +16,9 @@ std::wstring ShareDoneText(int done, int total, NumberText number);
 
 // "Done: 1,531 folders read, 1,500 album folders.", "Cancelled after 1 folder read, 0 album folders."
 std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberText number);
+
+// The console's summary line with the window's numbers: "1,500 written, 0 updated, ...".
+std::wstring CountsText(const WalkCounts& counts, NumberText number);
 
 // Lines as the clipboard takes text: each ended by CR LF.
 std::wstring LinesForClipboard(const std::vector<std::wstring>& lines);

@@ -1,4 +1,5 @@
-// The record of the music folders that pages were made in, as the uninstaller's script reads it.
+// The logic of the page maker's window: the record of the music folders that pages were made in, as the
+// uninstaller's script reads it, and the texts that say how far a run got.
 #include <string>
 #include <vector>
 
@@ -91,6 +92,15 @@ TEST(WindowTexts, HowFarARunGotAndWhatItRead)
     EXPECT_EQ(EndText(1531, 1500, false, Digits), L"Done: 1,531 folders read, 1,500 album folders.");
     EXPECT_EQ(EndText(1, 1, false, Digits), L"Done: 1 folder read, 1 album folder.");
     EXPECT_EQ(EndText(1, 0, true, Digits), L"Cancelled after 1 folder read, 0 album folders.");
+    WalkCounts counts;
+    counts.written = 1500;
+    counts.upToDate = 31;
+    counts.failed = 1;
+    const std::string console = SummaryLine(counts);
+    EXPECT_EQ(CountsText(counts, Digits), L"1,500 written, 0 updated, 31 up to date, 0 kept, 0 removed, 1 failed");
+    EXPECT_EQ(CountsText(counts, [](int number) { return std::to_wstring(number); }),
+              std::wstring(console.begin(), console.end()))
+        << "the console's line, but for the digits";
     EXPECT_EQ(LinesForClipboard({L"C:\\A: Access is denied", L"C:\\B: x"}), L"C:\\A: Access is denied\r\nC:\\B: x\r\n");
     EXPECT_EQ(LinesForClipboard({}), L"");
 }
