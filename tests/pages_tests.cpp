@@ -479,6 +479,10 @@ TEST_F(Library, APageMadeReadOnlyAndAFolderNamedIndexHtmlAreKept)
 TEST_F(Library, TheRecordNamesEveryFolderOfOurPagesUntilARemovalOverItEndsWell)
 {
     const std::string music = library.substr(0, library.size() - 1);
+    // An earlier run of the suite in a process of the same id recorded the same name: a removal
+    // that ends well forgets it.
+    ASSERT_EQ(PagesOnLibrary("--remove ").status, 0u);
+    ASSERT_FALSE(RecordNamesFolder(music));
     ASSERT_EQ(PagesOnLibrary("--dry-run ").status, 0u);
     EXPECT_FALSE(RecordNamesFolder(music)) << "a dry run makes no page";
     ASSERT_EQ(PagesOnLibrary().status, 0u);
