@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -36,6 +37,8 @@ bool ParseHex64(const std::string& text, uint64_t& value)
 const char Doctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
 
 const char MarkerStart[] = "<!-- tessaline-pages ";
+// A shown page's marker: no folder page's reader ever takes it for one of its pages.
+const char ShownMarkerStart[] = "<!-- tessaline-shown ";
 
 const char MarkerEnd[] = " -->";
 
@@ -83,6 +86,36 @@ size_t LineEndAfter(const std::string& bytes, size_t at, size_t& next)
     }
     next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
     return end;
+}
+
+// The second line of `bytes` without its line end and trailing blanks, with in `bodyStart` where
+// the line after it starts; false where the text has no such line.
+bool SecondLine(const std::string& bytes, std::string& line, size_t& bodyStart)
+{
+    size_t secondStart = 0;
+    if (LineEndAfter(bytes, 0, secondStart) == std::string::npos) {
+        return false;
+    }
+    size_t secondEnd = LineEndAfter(bytes, secondStart, bodyStart);
+    if (secondEnd == std::string::npos) {
+        return false;
+    }
+    line = bytes.substr(secondStart, secondEnd - secondStart);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    return true;
+}
+
+// The fields of a marker line that begins with `start`, "" where it is none.
+std::string MarkerFields(const std::string& line, const char* start)
+{
+    const size_t startLength = strlen(start), endLength = sizeof MarkerEnd - 1;
+    if (line.compare(0, startLength, start) != 0 || line.size() < startLength + endLength ||
+        line.compare(line.size() - endLength, endLength, MarkerEnd) != 0) {
+        return "";
+    }
+    return line.substr(startLength, line.size() - startLength - endLength);
 }
 
 }  // namespace
@@ -168,24 +201,15 @@ uint64_t PageTextHash(const std::string& text, int version)
 PageOnDisk ReadPage(const std::string& bytes)
 {
     PageOnDisk page;
-    size_t secondStart = 0, bodyStart = 0;
-    if (LineEndAfter(bytes, 0, secondStart) == std::string::npos) {
+    size_t bodyStart = 0;
+    std::string line;
+    if (!SecondLine(bytes, line, bodyStart)) {
         return page;
     }
-    size_t secondEnd = LineEndAfter(bytes, secondStart, bodyStart);
-    if (secondEnd == std::string::npos) {
+    std::string fields = MarkerFields(line, MarkerStart);
+    if (fields.empty()) {
         return page;
     }
-    std::string line = bytes.substr(secondStart, secondEnd - secondStart);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-        line.pop_back();
-    }
-    const size_t startLength = sizeof MarkerStart - 1, endLength = sizeof MarkerEnd - 1;
-    if (line.compare(0, startLength, MarkerStart) != 0 || line.size() < startLength + endLength ||
-        line.compare(line.size() - endLength, endLength, MarkerEnd) != 0) {
-        return page;
-    }
-    std::string fields = line.substr(startLength, line.size() - startLength - endLength);
     Marker marker;
     bool haveFingerprint = false, haveHash = false, coverOfOurs = true;
     size_t at = 0;
@@ -237,8 +261,11 @@ FolderAction DecideFolder(const FolderState& state, bool removing)
     return current ? FolderAction::UpToDate : FolderAction::Update;
 }
 
-std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
-                     uint64_t fingerprint)
+namespace {
+
+// The page's text after its marker line; `coverSource` is the cover's address as it stands in the
+// page, not yet escaped for HTML.
+std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std::string& coverSource)
 {
     std::string body;
     body += "<html>\r\n<head>\r\n";
@@ -253,7 +280,7 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
             height = width > 0 && height > 0 ? height * CoverWidthLimit / width : CoverWidthLimit;
             width = CoverWidthLimit;
         }
-        body += "<p class=\"cover\"><img src=\"" + EscapeHtml(LinkToFile(cover->fileName)) + "\" width=\"" +
+        body += "<p class=\"cover\"><img src=\"" + EscapeHtml(coverSource) + "\" width=\"" +
             std::to_string(width) + "\" height=\"" + std::to_string(height > 0 ? height : 1) + "\" alt=\"\"></p>\r\n";
     }
     body += "<h1>" + EscapeHtml(album.title) + "</h1>\r\n";
@@ -305,11 +332,62 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
         body += ", " + FormatDuration(album.totalSeconds);
     }
     body += "</p>\r\n</body>\r\n</html>\r\n";
+    return body;
+}
 
+}  // namespace
+
+std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
+                     uint64_t fingerprint)
+{
+    std::string body = PageBody(album, cover, cover != nullptr ? LinkToFile(cover->fileName) : std::string());
     Marker marker;
     marker.version = PageFormatVersion;
     marker.fingerprint = fingerprint;
     marker.hash = PageTextHash(body, PageFormatVersion);
     marker.ownCover = ownCover;
     return std::string(Doctype) + LineEnd + MarkerLine(marker) + body;
+}
+
+std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,
+                          const ShownMarker& marker)
+{
+    std::string line = std::string(ShownMarkerStart) + "format=" + std::to_string(PageFormatVersion) +
+        " fingerprint=" + Hex64(marker.fingerprint);
+    if (!marker.ownCover.empty()) {
+        line += " cover=" + LinkToFile(marker.ownCover);
+    }
+    return std::string(Doctype) + LineEnd + line + MarkerEnd + LineEnd +
+        PageBody(album, cover, cover != nullptr ? coverAddress : std::string());
+}
+
+bool ReadShownPage(const std::string& bytes, ShownMarker& marker)
+{
+    size_t bodyStart = 0;
+    std::string line;
+    if (!SecondLine(bytes, line, bodyStart)) {
+        return false;
+    }
+    std::string fields = MarkerFields(line, ShownMarkerStart);
+    marker = ShownMarker();
+    bool haveFingerprint = false, currentFormat = false;
+    size_t at = 0;
+    while (!fields.empty() && at < fields.size()) {
+        size_t end = fields.find(' ', at);
+        std::string field = fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? fields.size() : end + 1;
+        size_t equals = field.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        std::string key = field.substr(0, equals), value = field.substr(equals + 1);
+        if (key == "format") {
+            currentFormat = atoi(value.c_str()) == PageFormatVersion;
+        } else if (key == "fingerprint") {
+            haveFingerprint = ParseHex64(value, marker.fingerprint);
+        } else if (key == "cover") {
+            marker.ownCover = value;
+        }
+    }
+    return currentFormat && haveFingerprint;
 }

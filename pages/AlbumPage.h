@@ -21,6 +21,18 @@ const int PageFormatVersion = 2;
 std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
                      uint64_t fingerprint);
 
+// A page shown in the mini-browser for a folder without one of its own, which lives elsewhere (the
+// user's temp folder): the same text, its cover by an absolute address, and a marker of its own
+// kind, so that no run over a library takes it for a folder page.
+struct ShownMarker {
+    uint64_t fingerprint = 0;  // of the folder's inputs and of the folder itself
+    std::string ownCover;  // the copy of the cover beside the page, or ""
+};
+std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,
+                          const ShownMarker& marker);
+// False where `bytes` are no shown page of the current format.
+bool ReadShownPage(const std::string& bytes, ShownMarker& marker);
+
 // One input of a page: a file of the folder, by name, size and last write time.
 struct InputFile {
     std::string name;

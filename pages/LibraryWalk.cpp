@@ -4,6 +4,7 @@
 
 #include "AudioFileNames.h"
 #include "OwnFiles.h"
+#include "ShownPages.h"
 #include "TagText.h"
 
 namespace {
@@ -157,6 +158,9 @@ public:
     // (and then letting go of `look`, which a look under the hold replaces); false, with `error`,
     // when the folder failed.
     bool Act(FolderLook& look, FolderAction& action, std::string& error);
+    // What the page says and shows: the album from the tags, and the cover, an image of the folder's
+    // (`cover.fileName`) or bytes to be copied (`coverBytes`); false where there is no cover.
+    bool GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes);
 
 private:
     bool CarryOut(const FolderLook& look, std::string& error);
@@ -307,13 +311,12 @@ bool FolderWork::ShownImageSize(const FolderFile& image, CoverImage& cover)
     return false;
 }
 
-bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error)
+bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes)
 {
     // The cover: an image of the folder's own, shown where it is when the old engine can open its
     // name, else a copy under the tool's own name; else the first embedded one, as that copy. The
     // embedded covers are looked for in the same pass that reads the tags. A file that opening
     // would fetch is never read, so never a cover.
-    const FolderFiles& found = look.found;
     std::vector<const FolderFile*> localImages;
     std::vector<std::string> imageNames;
     for (const FolderFile& image : found.images) {
@@ -322,8 +325,8 @@ bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& te
             imageNames.push_back(image.name);
         }
     }
-    std::string coverBytes;
-    CoverImage cover;
+    coverBytes.clear();
+    cover = CoverImage();
     bool haveCover = false;
     // The best that can be had: one too large to copy, or that reads short of its size, gives way
     // to the next.
@@ -360,7 +363,17 @@ bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& te
         track.fileName = audio.name;
         tracks.push_back(track);
     }
-    AlbumFacts album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    return haveCover;
+}
+
+bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error)
+{
+    const FolderFiles& found = look.found;
+    AlbumFacts album;
+    CoverImage cover;
+    std::string coverBytes;
+    const bool haveCover = GatherPage(found, album, cover, coverBytes);
 
     // A copy goes under the tool's own name, over a file of that name if there is one: the name is
     // the tool's alone, and no page that the run keeps refers to it (it writes only where the page
@@ -511,4 +524,118 @@ bool CountAlbumFolders(const std::wstring& root, FileLayer& files, WalkEvents& e
         }
     }
     return true;
+}
+
+ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
+                         AddressOfPath addressOf, std::string& error)
+{
+    std::wstring pageFolder = ParentPath(page);
+    if (pageFolder.size() > 1 && pageFolder.back() == L'\\' && pageFolder[pageFolder.size() - 2] != L':') {
+        pageFolder.pop_back();  // "C:\Temp", as a folder is listed; a drive's root keeps its own
+    }
+    const std::string pageName = Utf8FromWide(LastPart(page));
+    if (pageFolder.empty() || !IsShownPageName(pageName)) {
+        error = "not a name of a shown page: " + pageName;
+        return ShowResult::Failed;
+    }
+    std::vector<FolderEntry> entries;
+    if (!files.List(folder, entries, error)) {
+        return ShowResult::Failed;
+    }
+    const WalkOptions asARunLooks;
+    FolderWork work(folder, LastPart(ParentPath(folder)), asARunLooks, files, tags);
+    FolderLook look;
+    if (!work.Look(std::move(entries), look, error)) {
+        return ShowResult::Failed;
+    }
+    // The folder's inputs, and the folder itself: two folders of one name never share a page.
+    ShownMarker marker;
+    marker.fingerprint = look.state.fingerprint ^ InputFingerprint({}, Utf8FromWide(folder), "shown");
+
+    // The shown pages' folder is held while a run looks at its page there and while it writes and
+    // keeps the bound, never while it reads the tags: two runs at once never take each other's page.
+    std::vector<FolderEntry> beside;
+    if (!files.Hold(pageFolder, error)) {
+        return ShowResult::Failed;
+    }
+    if (!files.List(pageFolder, beside, error)) {
+        files.Release();
+        return ShowResult::Failed;
+    }
+    auto listed = [&beside](const std::string& name) {
+        for (const FolderEntry& entry : beside) {
+            if (LowerAscii(Utf8FromWide(entry.name)) == LowerAscii(name) && !entry.isFolder) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::string bytes, ignored;
+    ShownMarker shown;
+    if (listed(pageName) && files.Read(page, PageBytesLimit, bytes, ignored) && ReadShownPage(bytes, shown) &&
+        shown.fingerprint == marker.fingerprint && (shown.ownCover.empty() || listed(shown.ownCover))) {
+        bool touched = files.Touch(page, error);
+        files.Release();
+        return touched ? ShowResult::UpToDate : ShowResult::Failed;
+    }
+    files.Release();
+
+    AlbumFacts album;
+    CoverImage cover;
+    std::string coverBytes, coverAddress;
+    bool haveCover = work.GatherPage(look.found, album, cover, coverBytes);
+    if (haveCover && !cover.fileName.empty()) {
+        // The folder's own image, where the engine can open it there; else a copy.
+        std::wstring imagePath;
+        for (const FolderFile& image : look.found.images) {
+            if (image.name == cover.fileName) {
+                imagePath = Join(folder, image.entry.name);
+            }
+        }
+        coverAddress = addressOf(imagePath);
+        if (coverAddress.empty()) {
+            haveCover = files.Read(imagePath, CoverBytesLimit, coverBytes, ignored) && !coverBytes.empty() &&
+                coverBytes.size() < CoverBytesLimit;
+        }
+    }
+    if (!files.Hold(pageFolder, error)) {
+        return ShowResult::Failed;
+    }
+    if (haveCover && coverAddress.empty()) {
+        marker.ownCover = ShownCoverName(pageName, coverBytes);
+        const std::wstring coverPath = Join(pageFolder, WideFromAscii(marker.ownCover));
+        coverAddress = addressOf(coverPath);
+        haveCover = !coverAddress.empty() && files.Put(coverPath, coverBytes, true, error);
+        if (!haveCover) {
+            marker.ownCover.clear();
+        }
+    }
+    if (!haveCover) {
+        coverAddress.clear();
+    }
+    cover.fileName = marker.ownCover.empty() ? cover.fileName : marker.ownCover;
+    if (!files.Put(page, ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker), true, error)) {
+        files.Release();
+        return ShowResult::Failed;
+    }
+
+    // The bound: the most recent shown pages stay, the rest go with their covers.
+    beside.clear();
+    files.List(pageFolder, beside, ignored);
+    std::vector<ShownFile> shownFiles;
+    for (const FolderEntry& entry : beside) {
+        if (!entry.isFolder) {
+            shownFiles.push_back({Utf8FromWide(entry.name), entry.writeTime});
+        }
+    }
+    shownFiles.push_back({pageName, UINT64_MAX});  // just written, whatever the listing said
+    for (const std::string& name : ShownFilesToRemove(std::move(shownFiles), ShownPagesKept)) {
+        for (const FolderEntry& entry : beside) {
+            if (!entry.isFolder && Utf8FromWide(entry.name) == name) {
+                files.Remove(Join(pageFolder, entry.name), ignored);
+            }
+        }
+    }
+    files.Release();
+    return ShowResult::Written;
 }

@@ -51,6 +51,8 @@ public:
     // a bounded time where another run holds it. False, with `error`, where it cannot be had.
     virtual bool Hold(const std::wstring& folder, std::string& error) = 0;
     virtual void Release() = 0;
+    // Sets the file's last write time to now, leaving its bytes as they are.
+    virtual bool Touch(const std::wstring& path, std::string& error) = 0;
 };
 
 class TagReader {
@@ -98,3 +100,19 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
 // How many album folders WalkLibrary will find below `root`, by its own rules, from the folders'
 // listings alone: no file is opened. False where `events` cancelled it first.
 bool CountAlbumFolders(const std::wstring& root, FileLayer& files, WalkEvents& events, int& albumFolders);
+
+// The address by which the mini-browser's old engine opens the file `path` ("file:///" and the
+// path's bytes in its code page, escaped); "" where the code page has no exact form of the path.
+typedef std::string (*AddressOfPath)(const std::wstring& path);
+
+enum class ShowResult { Written, UpToDate, Failed };
+
+// Makes the page of the album folder `folder` alone (no folder below it) as a shown page, `page`
+// (a name that IsShownPageName takes), for the mini-browser to show: what a folder page there
+// would say, its cover by its absolute address, or copied beside `page` where it must be (an
+// embedded one, one whose address the engine cannot open). Nothing is written into `folder`, and
+// nothing beside `page` but that page, its cover and the removals that keep the shown pages'
+// bound (ShownPages.h). A page there that is still current is left as it is but for its time, which
+// is set to now, and no tag is read.
+ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
+                         AddressOfPath addressOf, std::string& error);

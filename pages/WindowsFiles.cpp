@@ -186,3 +186,20 @@ void WindowsFiles::Release()
         held_ = nullptr;
     }
 }
+
+bool WindowsFiles::Touch(const std::wstring& path, std::string& error)
+{
+    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Fail(error);
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    bool touched = SetFileTime(file, nullptr, nullptr, &now) != FALSE;
+    if (!touched) {
+        Fail(error);
+    }
+    CloseHandle(file);
+    return touched;
+}

@@ -25,6 +25,7 @@ public:
     bool Remove(const std::wstring& path, std::string& error) override;
     bool Hold(const std::wstring& folder, std::string& error) override;
     void Release() override;
+    bool Touch(const std::wstring& path, std::string& error) override;
 
 private:
     void* held_ = nullptr;  // the lock file's handle while a folder is held

@@ -9,6 +9,7 @@
 #include "FullPath.h"
 #include "LibraryWalk.h"
 #include "RememberedFoldersFile.h"
+#include "ShownPages.h"
 #include "TagText.h"
 #include "TagLibReader.h"
 #include "WideText.h"
@@ -19,6 +20,7 @@ namespace {
 const char ProgramName[] = "tessaline-pages";
 const char Usage[] =
     "Usage: tessaline-pages [--dry-run] [--remove] [--verbose] FOLDER...\n"
+    "       tessaline-pages --show FOLDER PAGE [--notify WINDOW TIMER]\n"
     "\n"
     "Writes an index.html into every album folder below each FOLDER that has none, from the tags of\n"
     "its audio files, and keeps the pages that it made up to date; a page of yours, or one of its own\n"
@@ -29,6 +31,10 @@ const char Usage[] =
     "  --verbose   one line for each album folder\n"
     "\n"
     "Ctrl+C stops after the folder at hand; a second Ctrl+C stops at once.\n"
+    "\n"
+    "--show writes the album page of FOLDER alone to PAGE, a file tessaline-shown-NAME.html in a folder\n"
+    "of yours, for the plug-in to show, and writes nothing into FOLDER; with --notify it then posts\n"
+    "WM_TIMER with the id TIMER to the window WINDOW (both numbers). It ends itself after 60 seconds.\n"
     "\n"
     "Exit status: 0 when every folder was handled, 1 when some folder failed or the run was stopped,\n"
     "2 for a usage error or a FOLDER that does not exist.\n";
@@ -204,6 +210,106 @@ int StartWindowProgram()
     return 0;
 }
 
+// How long a --show run may take: one that a quitting player left, stalled on a lost share, ends.
+const DWORD ShowTimeLimitMs = 60000;
+
+DWORD WINAPI EndAfterTimeLimit(void*)
+{
+    Sleep(ShowTimeLimitMs);
+    TerminateProcess(GetCurrentProcess(), 1);
+    return 0;
+}
+
+// The address by which the mini-browser's engine opens `path`: its bytes in the ANSI code page,
+// escaped; "" where the code page has no exact form of it (a character it lacks would become a
+// look-alike, naming another file).
+std::string AnsiAddressOf(const std::wstring& path)
+{
+    if (path.empty()) {
+        return "";
+    }
+    const bool holdsEveryCharacter = GetACP() == CP_UTF8;
+    BOOL replaced = FALSE;
+    const DWORD flags = holdsEveryCharacter ? 0 : WC_NO_BEST_FIT_CHARS;
+    int length = WideCharToMultiByte(CP_ACP, flags, path.data(), static_cast<int>(path.size()), nullptr, 0,
+                                     holdsEveryCharacter ? nullptr : "?", holdsEveryCharacter ? nullptr : &replaced);
+    if (length <= 0 || replaced) {
+        return "";
+    }
+    std::string ansi(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, flags, path.data(), static_cast<int>(path.size()), &ansi[0], length,
+                        holdsEveryCharacter ? nullptr : "?", nullptr);
+    return FileAddress(ansi);
+}
+
+// Tells the plug-in's window that the page is there: its own timer message, so that its tick runs
+// at once (lParam 0, since a timer message with one is called as a procedure). User32 is loaded
+// only here.
+void Notify(HWND window, UINT_PTR timer)
+{
+    typedef BOOL(WINAPI * PostCall)(HWND, UINT, WPARAM, LPARAM);
+    wchar_t system[MAX_PATH] = L"";
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    HMODULE user32 = length > 0 && length < MAX_PATH
+        ? LoadLibraryW((std::wstring(system, length) + L"\\user32.dll").c_str())
+        : nullptr;
+    PostCall post = user32 != nullptr
+        ? reinterpret_cast<PostCall>(reinterpret_cast<void*>(GetProcAddress(user32, "PostMessageW")))
+        : nullptr;
+    if (post != nullptr) {
+        post(window, WM_TIMER, timer, 0);
+    }
+}
+
+// A whole decimal number, as a window handle or a timer id is given; false for anything else.
+bool ParseNumber(const std::wstring& text, uint64_t& number)
+{
+    number = 0;
+    if (text.empty() || text.size() > 19) {
+        return false;
+    }
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            return false;
+        }
+        number = number * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    return true;
+}
+
+int UsageError(const std::string& problem);
+
+// --show FOLDER PAGE [--notify WINDOW TIMER]
+int Show(int argc, wchar_t** argv)
+{
+    CloseHandle(CreateThread(nullptr, 0, EndAfterTimeLimit, nullptr, 0, nullptr));
+    if (argc != 4 && argc != 7) {
+        return UsageError("--show takes FOLDER and PAGE, and --notify WINDOW TIMER after them");
+    }
+    uint64_t window = 0, timer = 0;
+    if (argc == 7 && (std::wstring(argv[4]) != L"--notify" || !ParseNumber(argv[5], window) ||
+                      !ParseNumber(argv[6], timer))) {
+        return UsageError("--notify takes a window and a timer id, as numbers");
+    }
+    const std::wstring folder = FullPath(argv[2]), page = FullPath(argv[3]);
+    if (!IsExistingFolder(folder)) {
+        Output(STD_ERROR_HANDLE)
+            .Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": no such folder; nothing done\n");
+        return 2;
+    }
+    WindowsFiles files;
+    TagLibReader tags;
+    std::string error;
+    if (ShowAlbumPage(folder, page, files, tags, AnsiAddressOf, error) == ShowResult::Failed) {
+        Output(STD_ERROR_HANDLE).Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": " + error + "\n");
+        return 1;
+    }
+    if (argc == 7) {
+        Notify(reinterpret_cast<HWND>(static_cast<uintptr_t>(window)), static_cast<UINT_PTR>(timer));
+    }
+    return 0;
+}
+
 int UsageError(const std::string& problem)
 {
     Output errors(STD_ERROR_HANDLE);
@@ -213,6 +319,9 @@ int UsageError(const std::string& problem)
 
 int Run(int argc, wchar_t** argv)
 {
+    if (argc >= 2 && std::wstring(argv[1]) == L"--show") {
+        return Show(argc, argv);
+    }
     WalkOptions options;
     bool verbose = false;
     std::vector<std::wstring> folders;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "LibraryWalk.h"
+#include "ShownPages.h"
 #include "TagText.h"
 
 namespace {
@@ -116,6 +117,17 @@ public:
         return true;
     }
     void Release() override { held.clear(); }
+    bool Touch(const std::wstring& path, std::string& error) override
+    {
+        if (!Has(path)) {
+            error = "The system cannot find the file specified";
+            return false;
+        }
+        files_[path].writeTime = ++clock_;
+        ++touches;
+        return true;
+    }
+    int touches = 0;
 
 private:
     static std::wstring Parent(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -644,4 +656,114 @@ TEST_F(Walk, ARunOverAnAlbumFolderAloneMakesThePageThatARunOverTheLibraryMakesTh
     EXPECT_EQ(counts.written, 1) << "A";
     EXPECT_EQ(counts.upToDate, 1) << "CD1";
     EXPECT_EQ(files.Bytes(L"M:\\Music\\Big Album\\CD1\\index.html"), page);
+}
+
+namespace {
+
+// The engine's address of a path in a code page of ASCII alone: a path with any other character
+// has none.
+std::string AsciiAddressOf(const std::wstring& path)
+{
+    std::string bytes;
+    for (wchar_t c : path) {
+        if (c > 0x7F) {
+            return "";
+        }
+        bytes += static_cast<char>(c);
+    }
+    return FileAddress(bytes);
+}
+
+const std::wstring Temp = L"T:\\Temp";
+const std::wstring ShownOfA = L"T:\\Temp\\tessaline-shown-a.html";
+
+}  // namespace
+
+TEST_F(Walk, AShownPageSaysWhatAFolderPageSaysWritesNothingIntoTheFolderAndIsKeptWhileCurrent)
+{
+    files.Folder(Temp);
+    files.File(L"M:\\Music\\A\\folder.jpg", PngOfSize(300, 300));
+    std::string error;
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::Written)
+        << error;
+    EXPECT_FALSE(files.Has(PageOfA)) << "nothing written into the music folder";
+    const std::string shown = files.Bytes(ShownOfA);
+    EXPECT_NE(shown.find("<img src=\"file:///M:\\Music\\A\\folder.jpg\""), std::string::npos) << shown;
+    EXPECT_EQ(ReadPage(shown).ours, false) << "never taken for a folder page";
+    // What a folder page there says, but for the marker and the cover's address.
+    Run();
+    std::string folderPage = files.Bytes(PageOfA);
+    auto afterMarker = [](const std::string& page) {
+        std::string body = page.substr(page.find("-->\r\n") + 5);
+        size_t src = body.find("<img src=\"");
+        return body.substr(0, src) + body.substr(body.find('"', src + 10));
+    };
+    EXPECT_EQ(afterMarker(shown), afterMarker(folderPage));
+
+    // Current: its bytes stay, its time is now, and no tag is read.
+    const int reads = tags.reads;
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::UpToDate);
+    EXPECT_EQ(tags.reads, reads);
+    EXPECT_EQ(files.Bytes(ShownOfA), shown);
+    EXPECT_EQ(files.touches, 1);
+    // A change of the folder's files makes it anew.
+    files.File(L"M:\\Music\\A\\3.mp3", "audio");
+    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::Written);
+    EXPECT_NE(files.Bytes(ShownOfA).find("3 tracks"), std::string::npos);
+}
+
+TEST_F(Walk, AShownPagesCoverIsCopiedBesideItWhereTheEngineCannotReachItsOwn)
+{
+    files.Folder(Temp);
+    files.Folder(L"M:\\Music\\S\u00F3lveig");
+    files.File(L"M:\\Music\\S\u00F3lveig\\1.mp3", "audio");
+    files.File(L"M:\\Music\\S\u00F3lveig\\cover.png", PngOfSize(100, 100));
+    tags.cover = PngOfSize(50, 50);
+    std::string error;
+    const std::wstring page = L"T:\\Temp\\tessaline-shown-b.html";
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\S\u00F3lveig", page, files, tags, AsciiAddressOf, error), ShowResult::Written)
+        << error;
+    ASSERT_TRUE(files.Has(L"T:\\Temp\\tessaline-shown-b-cover.png"));
+    EXPECT_EQ(files.Bytes(L"T:\\Temp\\tessaline-shown-b-cover.png"), PngOfSize(100, 100)) << "the folder's own image";
+    EXPECT_NE(files.Bytes(page).find("src=\"file:///T:\\Temp\\tessaline-shown-b-cover.png\""), std::string::npos);
+    // The copy is part of what makes it current.
+    files.Erase(L"T:\\Temp\\tessaline-shown-b-cover.png");
+    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\S\u00F3lveig", page, files, tags, AsciiAddressOf, error), ShowResult::Written);
+    EXPECT_TRUE(files.Has(L"T:\\Temp\\tessaline-shown-b-cover.png"));
+
+    // An embedded cover is copied too; a page name not of ours is refused, and nothing is written.
+    files.Erase(L"M:\\Music\\A\\folder.jpg");
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::Written);
+    EXPECT_EQ(files.Bytes(L"T:\\Temp\\tessaline-shown-a-cover.png"), PngOfSize(50, 50));
+    const int puts = files.puts;
+    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\A", L"T:\\Temp\\index.html", files, tags, AsciiAddressOf, error),
+              ShowResult::Failed);
+    EXPECT_EQ(files.puts, puts);
+}
+
+TEST_F(Walk, TheShownPagesTakeBoundedRoom)
+{
+    files.Folder(Temp);
+    files.File(L"T:\\Temp\\notes.txt", "the user's");
+    tags.cover = PngOfSize(50, 50);
+    std::string error;
+    for (int album = 0; album < 20; ++album) {
+        const std::wstring folder = L"M:\\Music\\Album " + std::to_wstring(album);
+        files.Folder(folder);
+        files.File(folder + L"\\1.mp3", "audio");
+        const std::wstring page = L"T:\\Temp\\tessaline-shown-" + std::to_wstring(album) + L".html";
+        ASSERT_EQ(ShowAlbumPage(folder, page, files, tags, AsciiAddressOf, error), ShowResult::Written) << error;
+    }
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(files.List(Temp, entries, error));
+    std::set<std::wstring> names;
+    for (const FolderEntry& entry : entries) {
+        names.insert(entry.name);
+    }
+    std::set<std::wstring> expected = {L"notes.txt"};
+    for (int album = 12; album < 20; ++album) {
+        expected.insert(L"tessaline-shown-" + std::to_wstring(album) + L".html");
+        expected.insert(L"tessaline-shown-" + std::to_wstring(album) + L"-cover.png");
+    }
+    EXPECT_EQ(names, expected);
 }

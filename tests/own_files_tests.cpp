@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnFiles.h"
+#include "ShownPages.h"
 
 TEST(OwnFiles, TheNamesThatOnlyTheToolUses)
 {
@@ -90,4 +91,38 @@ TEST(OwnFiles, WhatARunRemovesFromAFolder)
     }
     EXPECT_TRUE(OwnFilesToRemove({"01 Song.mp3", "cover.jpg", "index.html"}, PageKnown::None, "").empty())
         << "nothing of the user's, whatever the page";
+}
+
+TEST(ShownPages, TheirNamesAndWhatGoesToKeepTheirBound)
+{
+    for (const char* name : {"tessaline-shown-1a2b3c4d.html", "TESSALINE-SHOWN-X.HTML"}) {
+        EXPECT_TRUE(IsShownPageName(name)) << name;
+    }
+    for (const char* name : {"index.html", "tessaline-shown-.html", "tessaline-shown-a b.html",
+                             "tessaline-shown-a.htm", "tessaline-shown-a-cover.jpg", "tessaline-shown-a.html.tmp",
+                             "tessaline-shown-012345678901234567890123456789012.html"}) {
+        EXPECT_FALSE(IsShownPageName(name)) << name;
+    }
+    EXPECT_EQ(ShownCoverName("tessaline-shown-a.html", "\x89PNG\r\n\x1A\n"), "tessaline-shown-a-cover.png");
+    EXPECT_EQ(ShownCoverName("tessaline-shown-a.html", "\xFF\xD8\xFF"), "tessaline-shown-a-cover.jpg");
+
+    const std::vector<ShownFile> files = {
+        {"tessaline-shown-old.html", 1},     {"tessaline-shown-old-cover.jpg", 1},
+        {"tessaline-shown-mid.html", 5},     {"tessaline-shown-new.html", 9},
+        {"tessaline-shown-gone-cover.png", 2},  // its page went
+        {"tessaline-shown-next-cover.png", 10},  // another run's, written before its page
+        {"notes.txt", 0},                    {"tessaline-shown-old.html.tessaline-7.tmp", 0},
+    };
+    std::vector<std::string> removed = ShownFilesToRemove(files, 3);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-gone-cover.png", "tessaline-shown-old-cover.jpg",
+                                                 "tessaline-shown-old.html"}));
+    EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 4u) << "the two most recent always stay";
+    EXPECT_TRUE(ShownFilesToRemove(files, 8).empty());
+}
+
+TEST(ShownPages, AnAddressIsEscapedAsThePluginEscapesOne)
+{
+    EXPECT_EQ(FileAddress("C:\\Music\\Rock & Roll\\a_b.jpg"), "file:///C:\\Music\\Rock%20%26%20Roll\\a%5Fb.jpg");
+    EXPECT_EQ(FileAddress("D:\\\xE9t\xE9 100%#"), "file:///D:\\%E9t%E9%20100%25%23");
 }

@@ -577,6 +577,64 @@ TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
     }
 }
 
+namespace {
+
+// Every file of a folder by name, with its size and last write time.
+std::map<std::wstring, std::pair<uint64_t, uint64_t>> FolderSnapshot(const std::string& folder)
+{
+    std::map<std::wstring, std::pair<uint64_t, uint64_t>> files;
+    ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
+        files[name] = {static_cast<uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
+                       static_cast<uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
+                           entry.ftLastWriteTime.dwLowDateTime};
+    });
+    return files;
+}
+
+}  // namespace
+
+TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
+{
+    const std::string album = library + "Embedded Cover";
+    const auto before = FolderSnapshot(album);
+    const std::string shown = root + "Shown\\";
+    CreateDirectoryW(Widen(shown, CP_UTF8).c_str(), nullptr);
+    const std::string page = shown + "tessaline-shown-1a2b.html";
+    // The window that the plug-in would name: one of this thread's, for its timer message.
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const std::string notify = " --notify " + std::to_string(reinterpret_cast<uintptr_t>(window)) + " 4242";
+    PagesRun run = Pages("--show \"" + album + "\" \"" + page + "\"" + notify);
+    ASSERT_EQ(run.status, 0u) << run.errors;
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 4242u);
+    EXPECT_EQ(message.lParam, 0);
+
+    EXPECT_EQ(FolderSnapshot(album), before) << "the music folder as it was: names, sizes and times";
+    std::string text = ReadFileUtf8(page).value_or("");
+    EXPECT_NE(text.find("<!-- tessaline-shown "), std::string::npos) << text;
+    EXPECT_NE(text.find("<title>"), std::string::npos);
+    // Its embedded cover is copied beside the page, and reached there by its address.
+    EXPECT_EQ(ReadFileUtf8(shown + "tessaline-shown-1a2b-cover.png").value_or("").compare(0, 4, "\x89PNG"), 0);
+    // (The suite's temp folder is of ASCII and of the address's safe characters alone.)
+    const std::string address = "file:///" + shown + "tessaline-shown-1a2b-cover.png";
+    EXPECT_NE(text.find("<img src=\"" + address + "\""), std::string::npos) << text;
+
+    // Again, unchanged: the same bytes, a later time.
+    const auto shownBefore = FolderSnapshot(shown);
+    Sleep(20);
+    ASSERT_EQ(Pages("--show \"" + album + "\" \"" + page + "\"").status, 0u);
+    const auto shownAfter = FolderSnapshot(shown);
+    EXPECT_EQ(ReadFileUtf8(page).value_or(""), text);
+    EXPECT_GT(shownAfter.at(L"tessaline-shown-1a2b.html").second, shownBefore.at(L"tessaline-shown-1a2b.html").second);
+    DestroyWindow(window);
+
+    // Only a name of the tool's own is ever written.
+    EXPECT_NE(Pages("--show \"" + album + "\" \"" + shown + "index.html\"").status, 0u);
+    EXPECT_FALSE(ReadFileUtf8(shown + "index.html"));
+}
+
 // Tags and names that shape an album's facts, as several taggers write them.
 class Facts : public Library {
 protected:

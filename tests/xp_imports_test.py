@@ -36,7 +36,7 @@ WINDOWS_XP_FUNCTIONS = {
         GetFileAttributesW GetFileSize GetFileSizeEx GetFullPathNameW GetLastError GetModuleFileNameW
         GetModuleHandleA GetModuleHandleExA GetModuleHandleW GetPrivateProfileIntA GetPrivateProfileIntW
         GetPrivateProfileStringW GetProcAddress GetShortPathNameW GetStartupInfoW GetStdHandle
-        GetSystemDirectoryW GetTempFileNameW GetTempPathW GetTickCount GetVersionExW GetWindowsDirectoryW
+        GetSystemDirectoryW GetSystemTimeAsFileTime GetTempFileNameW GetTempPathW GetTickCount GetVersionExW GetWindowsDirectoryW
         GlobalAlloc GlobalFree GlobalLock GlobalUnlock InitializeCriticalSection IsDBCSLeadByteEx
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExW MoveFileW MulDiv
         MultiByteToWideChar ReadFile ReleaseSemaphore RemoveDirectoryW SearchPathW SetCurrentDirectoryW
