@@ -14,6 +14,11 @@
 
 #include <algorithm>
 
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name)
+{
+    return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
 namespace {
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& lowerTail)
@@ -32,7 +37,7 @@ bool ToAnsiExactly(const std::wstring& wide, std::string& ansi)
 void CollectAudioFiles(const std::wstring& folder, std::vector<std::wstring>& files)
 {
     ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
-        std::wstring path = folder + L"\\" + name;
+        std::wstring path = PathInFolder(folder, name);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             CollectAudioFiles(path, files);
         } else if (IsAudioFileName(Utf8FromWide(name))) {

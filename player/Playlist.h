@@ -18,6 +18,10 @@ std::vector<std::string> PlaylistEntryLines(const std::string& bytes);
 // as http://...) rather than relative to the playlist's folder.
 bool IsStandAloneEntry(const std::string& entry);
 
+// The path of `name` in `folder`: one backslash between them, also where the folder is a drive's
+// root ("M:\\"), which ends in its own.
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name);
+
 // Fills `playlist` from `source`, a folder (searched recursively, sorted by path) or an .m3u (ANSI)
 // or .m3u8 (UTF-8) playlist, whose relative entries are resolved against its own folder. False,
 // with `error` saying why, when the source is neither or cannot be read.

@@ -121,3 +121,10 @@ TEST(PlaylistText, SampleLibraryFolderIsPlayedSortedByPath)
               }));
     EXPECT_TRUE(playlist.skipped.empty());
 }
+
+TEST(PlaylistText, AnEntryOfADrivesRootHasOneBackslash)
+{
+    EXPECT_EQ(PathInFolder(L"M:\\", L"01 Song.mp3"), L"M:\\01 Song.mp3");
+    EXPECT_EQ(PathInFolder(L"M:\\Music", L"01 Song.mp3"), L"M:\\Music\\01 Song.mp3");
+    EXPECT_EQ(PathInFolder(L"\\\\server\\share\\", L"a.mp3"), L"\\\\server\\share\\a.mp3");
+}
