@@ -152,3 +152,53 @@ const char FallbackPage[] =
     "After 30 seconds you will be redirected to Morvandel Home Page<br>\r\n"
     "</font></p></body></html>\r\n";
 const size_t FallbackPageLength = sizeof FallbackPage - 1;
+
+size_t AppendQuotedArgument(wchar_t* commandLine, size_t capacity, size_t length, const wchar_t* argument,
+                            size_t argumentLength)
+{
+    // Room for the blank and the two quotes; a backslash or a quote takes at most two.
+    auto put = [&](wchar_t character) {
+        if (length + 1 >= capacity) {
+            return false;
+        }
+        commandLine[length++] = character;
+        return true;
+    };
+    if (capacity == 0 || !put(L' ') || !put(L'"')) {
+        return 0;
+    }
+    size_t backslashes = 0;
+    for (size_t at = 0; at < argumentLength; ++at) {
+        wchar_t character = argument[at];
+        if (character == L'\\') {
+            ++backslashes;
+            if (!put(character)) {
+                return 0;
+            }
+            continue;
+        }
+        if (character == L'"') {
+            // The backslashes before it doubled, then the quote escaped.
+            for (size_t extra = 0; extra < backslashes + 1; ++extra) {
+                if (!put(L'\\')) {
+                    return 0;
+                }
+            }
+        }
+        backslashes = 0;
+        if (!put(character)) {
+            return 0;
+        }
+    }
+    // The backslashes before the closing quote doubled.
+    for (size_t extra = 0; extra < backslashes; ++extra) {
+        if (!put(L'\\')) {
+            return 0;
+        }
+    }
+    if (!put(L'"')) {
+        return 0;
+    }
+    commandLine[length] = L'\0';
+    return length;
+}

@@ -53,6 +53,15 @@ size_t FormatSignedDecimal(int32_t value, char (&text)[DecimalTextSize]);
 // to fit when it must; always NUL-terminated when capacity is not zero. Returns its length.
 size_t BuildDescription(char* description, size_t capacity, const char* title, const char* fileName);
 
+// Appends to the command line `commandLine` (its `length` wide characters, in a buffer of
+// `capacity`) a blank and `argument` (`argumentLength` characters) quoted so that a program's
+// parser of its command line (the C runtime's, CommandLineToArgvW) reads back exactly `argument`:
+// in double quotes, a quote in it as \", and the backslashes before a quote or before the closing
+// quote doubled (a drive's root "D:\" would otherwise end in \", which reads as a quote). Returns
+// the new length, with a NUL after it; 0, leaving the line unusable, when it does not fit.
+size_t AppendQuotedArgument(wchar_t* commandLine, size_t capacity, size_t length, const wchar_t* argument,
+                            size_t argumentLength);
+
 // The fallback page: five lines, each ended by CR LF, redirecting to the maker's page about the
 // plug-in after 30 seconds.
 extern const char FallbackPage[];

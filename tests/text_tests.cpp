@@ -230,3 +230,29 @@ TEST(GrowableText, AssignAppendTruncateAndReuse)
     EXPECT_EQ(text.bytes, nullptr);
     EXPECT_EQ(text.length, 0u);
 }
+
+TEST(CommandLine, AFolderIsReadBackExactly)
+{
+    const wchar_t* folders[] = {
+        L"C:\\Music\\Rock & Roll",  L"D:\\",  L"\\\\server\\share\\",     L"C:\\100% ^done^",
+        L"C:\\Sólveig Ærø", L"",      L"C:\\a\\\\b\\\\",          L"C:\\say \"hi\"\\",
+        L"C:\\tab\there",  L"x\\\"y",
+    };
+    for (const wchar_t* folder : folders) {
+        wchar_t line[128] = L"\"C:\\Player\\tessaline-pages.exe\" --show";
+        size_t length = wcslen(line);
+        length = AppendQuotedArgument(line, 128, length, folder, wcslen(folder));
+        ASSERT_GT(length, 0u) << folder;
+        EXPECT_EQ(line[length], L'\0');
+        std::vector<std::wstring> arguments = ReferenceArguments(std::wstring(line, length));
+        ASSERT_EQ(arguments.size(), 3u) << line;
+        EXPECT_EQ(arguments[2], folder) << line;
+    }
+    // "D:\" is written as "D:\\", whose closing quote is a quote.
+    wchar_t line[16] = L"x";
+    EXPECT_EQ(std::wstring(line, AppendQuotedArgument(line, 16, 1, L"D:\\", 3)), L"x \"D:\\\\\"");
+    // What does not fit is refused, never cut.
+    wchar_t small[8] = L"x";
+    EXPECT_EQ(AppendQuotedArgument(small, 8, 1, L"D:\\", 3), 0u);
+    EXPECT_EQ(AppendQuotedArgument(small, 9, 1, L"ab", 2), 6u);
+}

@@ -80,3 +80,49 @@ inline std::string ReferenceEscape(const std::string& address)
     }
     return escaped;
 }
+
+// The arguments of a command line as the C runtime's parser reads them (the rules of
+// CommandLineToArgvW after the program's name): blanks and tabs part arguments outside quotes; 2n
+// backslashes before a quote are n backslashes and the quote opens or closes; 2n+1 are n and a
+// literal quote; other backslashes are themselves; "" inside quotes is a literal quote.
+inline std::vector<std::wstring> ReferenceArguments(const std::wstring& line)
+{
+    std::vector<std::wstring> arguments;
+    size_t at = 0;
+    while (true) {
+        while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) {
+            ++at;
+        }
+        if (at >= line.size()) {
+            return arguments;
+        }
+        std::wstring argument;
+        bool quoted = false;
+        while (at < line.size() && (quoted || (line[at] != L' ' && line[at] != L'\t'))) {
+            size_t backslashes = 0;
+            while (at < line.size() && line[at] == L'\\') {
+                ++backslashes;
+                ++at;
+            }
+            if (at < line.size() && line[at] == L'"') {
+                argument.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    argument += L'"';
+                    ++at;
+                } else if (quoted && at + 1 < line.size() && line[at + 1] == L'"') {
+                    argument += L'"';
+                    at += 2;
+                } else {
+                    quoted = !quoted;
+                    ++at;
+                }
+            } else {
+                argument.append(backslashes, L'\\');
+                if (at < line.size() && (quoted || (line[at] != L' ' && line[at] != L'\t'))) {
+                    argument += line[at++];
+                }
+            }
+        }
+        arguments.push_back(argument);
+    }
+}
