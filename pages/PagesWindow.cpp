@@ -256,6 +256,7 @@ std::wstring GroupedNumber(int number)
     format.lpDecimalSep = const_cast<wchar_t*>(L".");
     format.lpThousandSep = separator;
     format.NegativeOrder = 1;
+    format.LeadingZero = 1;  // else a zero is written as nothing at all
     const std::wstring digits = std::to_wstring(number);
     return GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, grouped,
                             sizeof grouped / sizeof grouped[0]) > 0

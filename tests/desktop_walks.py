@@ -115,6 +115,10 @@ class Desktop:
         self.xdotool("key", "--delay", "150", *keys)
         time.sleep(0.3)
 
+    def width(self, window):
+        geometry = self.xdotool("getwindowgeometry", window)
+        return int(geometry[geometry.index("Geometry:") + 1].split("x")[0])
+
     def type(self, text):
         self.xdotool("type", "--delay", "30", text)
 
@@ -397,6 +401,11 @@ class Walk(unittest.TestCase):
         desktop.keys("Return")
         desktop.wait_for(lambda: len(pages()) == 13)
         self.assertFalse(desktop.windows(BROWSE_TITLE))
+
+        # The window can be resized, from the keyboard as with the mouse: its system menu's Size.
+        width = desktop.width(window)
+        desktop.keys("alt+space", "s", *(["Right"] * 20), "Return")
+        desktop.wait_for(lambda: desktop.width(window) > width, 10)
 
         # Remove my pages: only ours go, and the user's page stays.
         with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:
