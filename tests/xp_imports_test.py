@@ -41,7 +41,7 @@ WINDOWS_XP_FUNCTIONS = {
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExW MoveFileW MulDiv
         MultiByteToWideChar ReadFile ReleaseSemaphore RemoveDirectoryW SearchPathW SetCurrentDirectoryW
         SetEndOfFile SetEnvironmentVariableW SetErrorMode SetFileAttributesW SetFilePointer SetFilePointerEx
-        SetFileTime SetLastError SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue
+        SetFileTime SetLastError SetUnhandledExceptionFilter Sleep TerminateProcess TlsAlloc TlsFree TlsGetValue TlsSetValue
         VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteConsoleW WriteFile
         WritePrivateProfileStringA WritePrivateProfileStringW lstrcatW lstrcmpW lstrcmpiA lstrcmpiW lstrcpyA
         lstrcpynW lstrlenA lstrlenW""",
