@@ -407,6 +407,27 @@ class Walk(unittest.TestCase):
         desktop.keys("alt+space", "s", *(["Right"] * 20), "Return")
         desktop.wait_for(lambda: desktop.width(window) > width, 10)
 
+        # A folder that fails (its page held open by another program while it is to be updated) is
+        # listed; its line is copied with Ctrl+C from the list, reached by its mnemonic.
+        helper = windows_path(os.path.join(BUILD_DIR, "bin", "walk_helper.exe"))
+        various = os.path.join(music, "Various")
+        os.utime(os.path.join(various, "1.mp3"))
+        held_until = time.monotonic() + 10
+        desktop.start("pages", helper, "hold", windows_path(os.path.join(various, "index.html")), "9")
+        time.sleep(3)
+        desktop.keys("alt+m")
+        time.sleep(3)
+        desktop.keys("alt+f", "ctrl+a", "ctrl+c")
+        copy = os.path.join(self.work, "copied.txt")
+        desktop.start("pages", helper, "clipboard", windows_path(copy))
+        desktop.wait_for(lambda: os.path.exists(copy), 20)
+        time.sleep(0.5)
+        with open(copy, "rb") as copied_file:
+            copied = copied_file.read().decode("utf-8")
+        self.assertTrue(copied.startswith(windows_path(various) + ": "), copied)
+        self.assertTrue(copied.endswith("\r\n"), copied)
+        time.sleep(max(0, held_until - time.monotonic()))  # the hold has ended
+
         # Remove my pages: only ours go, and the user's page stays.
         with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:
             mine.write(b"<html>mine</html>")
