@@ -49,7 +49,7 @@ std::string OwnTemporarySuffix(uint32_t processId)
     return TemporaryInfix + std::to_string(processId) + TemporaryExtension;
 }
 
-bool IsOwnTemporaryName(const std::string& name)
+bool SplitTemporaryName(const std::string& name, std::string& target)
 {
     const std::string lower = LowerAscii(name);
     const size_t extensionLength = sizeof TemporaryExtension - 1;
@@ -66,8 +66,14 @@ bool IsOwnTemporaryName(const std::string& name)
     if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    const std::string target = withoutExtension.substr(0, infix);
-    return target == OwnPageName || IsOwnCoverName(target);
+    target = withoutExtension.substr(0, infix);
+    return true;
+}
+
+bool IsOwnTemporaryName(const std::string& name)
+{
+    std::string target;
+    return SplitTemporaryName(name, target) && (target == OwnPageName || IsOwnCoverName(target));
 }
 
 bool PageRefersTo(const std::string& pageBytes, const std::string& fileName)

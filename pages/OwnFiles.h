@@ -25,6 +25,10 @@ std::string OwnCoverName(const std::string& imageBytes);
 // What a write of a file adds to its name for the temporary file that it goes to first.
 std::string OwnTemporarySuffix(uint32_t processId);
 
+// Whether `name` has the form of a temporary file that a write makes (NAME and an
+// OwnTemporarySuffix, whatever the process id); `target`, in lower case, is then the NAME.
+bool SplitTemporaryName(const std::string& name, std::string& target);
+
 // Whether `name` is a temporary file of the tool's own: its page's or one of its covers' name with
 // an OwnTemporarySuffix, whatever the process id.
 bool IsOwnTemporaryName(const std::string& name);

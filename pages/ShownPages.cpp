@@ -95,8 +95,12 @@ std::vector<std::string> ShownFilesToRemove(std::vector<ShownFile> files, size_t
     }
     for (const ShownFile& file : files) {
         bool isPage = false;
-        std::string stem = ShownStem(file.name, isPage);
+        std::string stem = ShownStem(file.name, isPage), target;
         if (!stem.empty() && std::find(keptStems.begin(), keptStems.end(), stem) == keptStems.end()) {
+            removed.push_back(file.name);
+        } else if (stem.empty() && SplitTemporaryName(file.name, target) && !ShownStem(target, isPage).empty()) {
+            // Every write there is made under the folder's hold, as this is: a temporary file that
+            // it sees is a killed run's.
             removed.push_back(file.name);
         }
     }

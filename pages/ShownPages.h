@@ -33,5 +33,6 @@ struct ShownFile {
 // What goes to keep the bound: the shown pages after the `kept` most recent (never the two most
 // recent, whatever `kept` says, so that two runs at once never remove each other's page), each
 // with its covers, and the covers whose page is gone but for a recent one (a run writes its cover
-// first). A cover counts as recent as its page. Every other name stays.
+// first). A cover counts as recent as its page. The temporary files of their writes go too: they
+// are written under the folder's hold, under which this is asked. Every other name stays.
 std::vector<std::string> ShownFilesToRemove(std::vector<ShownFile> files, size_t kept);

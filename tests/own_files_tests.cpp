@@ -116,9 +116,11 @@ TEST(ShownPages, TheirNamesAndWhatGoesToKeepTheirBound)
     std::vector<std::string> removed = ShownFilesToRemove(files, 3);
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-gone-cover.png", "tessaline-shown-old-cover.jpg",
-                                                 "tessaline-shown-old.html"}));
-    EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 4u) << "the two most recent always stay";
-    EXPECT_TRUE(ShownFilesToRemove(files, 8).empty());
+                                                 "tessaline-shown-old.html",
+                                                 "tessaline-shown-old.html.tessaline-7.tmp"}));
+    EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 5u) << "the two most recent always stay";
+    EXPECT_EQ(ShownFilesToRemove(files, 8), std::vector<std::string>{"tessaline-shown-old.html.tessaline-7.tmp"})
+        << "a killed run's temporary file goes whatever the bound";
 }
 
 TEST(ShownPages, AnAddressIsEscapedAsThePluginEscapesOne)
