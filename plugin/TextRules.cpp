@@ -202,3 +202,56 @@ size_t AppendQuotedArgument(wchar_t* commandLine, size_t capacity, size_t length
     commandLine[length] = L'\0';
     return length;
 }
+
+bool IsDriveOrSharePath(const char* folder, size_t length, const LeadByteSet* leadBytes)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(folder);
+    if (length >= 3 && ((bytes[0] >= 'A' && bytes[0] <= 'Z') || (bytes[0] >= 'a' && bytes[0] <= 'z')) &&
+        bytes[1] == ':' && bytes[2] == '\\') {
+        return true;
+    }
+    if (length < 2 || bytes[0] != '\\' || bytes[1] != '\\') {
+        return false;
+    }
+    // The server's and the share's names, each ended by a backslash.
+    size_t at = 2;
+    for (int part = 0; part < 2; ++part) {
+        size_t start = at;
+        while (at < length && bytes[at] != '\\') {
+            at += leadBytes != nullptr && leadBytes->isLeadByte[bytes[at]] && at + 1 < length ? 2 : 1;
+        }
+        if (at == start || at >= length) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+size_t ShownPageName(const char* folder, size_t length, char (&name)[ShownPageNameSize])
+{
+    // FNV-1a over the bytes, ASCII letters in lower case: the file system takes either case.
+    uint32_t hash = 2166136261u;
+    for (size_t at = 0; at < length; ++at) {
+        unsigned char byte = static_cast<unsigned char>(folder[at]);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte - 'A' + 'a');
+        }
+        hash = (hash ^ byte) * 16777619u;
+    }
+    static const char Prefix[] = "tessaline-shown-";
+    static const char Extension[] = ".html";
+    static const char Digits[] = "0123456789abcdef";
+    size_t written = 0;
+    for (size_t at = 0; Prefix[at] != '\0'; ++at) {
+        name[written++] = Prefix[at];
+    }
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        name[written++] = Digits[(hash >> shift) & 0x0F];
+    }
+    for (size_t at = 0; Extension[at] != '\0'; ++at) {
+        name[written++] = Extension[at];
+    }
+    name[written] = '\0';
+    return written;
+}

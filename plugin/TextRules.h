@@ -53,6 +53,20 @@ size_t FormatSignedDecimal(int32_t value, char (&text)[DecimalTextSize]);
 // to fit when it must; always NUL-terminated when capacity is not zero. Returns its length.
 size_t BuildDescription(char* description, size_t capacity, const char* title, const char* fileName);
 
+// Whether a playlist entry's folder part (its `length` bytes) is a file path of a drive or a share:
+// a drive letter, ":" and "\", or "\\server\share\" with a server and a share of one or more
+// bytes each. A stream, an empty entry or "C:x" is none. With `leadBytes`, the second byte of a
+// double-byte character is never taken for a backslash.
+bool IsDriveOrSharePath(const char* folder, size_t length, const LeadByteSet* leadBytes);
+
+// Room for a shown page's name and its NUL: "tessaline-shown-", eight hexadecimal digits, ".html".
+const size_t ShownPageNameSize = 30;
+
+// Writes the name of the page shown for the folder `folder` (its `length` bytes): the same for
+// every spelling of the folder that differs only in the case of its ASCII letters, and another for
+// another folder but by chance (a 32-bit hash). Returns its length.
+size_t ShownPageName(const char* folder, size_t length, char (&name)[ShownPageNameSize]);
+
 // Appends to the command line `commandLine` (its `length` wide characters, in a buffer of
 // `capacity`) a blank and `argument` (`argumentLength` characters) quoted so that a program's
 // parser of its command line (the C runtime's, CommandLineToArgvW) reads back exactly `argument`:

@@ -256,3 +256,39 @@ TEST(CommandLine, AFolderIsReadBackExactly)
     EXPECT_EQ(AppendQuotedArgument(small, 8, 1, L"D:\\", 3), 0u);
     EXPECT_EQ(AppendQuotedArgument(small, 9, 1, L"ab", 2), 6u);
 }
+
+TEST(ShownPages, OnlyADrivesOrAShareFolderIsAFilePath)
+{
+    const struct {
+        const char* folder;
+        bool path;
+    } cases[] = {
+        {"C:\\Music\\", true},      {"d:\\", true},         {"\\\\server\\share\\", true},
+        {"\\\\server\\share\\Rock\\", true},            {"C:", false},
+        {"C:x", false},                {"", false},              {"http://radio.example/", false},
+        {"\\\\server\\", false},      {"\\\\\\share\\", false},   {"\\\\server\\share", false},
+        {"\\Music\\", false},         {"1:\\", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsDriveOrSharePath(c.folder, strlen(c.folder), nullptr), c.path) << c.folder;
+    }
+    // A server named in code page 932 whose character's second byte is 0x5C, "\\".
+    LeadByteSet leadBytes = CodePage932LeadBytes();
+    const char server[] = "\\\\\x95\\\\share\\";
+    EXPECT_TRUE(IsDriveOrSharePath(server, strlen(server), &leadBytes));
+    const char serverOnly[] = "\\\\\x95\\";
+    EXPECT_FALSE(IsDriveOrSharePath(serverOnly, strlen(serverOnly), &leadBytes));
+}
+
+TEST(ShownPages, OneNameForAFolderWhateverTheCaseOfItsLetters)
+{
+    char one[ShownPageNameSize], other[ShownPageNameSize], third[ShownPageNameSize];
+    size_t length = ShownPageName("C:\\Music\\Rock\\", 14, one);
+    EXPECT_EQ(length, ShownPageNameSize - 1);
+    EXPECT_EQ(std::string(one).compare(0, 16, "tessaline-shown-"), 0) << one;
+    EXPECT_EQ(std::string(one).substr(24), ".html") << one;
+    ShownPageName("c:\\MUSIC\\rock\\", 14, other);
+    EXPECT_STREQ(one, other);
+    ShownPageName("C:\\Music\\Pop\\\\", 14, third);
+    EXPECT_STRNE(one, third);
+}
