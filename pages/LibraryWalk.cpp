@@ -622,19 +622,18 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     // The bound: the most recent shown pages stay, the rest go with their covers.
     beside.clear();
     files.List(pageFolder, beside, ignored);
+    // A temp folder may hold thousands of files: only the tool's own names are looked at. Every name
+    // that goes is one of its own, and so of ASCII alone.
+    const std::wstring prefix = WideFromAscii(ShownNamePrefix);
     std::vector<ShownFile> shownFiles;
     for (const FolderEntry& entry : beside) {
-        if (!entry.isFolder) {
+        if (!entry.isFolder && LowerAscii(entry.name.substr(0, prefix.size())) == prefix) {
             shownFiles.push_back({Utf8FromWide(entry.name), entry.writeTime});
         }
     }
     shownFiles.push_back({pageName, UINT64_MAX});  // just written, whatever the listing said
     for (const std::string& name : ShownFilesToRemove(std::move(shownFiles), ShownPagesKept)) {
-        for (const FolderEntry& entry : beside) {
-            if (!entry.isFolder && Utf8FromWide(entry.name) == name) {
-                files.Remove(Join(pageFolder, entry.name), ignored);
-            }
-        }
+        files.Remove(Join(pageFolder, WideFromAscii(name)), ignored);
     }
     files.Release();
     return ShowResult::Written;

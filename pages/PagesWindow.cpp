@@ -37,8 +37,9 @@ struct Work {
     std::wstring folder;
     WalkOptions options;
     volatile LONG cancelled = 0;
-    volatile LONG counted = 0;  // the count's thread has ended (albumFolders then holds its answer)
-    int albumFolders = -1;  // the album folders to do; -1 until the count ends, and where it did not
+    // The album folders to do, as the count's thread tells them when it ends; -1 until then, and
+    // where it did not end with a count.
+    volatile LONG albumFolders = -1;
 
     // Read by the window on its timer; written by the walk.
     CRITICAL_SECTION lock;
@@ -127,12 +128,11 @@ DWORD WINAPI RunCount(void* parameter)
         WindowsFiles files;
         CountEvents events(work);
         if (CountAlbumFolders(work.folder, files, events, albumFolders)) {
-            work.albumFolders = albumFolders;
+            InterlockedExchange(&work.albumFolders, albumFolders);
         }
     } catch (const std::exception&) {
         // Without a count, the bar stays a marquee.
     }
-    InterlockedExchange(&work.counted, 1);
     return 0;
 }
 
@@ -470,8 +470,8 @@ void ShowProgress(HWND dialog, bool done)
     std::wstring status = L"Reading " + current;
     if (done) {
         status = EndText(counts.foldersSeen, counts.albumFolders, work.cancelled != 0, GroupedNumber);
-    } else if (work.counted && work.albumFolders >= 0) {
-        ShowShareDone(dialog, counts.albumFolders, work.albumFolders);
+    } else if (work.albumFolders >= 0) {
+        ShowShareDone(dialog, counts.albumFolders, static_cast<int>(work.albumFolders));
     }
     SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
     SetDlgItemTextW(dialog, PAGES_COUNTS_ID, CountsText(counts, GroupedNumber).c_str());

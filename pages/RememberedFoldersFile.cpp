@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "RememberedFolders.h"
+#include "SystemFunction.h"
 #include "WindowsFiles.h"
 
 namespace {
@@ -19,16 +20,7 @@ const DWORD PutRetryMs = 50;
 // no page never loads it.
 std::wstring ApplicationDataFolder()
 {
-    typedef HRESULT(WINAPI * FolderPathCall)(HWND, int, HANDLE, DWORD, wchar_t*);
-    wchar_t system[MAX_PATH] = L"";
-    UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return L"";
-    }
-    HMODULE shell32 = LoadLibraryW((std::wstring(system, length) + L"\\shell32.dll").c_str());
-    FolderPathCall folderPath = shell32 != nullptr
-        ? reinterpret_cast<FolderPathCall>(reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetFolderPathW")))
-        : nullptr;
+    auto folderPath = SystemFunction<decltype(&SHGetFolderPathW)>(L"shell32.dll", "SHGetFolderPathW");
     wchar_t appData[MAX_PATH] = L"";
     if (folderPath == nullptr || folderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {
         return L"";

@@ -5,9 +5,10 @@
 #include "OwnFiles.h"
 #include "TagText.h"
 
+const char ShownNamePrefix[] = "tessaline-shown-";
+
 namespace {
 
-const char ShownPrefix[] = "tessaline-shown-";
 const char PageExtension[] = ".html";
 const char CoverInfix[] = "-cover.";
 const size_t NameLimit = 32;
@@ -16,8 +17,8 @@ const size_t NameLimit = 32;
 std::string ShownStem(const std::string& name, bool& isPage)
 {
     const std::string lower = LowerAscii(name);
-    const size_t prefixLength = sizeof ShownPrefix - 1;
-    if (lower.compare(0, prefixLength, ShownPrefix) != 0) {
+    const size_t prefixLength = sizeof ShownNamePrefix - 1;
+    if (lower.compare(0, prefixLength, ShownNamePrefix) != 0) {
         return "";
     }
     size_t end = prefixLength;

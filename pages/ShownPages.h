@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// What the names of every file of the shown pages begin with, in any letter case.
+extern const char ShownNamePrefix[];
+
 // How many shown pages (with their covers) are kept: the most recent, by when each was last shown.
 const size_t ShownPagesKept = 8;
 

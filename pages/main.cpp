@@ -10,6 +10,7 @@
 #include "LibraryWalk.h"
 #include "RememberedFoldersFile.h"
 #include "ShownPages.h"
+#include "SystemFunction.h"
 #include "TagText.h"
 #include "TagLibReader.h"
 #include "WideText.h"
@@ -247,15 +248,7 @@ std::string AnsiAddressOf(const std::wstring& path)
 // only here.
 void Notify(HWND window, UINT_PTR timer)
 {
-    typedef BOOL(WINAPI * PostCall)(HWND, UINT, WPARAM, LPARAM);
-    wchar_t system[MAX_PATH] = L"";
-    UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    HMODULE user32 = length > 0 && length < MAX_PATH
-        ? LoadLibraryW((std::wstring(system, length) + L"\\user32.dll").c_str())
-        : nullptr;
-    PostCall post = user32 != nullptr
-        ? reinterpret_cast<PostCall>(reinterpret_cast<void*>(GetProcAddress(user32, "PostMessageW")))
-        : nullptr;
+    auto post = SystemFunction<decltype(&PostMessageW)>(L"user32.dll", "PostMessageW");
     if (post != nullptr) {
         post(window, WM_TIMER, timer, 0);
     }
