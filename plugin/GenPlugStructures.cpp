@@ -7,6 +7,7 @@ const char PluginTitle[] = PLUGIN_TITLE_TEXT;
 
 int32_t EnablePlugIn;
 int32_t RunOnStartUp;
+int32_t AlbumPages;
 
 char DescriptionBuffer[DescriptionBufferSize];
 HWND MiniBrowserWindow;

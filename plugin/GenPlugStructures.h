@@ -45,9 +45,10 @@ const char MiniBrowserWindowTitle[] = "Winamp Minibrowser";
 
 extern const char PluginTitle[];
 
-// The two switches; each counts as on only when it equals 1.
+// The switches; each counts as on only when it equals 1.
 extern int32_t EnablePlugIn;
 extern int32_t RunOnStartUp;
+extern int32_t AlbumPages;
 
 const size_t DescriptionBufferSize = 512;
 extern char DescriptionBuffer[DescriptionBufferSize];

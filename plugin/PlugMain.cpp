@@ -59,8 +59,48 @@ struct StoredSwitch {
 const StoredSwitch StoredSwitches[] = {
     {"EnablePlugIn", L"EnablePlugIn", 1, &EnablePlugIn, ENABLE_PLUG_IN_BOX_ID},
     {"RunOnStartUp", L"RunOnStartUp", 0, &RunOnStartUp, RUN_ON_START_UP_BOX_ID},
+    {"AlbumPages", L"AlbumPages", 1, &AlbumPages, ALBUM_PAGES_BOX_ID},
 };
 const size_t StoredSwitchCount = ARRAYSIZE(StoredSwitches);
+
+// The shown pages: the page maker beside the library writes the album page of a folder without one
+// into the user's temp folder, and its page is posted once it has ended well.
+const wchar_t PageMakerFileName[] = L"tessaline-pages.exe";
+// Runs of the page maker at a time; a folder change while that many run waits for one to end.
+const size_t ShownPageRunSlots = 2;
+// A folder whose page has not come by then shows the fallback page; a run still going at its time
+// limit is ended (one stalled on a lost share, say).
+const DWORD ShownPageWaitMs = 5000;
+const DWORD ShownPageRunLimitMs = 30000;
+// The page maker posts our timer message once its page is there, but it has not quite ended when
+// the tick runs: a tick that comes that much sooner than the timer's own period is taken for its
+// nudge, and the timer then runs at the quick period until a run has ended.
+const DWORD NudgedTickWithinMs = FollowTimerPeriodMs * 9 / 10;
+const UINT QuickTimerPeriodMs = 10;
+// The folders of entries, as the page maker gets them, and its command line.
+const size_t ShownFolderSize = 1024;
+const size_t ShownPageAddressSize = AddressPrefixLength + TempFolderSize + ShownPageNameSize;
+const size_t ShowCommandLineSize = ModuleFileNameSize + 2 * ShownFolderSize + 2 * ShownPageAddressSize + 64;
+
+struct ShownPageRun {
+    HANDLE process;  // null while the slot is free
+    DWORD startTime;
+    uint32_t folderChange;  // FolderChanges when it was started
+    char address[ShownPageAddressSize];  // "file:///" and the page's path, unescaped
+};
+ShownPageRun ShownPageRuns[ShownPageRunSlots];
+// Counts the follower's changes of address, pauses included: a run's page is posted only while the
+// change that started it is the last one.
+uint32_t FolderChanges;
+// Whether the last change waits for a free slot to start its run.
+bool ShownPageStartWaiting;
+// Whether the last change has shown neither its page nor the fallback page yet, and since when.
+bool ShownPageFallbackDue;
+DWORD FolderChangeTime;
+// Whether a run goes, a start waits or a fallback is due: the one test that an unchanged tick pays.
+bool ShownPagesBusy;
+DWORD LastShownPagesLook;
+bool FollowTimerQuick;
 
 // The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
 // is off.
@@ -305,11 +345,219 @@ bool PostFallbackPage()
     return true;
 }
 
+// Converts `length` bytes of ANSI text to wide text in `wide` (`size` characters, a NUL included);
+// 0 when it does not fit or is no valid text of the code page.
+int WideFromAnsi(const char* ansi, size_t length, wchar_t* wide, size_t size)
+{
+    if (length == 0 || length >= size) {
+        return 0;
+    }
+    int wideLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, static_cast<int>(length), wide,
+                                         static_cast<int>(size) - 1);
+    if (wideLength > 0) {
+        wide[wideLength] = L'\0';
+    }
+    return wideLength > 0 ? wideLength : 0;
+}
+
+DWORD GetWholeModuleFileName(wchar_t* buffer, DWORD size);
+
+// Starts the page maker beside the library for the `folderLength` bytes of `folder`, its page to go
+// into the user's temp folder; false when there is no such page maker, no such folder name or no
+// temp folder. By its full path, never by the search path, with no window and no handle of ours,
+// below the player's priority.
+bool StartShownPageRun(ShownPageRun& run, const char* folder, size_t folderLength)
+{
+    wchar_t program[ModuleFileNameSize];
+    DWORD programLength = GetWholeModuleFileName(program, ModuleFileNameSize);
+    if (programLength == 0 || !ReplaceWideFileNamePart(program, ModuleFileNameSize, programLength, PageMakerFileName)) {
+        return false;
+    }
+    char* pagePath = run.address + AddressPrefixLength;
+    DWORD tempFolderLength = GetUserTempFolder(pagePath);
+    if (tempFolderLength == 0) {
+        return false;
+    }
+    memcpy(run.address, AddressPrefix, AddressPrefixLength);
+    char pageName[ShownPageNameSize];
+    size_t pageNameLength = ShownPageName(folder, folderLength, pageName);
+    memcpy(pagePath + tempFolderLength, pageName, pageNameLength + 1);
+
+    wchar_t wideFolder[ShownFolderSize];
+    int wideFolderLength = WideFromAnsi(folder, folderLength, wideFolder, ShownFolderSize);
+    wchar_t widePage[ShownPageAddressSize];
+    int widePageLength = WideFromAnsi(pagePath, tempFolderLength + pageNameLength, widePage, ShownPageAddressSize);
+    wchar_t commandLine[ShowCommandLineSize];
+    if (wideFolderLength == 0 || widePageLength == 0 ||
+        BuildShowCommandLine(commandLine, ShowCommandLineSize, program, lstrlenW(program), wideFolder,
+                             static_cast<size_t>(wideFolderLength), widePage, static_cast<size_t>(widePageLength),
+                             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Plugin.hostWindow)),
+                             static_cast<uint32_t>(FollowTimerId)) == 0) {
+        return false;
+    }
+    // A child started without inheritance still gets the player's standard handles on some
+    // systems, and one that hangs would then hold the player's output open: it gets none.
+    STARTUPINFOW startUp;
+    memset(&startUp, 0, sizeof startUp);
+    startUp.cb = sizeof startUp;
+    startUp.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION started;
+    if (!CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &startUp, &started)) {
+        return false;
+    }
+    CloseHandle(started.hThread);
+    run.process = started.hProcess;
+    run.startTime = GetTickCount();
+    run.folderChange = FolderChanges;
+    LastShownPagesLook = run.startTime;
+    return true;
+}
+
+ShownPageRun* FreeShownPageRun()
+{
+    for (ShownPageRun& run : ShownPageRuns) {
+        if (run.process == nullptr) {
+            return &run;
+        }
+    }
+    return nullptr;
+}
+
+void PostDueFallbackPage()
+{
+    if (ShownPageFallbackDue) {
+        ShownPageFallbackDue = false;
+        PostFallbackPage();
+    }
+}
+
+// The run has ended: its page is posted where it ended well, its page is there and its folder is
+// still the follower's; where it failed for that folder, the fallback page is.
+void EndShownPageRun(ShownPageRun& run)
+{
+    DWORD status = 1;
+    GetExitCodeProcess(run.process, &status);
+    CloseHandle(run.process);
+    run.process = nullptr;
+    if (run.folderChange != FolderChanges) {
+        return;
+    }
+    if (status == 0 && IsExistingFile(run.address + AddressPrefixLength)) {
+        Text& posted = NextPostedPage();
+        if (EscapeInto(posted, run.address, strlen(run.address))) {
+            PostPageAddress(posted);
+            ShownPageFallbackDue = false;
+        }
+    } else {
+        PostDueFallbackPage();
+    }
+}
+
+// Starts the waiting run, where a slot is free, for the folder of the address that the follower
+// remembers: the waiting change is the last one.
+void StartWaitingShownPageRun()
+{
+    ShownPageRun* run = FreeShownPageRun();
+    if (run == nullptr) {
+        return;
+    }
+    ShownPageStartWaiting = false;
+    const char* folder = LastPageAddress.bytes + AddressPrefixLength;
+    size_t folderLength = LastPageAddress.length - AddressPrefixLength - IndexPageNameLength;
+    if (!StartShownPageRun(*run, folder, folderLength)) {
+        PostDueFallbackPage();
+    }
+}
+
+// On the ticks while ShownPagesBusy: ended runs are taken in, runs past their time ended, a waiting
+// run started, and a page that has not come in time replaced by the fallback page.
+void LookAfterShownPages()
+{
+    bool anyEnded = false;
+    for (;;) {
+        HANDLE processes[ShownPageRunSlots];
+        ShownPageRun* going[ShownPageRunSlots];
+        DWORD count = 0;
+        for (ShownPageRun& run : ShownPageRuns) {
+            if (run.process != nullptr) {
+                processes[count] = run.process;
+                going[count++] = &run;
+            }
+        }
+        DWORD ended = count == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(count, processes, FALSE, 0);
+        if (ended >= WAIT_OBJECT_0 + count) {
+            break;
+        }
+        EndShownPageRun(*going[ended - WAIT_OBJECT_0]);
+        anyEnded = true;
+    }
+
+    DWORD now = GetTickCount();
+    for (ShownPageRun& run : ShownPageRuns) {
+        if (run.process != nullptr && now - run.startTime >= ShownPageRunLimitMs) {
+            TerminateProcess(run.process, 1);
+            CloseHandle(run.process);
+            run.process = nullptr;
+        }
+    }
+    if (ShownPageStartWaiting) {
+        StartWaitingShownPageRun();
+    }
+    bool anyGoing = false;
+    for (const ShownPageRun& run : ShownPageRuns) {
+        anyGoing = anyGoing || run.process != nullptr;
+    }
+    if (ShownPageFallbackDue && now - FolderChangeTime >= ShownPageWaitMs) {
+        PostDueFallbackPage();
+    }
+
+    bool nudged = now - LastShownPagesLook < NudgedTickWithinMs;
+    LastShownPagesLook = now;
+    bool quick = anyGoing && !anyEnded && (nudged || FollowTimerQuick);
+    if (quick != FollowTimerQuick) {
+        FollowTimerQuick = quick;
+        SetTimer(Plugin.hostWindow, FollowTimerId, quick ? QuickTimerPeriodMs : FollowTimerPeriodMs, nullptr);
+    }
+    ShownPagesBusy = anyGoing || ShownPageStartWaiting || ShownPageFallbackDue || FollowTimerQuick;
+}
+
+// A change of the follower's address: what an older change waits for is no longer shown.
+void NoteFolderChange()
+{
+    ++FolderChanges;
+    ShownPageStartWaiting = false;
+    ShownPageFallbackDue = false;
+}
+
+// Asks for the shown page of the folder of the remembered index page (its first `folderLength`
+// bytes); false, having started nothing, when the page maker could not be started.
+bool AskForShownPage(size_t folderLength)
+{
+    FolderChangeTime = GetTickCount();
+    ShownPageRun* run = FreeShownPageRun();
+    if (run == nullptr) {
+        ShownPageStartWaiting = true;
+    } else if (!StartShownPageRun(*run, IndexPagePath.bytes, folderLength)) {
+        return false;
+    }
+    ShownPageFallbackDue = true;
+    ShownPagesBusy = true;
+    return true;
+}
+
 void FollowTick()
 {
     if (!IsMiniBrowserShown() || EnablePlugIn != 1) {
         RememberPauseMarker();
+        if (ShownPagesBusy) {
+            NoteFolderChange();
+            LookAfterShownPages();
+        }
         return;
+    }
+    if (ShownPagesBusy) {
+        LookAfterShownPages();
     }
 
     LRESULT position = SendMessageA(Plugin.hostWindow, WM_USER, 0, HostMsgGetListPos);
@@ -324,7 +572,8 @@ void FollowTick()
     if (!TextAssign(IndexPagePath, entryName, entryNameLength)) {
         return;
     }
-    TextTruncate(IndexPagePath, FolderPartLength(IndexPagePath.bytes, entryNameLength, AnsiLeadBytes));
+    size_t folderLength = FolderPartLength(IndexPagePath.bytes, entryNameLength, AnsiLeadBytes);
+    TextTruncate(IndexPagePath, folderLength);
     if (!TextAppend(IndexPagePath, IndexPageName, IndexPageNameLength)) {
         return;
     }
@@ -332,7 +581,16 @@ void FollowTick()
     if (IsLastPageAddress(IndexPagePath) || !RememberPageAddress(IndexPagePath)) {
         return;
     }
-    bool posted = IsExistingFile(IndexPagePath.bytes) ? PostFolderPage() : PostFallbackPage();
+    NoteFolderChange();
+    bool posted;
+    if (IsExistingFile(IndexPagePath.bytes)) {
+        posted = PostFolderPage();
+    } else if (AlbumPages == 1 && IsDriveOrSharePath(IndexPagePath.bytes, folderLength, AnsiLeadBytes) &&
+               AskForShownPage(folderLength)) {
+        posted = true;  // the mini-browser keeps what it shows until the page or the fallback comes
+    } else {
+        posted = PostFallbackPage();
+    }
     if (!posted) {
         TextTruncate(LastPageAddress, 0);  // memory ran out before the post: try again next tick
     }
@@ -622,6 +880,16 @@ void PluginQuit()
     }
     KillTimer(Plugin.hostWindow, FollowTimerId);
     FollowerRunning = false;
+    // A run still going finishes, or ends at its own time limit; its page is not posted.
+    for (ShownPageRun& run : ShownPageRuns) {
+        if (run.process != nullptr) {
+            CloseHandle(run.process);
+            run.process = nullptr;
+        }
+    }
+    NoteFolderChange();
+    ShownPagesBusy = false;
+    FollowTimerQuick = false;
     RemoveHostWindowHook();
     SaveSettings();
 }

@@ -255,3 +255,64 @@ size_t ShownPageName(const char* folder, size_t length, char (&name)[ShownPageNa
     name[written] = '\0';
     return written;
 }
+
+namespace {
+
+// Appends `text` (`textLength` characters) to the line; 0 when it does not fit with its NUL.
+size_t AppendWide(wchar_t* line, size_t capacity, size_t length, const wchar_t* text, size_t textLength)
+{
+    if (length >= capacity || textLength >= capacity - length) {
+        return 0;
+    }
+    for (size_t at = 0; at < textLength; ++at) {
+        line[length++] = text[at];
+    }
+    line[length] = L'\0';
+    return length;
+}
+
+// Appends a blank and the decimal digits of `value`.
+size_t AppendBlankAndDecimal(wchar_t* line, size_t capacity, size_t length, uint32_t value)
+{
+    const size_t Room = 11;  // a blank and the ten digits of the largest value
+    wchar_t digits[Room];
+    size_t start = Room;
+    do {
+        digits[--start] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    digits[--start] = L' ';
+    return AppendWide(line, capacity, length, digits + start, Room - start);
+}
+
+}  // namespace
+
+size_t BuildShowCommandLine(wchar_t* commandLine, size_t capacity, const wchar_t* program, size_t programLength,
+                            const wchar_t* folder, size_t folderLength, const wchar_t* page, size_t pageLength,
+                            uint32_t window, uint32_t timer)
+{
+    // The program's own name is read up to its closing quote, with no escapes: it holds no quote.
+    size_t length = AppendWide(commandLine, capacity, 0, L"\"", 1);
+    if (length != 0) {
+        length = AppendWide(commandLine, capacity, length, program, programLength);
+    }
+    if (length != 0) {
+        length = AppendWide(commandLine, capacity, length, L"\" --show", 8);
+    }
+    if (length != 0) {
+        length = AppendQuotedArgument(commandLine, capacity, length, folder, folderLength);
+    }
+    if (length != 0) {
+        length = AppendQuotedArgument(commandLine, capacity, length, page, pageLength);
+    }
+    if (length != 0) {
+        length = AppendWide(commandLine, capacity, length, L" --notify", 9);
+    }
+    if (length != 0) {
+        length = AppendBlankAndDecimal(commandLine, capacity, length, window);
+    }
+    if (length != 0) {
+        length = AppendBlankAndDecimal(commandLine, capacity, length, timer);
+    }
+    return length;
+}

@@ -76,6 +76,15 @@ size_t ShownPageName(const char* folder, size_t length, char (&name)[ShownPageNa
 size_t AppendQuotedArgument(wchar_t* commandLine, size_t capacity, size_t length, const wchar_t* argument,
                             size_t argumentLength);
 
+// Fills `commandLine` (`capacity` wide characters) with the command line that asks the page maker
+// `program` (a full path, which holds no quote) for the shown page of `folder`, written to the file
+// `page`, and to post the timer message `timer` to the window `window` once it is there:
+// "PROGRAM" --show "FOLDER" "PAGE" --notify WINDOW TIMER, each argument quoted as
+// AppendQuotedArgument quotes it. Returns its length, with a NUL after it; 0 when it does not fit.
+size_t BuildShowCommandLine(wchar_t* commandLine, size_t capacity, const wchar_t* program, size_t programLength,
+                            const wchar_t* folder, size_t folderLength, const wchar_t* page, size_t pageLength,
+                            uint32_t window, uint32_t timer);
+
 // The fallback page: five lines, each ended by CR LF, redirecting to the maker's page about the
 // plug-in after 30 seconds.
 extern const char FallbackPage[];

@@ -332,12 +332,12 @@ class Walk(unittest.TestCase):
         run = self.play("dialog-ok", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
         dialog = desktop.window(PLUGIN_TITLE)
         desktop.click(dialog, *CAPTION)
-        # Focus starts on "Enable plug-in". Tab: the start-up box, checked with Space; five more
-        # Tabs pass OK, Cancel, Apply and the home page button back to "Enable plug-in", unchecked
-        # with Space; Enter is OK.
-        desktop.keys("Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Return")
+        # Focus starts on "Enable plug-in". Tab: the start-up box, checked with Space; Tab: the album
+        # pages box, unchecked with Space; five more Tabs pass OK, Cancel, Apply and the home page
+        # button back to "Enable plug-in", unchecked with Space; Enter is OK.
+        desktop.keys("Tab", "space", "Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Return")
         run.wait(WAIT_SECONDS)
-        self.assertEqual(self.settings(), stored_switches(0, 1))
+        self.assertEqual(self.settings(), stored_switches(0, 1, 0))
 
         # Escape is Cancel: the box checked with Space is not stored.
         run = self.play("dialog-cancel", "--config", "--entries", "1", "--seconds-per-entry", "0.5")
@@ -345,7 +345,7 @@ class Walk(unittest.TestCase):
         desktop.click(dialog, *CAPTION)
         desktop.keys("space", "Escape")
         run.wait(WAIT_SECONDS)
-        self.assertEqual(self.settings(), stored_switches(0, 1))
+        self.assertEqual(self.settings(), stored_switches(0, 1, 0))
 
     def test_StandInPlayer(self):
         desktop = self.desktop

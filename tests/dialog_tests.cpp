@@ -182,7 +182,7 @@ TEST(DialogTemplate, MatchesTheLayout)
     EXPECT_EQ(dialog.x, 0);
     EXPECT_EQ(dialog.y, 0);
     EXPECT_EQ(dialog.width, 175);
-    EXPECT_GE(dialog.height, 77);
+    EXPECT_GE(dialog.height, 87);
     EXPECT_EQ(dialog.menu, "");
     EXPECT_EQ(dialog.className, "");
     EXPECT_EQ(dialog.caption, Contract::PluginTitle);
@@ -192,15 +192,16 @@ TEST(DialogTemplate, MatchesTheLayout)
     const ControlTemplate expected[] = {
         {0x50012003, 0, 5, 10, 165, 10, Contract::EnablePlugInBoxId, "#128", "Enable plug-in", 0},
         {0x50012003, 0, 5, 20, 165, 10, Contract::RunOnStartUpBoxId, "#128", "Open WinAMP Mini-Browser on start-up", 0},
-        {0x50010001, 0, 10, 35, 45, 15, 1, "#128", "OK", 0},
-        {0x50010000, 0, 65, 35, 45, 15, 2, "#128", "Cancel", 0},
-        {0x50010000, 0, 120, 35, 45, 15, Contract::ApplyButtonId, "#128", "Apply", 0},
-        {0x50020001, 0, 10, 52, 165, 10, 0xFFFF, "#130", std::string("mailto: ") + CONTACT_ADDRESS_TEXT, 0},
-        {0x50010000, 0, 5, 62, 165, 15, Contract::HomePageButtonId, "#128", "Visit Morvandel homepage", 0},
+        {0x50012003, 0, 5, 30, 165, 10, Contract::AlbumPagesBoxId, "#128", "Show an album page for folders without one", 0},
+        {0x50010001, 0, 10, 45, 45, 15, 1, "#128", "OK", 0},
+        {0x50010000, 0, 65, 45, 45, 15, 2, "#128", "Cancel", 0},
+        {0x50010000, 0, 120, 45, 45, 15, Contract::ApplyButtonId, "#128", "Apply", 0},
+        {0x50020001, 0, 10, 62, 165, 10, 0xFFFF, "#130", std::string("mailto: ") + CONTACT_ADDRESS_TEXT, 0},
+        {0x50010000, 0, 5, 72, 165, 15, Contract::HomePageButtonId, "#128", "Visit Morvandel homepage", 0},
     };
-    ASSERT_EQ(dialog.controls.size(), 7u);
+    ASSERT_EQ(dialog.controls.size(), std::size(expected));
     short lowest = 0;
-    for (size_t i = 0; i < 7; ++i) {
+    for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE("control " + std::to_string(i + 1));
         const ControlTemplate& got = dialog.controls[i];
         EXPECT_EQ(got.style, expected[i].style);
@@ -215,26 +216,27 @@ TEST(DialogTemplate, MatchesTheLayout)
         EXPECT_EQ(got.extraBytes, 0);
         lowest = std::max<short>(lowest, got.y + got.height);
     }
-    EXPECT_EQ(lowest, 77);
+    EXPECT_EQ(lowest, 87);
 }
 
 TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
 {
     const struct {
-        int enable, runOnStartUp;
-        bool enableChecked, runChecked;
+        int enable, runOnStartUp, albumPages;
+        bool enableChecked, runChecked, albumPagesChecked;
     } cases[] = {
-        {1, 0, true, false},
-        {0, 1, false, true},
-        {2, -1, true, true},
-        {0, 0, false, false},
+        {1, 0, 1, true, false, true},
+        {0, 1, 0, false, true, false},
+        {2, -1, 3, true, true, true},
+        {0, 0, 0, false, false, false},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
         [&] {
-            SCOPED_TRACE(Contract::StoredSwitches(c.enable, c.runOnStartUp));
+            const std::string stored = Contract::StoredSwitches(c.enable, c.runOnStartUp, c.albumPages);
+            SCOPED_TRACE(stored);
             StandInHost host;
-            host.WriteSettingsFile(Contract::StoredSwitches(c.enable, c.runOnStartUp));
+            host.WriteSettingsFile(stored);
             ASSERT_TRUE(host.Load());
             host.Init();
             bool ran = false;
@@ -243,6 +245,7 @@ TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
                 EXPECT_TRUE(IsOpen(dialog));
                 EXPECT_EQ(IsChecked(dialog, Contract::EnablePlugInBoxId), c.enableChecked);
                 EXPECT_EQ(IsChecked(dialog, Contract::RunOnStartUpBoxId), c.runChecked);
+                EXPECT_EQ(IsChecked(dialog, Contract::AlbumPagesBoxId), c.albumPagesChecked);
                 EXPECT_EQ(GetWindow(dialog, GW_OWNER), host.MainWindow());
                 char caption[64] = {};
                 GetWindowTextA(dialog, caption, sizeof caption);
@@ -251,13 +254,12 @@ TEST(DialogOpening, ShowsEveryNonZeroSwitchAsChecked)
             });
             EXPECT_TRUE(ran);
             host.Quit();
-            EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(c.enable, c.runOnStartUp))
-                << "Cancel stores nothing";
+            EXPECT_EQ(host.SettingsFileBytes(), stored) << "Cancel stores nothing";
         }();
     }
 }
 
-TEST_F(Dialog, OkStoresBothBoxesAndCloses)
+TEST_F(Dialog, OkStoresEveryBoxAndCloses)
 {
     Start(Contract::StoredSwitches(1, 0));
     bool ran = false;
@@ -265,6 +267,7 @@ TEST_F(Dialog, OkStoresBothBoxesAndCloses)
         ran = true;
         Click(dialog, Contract::EnablePlugInBoxId);
         Click(dialog, Contract::RunOnStartUpBoxId);
+        Click(dialog, Contract::AlbumPagesBoxId);
         EXPECT_FALSE(IsChecked(dialog, Contract::EnablePlugInBoxId)) << "the automatic check box toggles itself";
         EXPECT_TRUE(Follows()) << "a click alone changes no switch";
         Click(dialog, IDOK);
@@ -272,16 +275,16 @@ TEST_F(Dialog, OkStoresBothBoxesAndCloses)
     ASSERT_TRUE(ran);
     EXPECT_EQ(FindOpenDialog(), nullptr);
     EXPECT_FALSE(Follows());
-    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(0, 1));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(0, 1, 0));
 }
 
 TEST_F(Dialog, OkWithAnOddValueStoresExactlyOneOrZero)
 {
-    Start(Contract::StoredSwitches(2, -1));
+    Start(Contract::StoredSwitches(2, -1, 5));
     EXPECT_FALSE(Follows());
     host.Config([&](HWND dialog) { Click(dialog, IDOK); });
     EXPECT_TRUE(Follows());
-    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(1, 1));
+    EXPECT_EQ(SettingsAfterQuit(), Contract::StoredSwitches(1, 1, 1));
 }
 
 TEST_F(Dialog, ApplyStoresAndStaysOpenAndCancelKeepsIt)

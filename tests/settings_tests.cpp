@@ -68,9 +68,9 @@ TEST(SettingsFile, NoFileGivesTheDefaultsAndQuitCreatesIt)
     host.Quit();
     EXPECT_EQ(host.SettingsFileBytes(), Contract::StoredSwitches(1, 0));
     const std::string besideLibrary = host.PluginFolder() + "plugin.ini";
-    EXPECT_EQ(host.imports.profileReadPaths,
-              (std::vector<std::string> {besideLibrary, besideLibrary, host.imports.UserSettingsPath(),
-                                         host.imports.UserSettingsPath()}));
+    std::vector<std::string> reads(Contract::SwitchCount, besideLibrary);
+    reads.resize(2 * Contract::SwitchCount, host.imports.UserSettingsPath());
+    EXPECT_EQ(host.imports.profileReadPaths, reads);
 }
 
 TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
@@ -79,11 +79,14 @@ TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
         const char* stored;
         const char* written;
     } cases[] = {
-        {"EnablePlugIn=0\r\nRunOnStartUp=1", "EnablePlugIn=0\r\nRunOnStartUp=1"},
-        {"EnablePlugIn=2\r\nRunOnStartUp=-1", "EnablePlugIn=2\r\nRunOnStartUp=-1"},
-        {"EnablePlugIn=0002\r\nRunOnStartUp=+7", "EnablePlugIn=2\r\nRunOnStartUp=7"},
-        {"EnablePlugIn=-2147483648\r\nRunOnStartUp=2147483647", "EnablePlugIn=-2147483648\r\nRunOnStartUp=2147483647"},
-        {"RunOnStartUp=1", "RunOnStartUp=1\r\nEnablePlugIn=1"},  // a missing key takes its default
+        {"EnablePlugIn=0\r\nRunOnStartUp=1\r\nAlbumPages=0", "EnablePlugIn=0\r\nRunOnStartUp=1\r\nAlbumPages=0"},
+        {"EnablePlugIn=2\r\nRunOnStartUp=-1\r\nAlbumPages=3", "EnablePlugIn=2\r\nRunOnStartUp=-1\r\nAlbumPages=3"},
+        {"EnablePlugIn=0002\r\nRunOnStartUp=+7\r\nAlbumPages=01", "EnablePlugIn=2\r\nRunOnStartUp=7\r\nAlbumPages=1"},
+        {"EnablePlugIn=-2147483648\r\nRunOnStartUp=2147483647\r\nAlbumPages=-1",
+         "EnablePlugIn=-2147483648\r\nRunOnStartUp=2147483647\r\nAlbumPages=-1"},
+        // A missing key takes its default; a file of the two switches of old gains the third, on.
+        {"RunOnStartUp=1", "RunOnStartUp=1\r\nEnablePlugIn=1\r\nAlbumPages=1"},
+        {"EnablePlugIn=1\r\nRunOnStartUp=0", "EnablePlugIn=1\r\nRunOnStartUp=0\r\nAlbumPages=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -93,7 +96,7 @@ TEST(SettingsFile, StoredValuesRoundTripInTheirShortestForm)
     }
 }
 
-TEST(SettingsFile, OnlyTheTwoKeysChange)
+TEST(SettingsFile, OnlyOurKeysChange)
 {
     const std::string before = "; the player's own notes\r\n"
                                "[Other Plug-in]\r\n"
@@ -104,6 +107,7 @@ TEST(SettingsFile, OnlyTheTwoKeysChange)
         "EnablePlugIn=1\r\n"
         "Extra=kept\r\n"
         "RunOnStartUp=0\r\n"
+        "AlbumPages=1\r\n"
         "[Last]\r\n"
         "x=1\r\n";
     StandInHost host;
@@ -145,7 +149,8 @@ TEST(SettingsFile, UnwritableFileIsLeftAlone)
     host.Quit();
     CloseHandle(inUse);
     EXPECT_EQ(host.SettingsFileBytes(), before);
-    EXPECT_EQ(host.imports.profileWritePaths.size(), 4u) << "both writes were tried, then the user's own copy";
+    EXPECT_EQ(host.imports.profileWritePaths.size(), 2 * Contract::SwitchCount)
+        << "every write was tried, then the user's own copy";
 }
 
 TEST(SettingsFile, WhereTheLibraryPathLeads)
@@ -183,16 +188,16 @@ TEST(SettingsFile, WhereTheLibraryPathLeads)
             std::string expected = c.settingsPath == nullptr ? folder250 + "plugin.ini" : c.settingsPath;
             const std::string user = host.imports.UserSettingsPath();
             if (expected.empty()) {
-                EXPECT_EQ(host.imports.profileReadPaths, std::vector<std::string>(2, user));
-                EXPECT_EQ(host.imports.profileWritePaths, std::vector<std::string>(2, user));
+                EXPECT_EQ(host.imports.profileReadPaths, std::vector<std::string>(Contract::SwitchCount, user));
+                EXPECT_EQ(host.imports.profileWritePaths, std::vector<std::string>(Contract::SwitchCount, user));
             } else {
-                EXPECT_EQ(host.imports.profileReadPaths, (std::vector<std::string> {expected, expected, user, user}));
+                std::vector<std::string> reads(Contract::SwitchCount, expected);
+                reads.resize(2 * Contract::SwitchCount, user);
+                EXPECT_EQ(host.imports.profileReadPaths, reads);
                 // Written beside the library where that works, so the user's copy loses our section;
                 // otherwise the user's copy is written.
-                std::vector<std::string> writes = {expected, expected, user};
-                if (c.settingsPath == nullptr) {
-                    writes.push_back(user);
-                }
+                std::vector<std::string> writes(Contract::SwitchCount, expected);
+                writes.resize(c.settingsPath == nullptr ? 2 * Contract::SwitchCount : Contract::SwitchCount + 1, user);
                 EXPECT_EQ(host.imports.profileWritePaths, writes);
             }
         }();
@@ -213,11 +218,11 @@ TEST(SettingsFile, ALibraryFolderOutsideTheCodePageKeepsItsFileBesideTheLibrary)
         const char* what;
         std::string before, after;  // the bytes of the file beside the library
     } cases[] = {
-        {"an ANSI file", ours + "EnablePlugIn=1\r\nRunOnStartUp=1\r\n" + others,
-         ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n" + others},
+        {"an ANSI file", ours + "EnablePlugIn=1\r\nRunOnStartUp=1\r\nAlbumPages=1\r\n" + others,
+         ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\nAlbumPages=1\r\n" + others},
         // A UTF-16 file stays UTF-16, its other sections intact.
-        {"a UTF-16 file", Utf16File(ours + "EnablePlugIn=1\r\nRunOnStartUp=1\r\n" + others),
-         Utf16File(ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n" + others)},
+        {"a UTF-16 file", Utf16File(ours + "EnablePlugIn=1\r\nRunOnStartUp=1\r\nAlbumPages=1\r\n" + others),
+         Utf16File(ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\nAlbumPages=1\r\n" + others)},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
@@ -339,12 +344,12 @@ TEST(UserSettings, WhereEachSwitchIsReadAndWritten)
         std::optional<std::string> besideAfter;  // none: not checked (a folder stands there)
         std::optional<std::string> userAfter;  // none: no such file
     } cases[] = {
-        {"writable, no user copy", true, none, true, ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n", none},
+        {"writable, no user copy", true, none, true, Contract::StoredSwitches(1, 0), none},
         {"writable, stale user copy", true, ours + "EnablePlugIn=0\r\nRunOnStartUp=1\r\n[Other]\r\nx=1\r\n", false,
-         ours + "EnablePlugIn=0\r\nRunOnStartUp=1\r\n", "[Other]\r\nx=1\r\n"},
-        {"unwritable, no user copy", false, none, true, none, ours + "EnablePlugIn=1\r\nRunOnStartUp=0\r\n"},
-        {"unwritable, user copy", false, ours + "EnablePlugIn=00\r\n", false, none,
-         ours + "EnablePlugIn=0\r\nRunOnStartUp=0\r\n"},
+         Contract::StoredSwitches(0, 1), "[Other]\r\nx=1\r\n"},
+        {"unwritable, no user copy", false, none, true, none, Contract::StoredSwitches(1, 0)},
+        {"unwritable, user copy", false, ours + "EnablePlugIn=00\r\nAlbumPages=0\r\n", false, none,
+         ours + "EnablePlugIn=0\r\nAlbumPages=0\r\nRunOnStartUp=0\r\n"},
     };
     for (const auto& c : cases) {
         // Each row runs on its own: a failed ASSERT ends its row only.
@@ -389,5 +394,6 @@ TEST(UserSettings, NoApplicationDataFolderMeansNothingIsWritten)
     ASSERT_TRUE(host.Load());
     host.Init();
     host.Quit();
-    EXPECT_EQ(host.imports.profileWritePaths, std::vector<std::string>(2, host.PluginFolder() + "plugin.ini"));
+    EXPECT_EQ(host.imports.profileWritePaths,
+              std::vector<std::string>(Contract::SwitchCount, host.PluginFolder() + "plugin.ini"));
 }

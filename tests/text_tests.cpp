@@ -257,6 +257,26 @@ TEST(CommandLine, AFolderIsReadBackExactly)
     EXPECT_EQ(AppendQuotedArgument(small, 9, 1, L"ab", 2), 6u);
 }
 
+TEST(CommandLine, TheShowLineNamesTheProgramTheFolderThePageAndTheWindow)
+{
+    const std::wstring program = L"C:\\Program Files\\Player\\Plugins\\tessaline-pages.exe";
+    const std::wstring folder = L"D:\\", page = L"C:\\Users\\Ann\\Temp\\tessaline-shown-0123abcd.html";
+    wchar_t line[256];
+    size_t length = BuildShowCommandLine(line, 256, program.data(), program.size(), folder.data(), folder.size(),
+                                         page.data(), page.size(), 4294967295u, 177);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(line[length], L'\0');
+    const std::vector<std::wstring> expected = {program, L"--show", folder, page, L"--notify", L"4294967295", L"177"};
+    EXPECT_EQ(ReferenceArguments(std::wstring(line, length)), expected);
+    EXPECT_EQ(ReferenceArguments(std::wstring(line, BuildShowCommandLine(line, 256, L"p", 1, L"f", 1, L"g", 1, 0, 7))),
+              (std::vector<std::wstring> {L"p", L"--show", L"f", L"g", L"--notify", L"0", L"7"}));
+    // A line that does not fit is refused at every length short of its own.
+    for (size_t capacity = 0; capacity <= length; ++capacity) {
+        EXPECT_EQ(BuildShowCommandLine(line, capacity, program.data(), program.size(), folder.data(), folder.size(),
+                                       page.data(), page.size(), 4294967295u, 177), 0u) << capacity;
+    }
+}
+
 TEST(ShownPages, OnlyADrivesOrAShareFolderIsAFilePath)
 {
     const struct {

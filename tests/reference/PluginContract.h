@@ -18,17 +18,22 @@ inline std::string Description(const std::string& fileName)
     return std::string(PluginTitle) + " Plug-In v1.0 {" + fileName + "}";
 }
 
-// A stored file's section with both switches, as the plug-in writes it.
-inline std::string StoredSwitches(int enablePlugIn, int runOnStartUp)
+// The switches: each is read and written by a call of its own.
+const size_t SwitchCount = 3;
+
+// A stored file's section with the three switches, as the plug-in writes it.
+inline std::string StoredSwitches(int enablePlugIn, int runOnStartUp, int albumPages = 1)
 {
     return SettingsSection + "EnablePlugIn=" + std::to_string(enablePlugIn) +
-        "\r\nRunOnStartUp=" + std::to_string(runOnStartUp) + "\r\n";
+        "\r\nRunOnStartUp=" + std::to_string(runOnStartUp) + "\r\nAlbumPages=" + std::to_string(albumPages) +
+        "\r\n";
 }
 
 // The settings dialog's template and its controls.
 const int DialogTemplateId = 101;
 const int EnablePlugInBoxId = 1000;
 const int RunOnStartUpBoxId = 17701;
+const int AlbumPagesBoxId = 17702;
 const int HomePageButtonId = 17700;
 const int ApplyButtonId = 3;
 

@@ -11,6 +11,7 @@ MINI_BROWSER_TITLE = "Winamp Minibrowser"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PLUGIN_TITLE
 
 
-def stored_switches(enable_plug_in, run_on_start_up):
-    """A stored file's section with both switches, as the plug-in writes it."""
-    return SETTINGS_SECTION + "EnablePlugIn=%d\r\nRunOnStartUp=%d\r\n" % (enable_plug_in, run_on_start_up)
+def stored_switches(enable_plug_in, run_on_start_up, album_pages=1):
+    """A stored file's section with the three switches, as the plug-in writes it."""
+    return SETTINGS_SECTION + "EnablePlugIn=%d\r\nRunOnStartUp=%d\r\nAlbumPages=%d\r\n" % (
+        enable_plug_in, run_on_start_up, album_pages)
