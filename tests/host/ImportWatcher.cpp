@@ -1,6 +1,9 @@
 #include "ImportWatcher.h"
 
 #include <malloc.h>
+#include <stdint.h>
+
+#include <algorithm>
 #include <shellapi.h>
 #include <stdlib.h>
 #include <string.h>
@@ -158,10 +161,46 @@ struct WatchedCalls {
 
     static BOOL WINAPI CloseHandleCall(HANDLE handle)
     {
+        ImportWatcher& watcher = *ActiveWatcher;
+        DWORD process = GetProcessId(handle);
         BOOL closed = CloseHandle(handle);
-        ActiveWatcher->pluginOpenHandles -= closed != FALSE;
+        watcher.pluginOpenHandles -= closed != FALSE;
+        watcher.openProcessHandles -= closed != FALSE && process != 0;
         return closed;
     }
+
+    static BOOL WINAPI CreateProcessCall(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
+                                         LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD flags,
+                                         LPVOID environment, LPCWSTR directory, LPSTARTUPINFOW startUp,
+                                         LPPROCESS_INFORMATION started)
+    {
+        ImportWatcher& watcher = *ActiveWatcher;
+        ProcessStart call {program != nullptr ? Utf8FromWide(program) : "",
+                           commandLine != nullptr ? Utf8FromWide(commandLine) : "",
+                           inheritHandles != FALSE,
+                           flags,
+                           startUp->dwFlags,
+                           startUp->hStdInput == nullptr && startUp->hStdOutput == nullptr &&
+                               startUp->hStdError == nullptr,
+                           false,
+                           nullptr};
+        BOOL result = CreateProcessW(program, commandLine, processSecurity, threadSecurity, inheritHandles, flags,
+                                     environment, directory, startUp, started);
+        call.started = result != FALSE;
+        if (result) {
+            DuplicateHandle(GetCurrentProcess(), started->hProcess, GetCurrentProcess(), &call.process, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS);
+        }
+        watcher.processStarts.push_back(call);
+        if (result) {
+            watcher.pluginOpenHandles += 2;
+            watcher.openProcessHandles += 1;
+            watcher.mostOpenProcessHandles = std::max(watcher.mostOpenProcessHandles, watcher.openProcessHandles);
+        }
+        return result;
+    }
+
+    static DWORD WINAPI TickCountCall() { return GetTickCount() + ActiveWatcher->clockAhead_; }
 
     static UINT WINAPI ProfileIntCall(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path)
     {
@@ -214,6 +253,8 @@ void ImportWatcher::Watch(HMODULE module)
         {"KERNEL32.dll", "FindClose", reinterpret_cast<void*>(WatchedCalls::FindCloseCall)},
         {"KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(WatchedCalls::CreateFileCall)},
         {"KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(WatchedCalls::CloseHandleCall)},
+        {"KERNEL32.dll", "CreateProcessW", reinterpret_cast<void*>(WatchedCalls::CreateProcessCall)},
+        {"KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(WatchedCalls::TickCountCall)},
         {"KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(WatchedCalls::ProfileIntCall)},
         {"KERNEL32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(WatchedCalls::WideProfileIntCall)},
         {"KERNEL32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(WatchedCalls::ProfileWriteCall)},
@@ -229,7 +270,67 @@ void ImportWatcher::Watch(HMODULE module)
 
 ImportWatcher::~ImportWatcher()
 {
+    for (const ProcessStart& start : processStarts) {
+        if (start.process != nullptr) {
+            CloseHandle(start.process);
+        }
+    }
     if (ActiveWatcher == this) {
         ActiveWatcher = nullptr;
+    }
+}
+
+// A counter in front of one import: x86 code that adds one to its count and jumps on to the
+// address that the import table held. Counters live until the process ends, since a library left
+// loaded may call through them at any time.
+struct ImportWatcher::CallCounter {
+    unsigned char code[12];
+    uint32_t count;
+    void* target;
+};
+
+void ImportWatcher::CountEveryCall(HMODULE module)
+{
+    for (const ImportedFunction& import : ListImports(module)) {
+        auto* counter = static_cast<CallCounter*>(
+            VirtualAlloc(nullptr, sizeof(CallCounter), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+        if (counter == nullptr) {
+            continue;
+        }
+        const unsigned char increment[] = {0xFF, 0x05};  // inc dword ptr [count]
+        const unsigned char jump[] = {0xFF, 0x25};  // jmp dword ptr [target]
+        uint32_t countAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counter->count));
+        uint32_t targetAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counter->target));
+        memcpy(counter->code, increment, 2);
+        memcpy(counter->code + 2, &countAddress, 4);
+        memcpy(counter->code + 6, jump, 2);
+        memcpy(counter->code + 8, &targetAddress, 4);
+        counter->count = 0;
+        // The counter is in place before it is reached: its target is the call it stands in front of.
+        counter->target = PatchImport(module, import.dll.c_str(), import.name.c_str(), counter);
+        if (counter->target == nullptr) {
+            continue;
+        }
+        FlushInstructionCache(GetCurrentProcess(), counter, sizeof(CallCounter));
+        counters_.push_back({import.name, counter});
+    }
+}
+
+std::vector<std::pair<std::string, int>> ImportWatcher::CallCounts() const
+{
+    std::vector<std::pair<std::string, int>> counts;
+    for (const auto& counter : counters_) {
+        if (counter.second->count != 0) {
+            counts.push_back({counter.first, static_cast<int>(counter.second->count)});
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
+void ImportWatcher::ResetCallCounts()
+{
+    for (const auto& counter : counters_) {
+        counter.second->count = 0;
     }
 }

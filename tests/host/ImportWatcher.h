@@ -11,6 +11,17 @@
 
 #include "PluginContract.h"
 
+// What the plug-in asked CreateProcessW for.
+struct ProcessStart {
+    std::string program, commandLine;  // UTF-8
+    bool inheritsHandles;
+    DWORD flags;
+    DWORD startUpFlags;
+    bool standardHandlesNull;  // all three of STARTUPINFO's standard handles
+    bool started;
+    HANDLE process;  // the watcher's own handle of the process started, closed with the watcher
+};
+
 struct ShellExecuteCall {
     HWND window;
     std::optional<std::string> verb, file, parameters, directory;
@@ -73,8 +84,21 @@ public:
     int failedAllocations = 0;  // the calls that FailAllocationNumber made fail
     long long pluginHeapBytes = 0;  // what the plug-in holds through realloc, as the heap sizes it
 
-    // Search and file handles that the plug-in opened and has not closed.
+    // Search and file handles that the plug-in opened and has not closed, and those of the
+    // processes that it started.
     int pluginOpenHandles = 0;
+    std::vector<ProcessStart> processStarts;
+    int openProcessHandles = 0;
+    int mostOpenProcessHandles = 0;
+
+    // GetTickCount: the real clock, moved on by what a test adds here.
+    void AdvanceClock(DWORD ms) { clockAhead_ += ms; }
+
+    // Counts, from now on, every call that the DLL makes through its import table, by function
+    // name; each call still goes where it went before (to a stand-in of this watcher, say).
+    void CountEveryCall(HMODULE module);
+    std::vector<std::pair<std::string, int>> CallCounts() const;  // the functions called, by name
+    void ResetCallCounts();
 
 private:
     friend struct WatchedCalls;
@@ -86,4 +110,7 @@ private:
     Mode moduleFileNameMode_ = Mode::Real;
     std::string moduleFileName_;
     int allocationsUntilFailure_ = 0;
+    DWORD clockAhead_ = 0;
+    struct CallCounter;
+    std::vector<std::pair<std::string, CallCounter*>> counters_;
 };

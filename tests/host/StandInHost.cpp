@@ -99,6 +99,13 @@ HANDLE StandInHost::HoldFileOpen(const std::string& path) const
     return CreateFileA(PathOf(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+void StandInHost::InstallPageMaker(const std::string& program) const
+{
+    if (!CopyFileA(program.c_str(), (pluginFolder_ + "tessaline-pages.exe").c_str(), FALSE)) {
+        throw std::runtime_error("cannot copy " + program + " beside the DLL");
+    }
+}
+
 std::string StandInHost::SettingsFileBytes() const
 {
     return ReadFileBytes(pluginFolder_ + "plugin.ini").value_or("");

@@ -48,6 +48,8 @@ public:
 
     const std::string& PluginFolder() const { return pluginFolder_; }  // ends with a backslash
     const std::string& PluginPath() const { return pluginPath_; }
+    // Copies `program` beside the DLL as its page maker, "tessaline-pages.exe".
+    void InstallPageMaker(const std::string& program) const;
     std::string SettingsFileBytes() const;  // "" when there is no plugin.ini beside the DLL
     void WriteSettingsFile(const std::string& bytes) const;
 
@@ -90,6 +92,7 @@ public:
 
     // ---- What the player saw.
     std::vector<std::string> pages;  // each posted address, read when the message was handled
+    std::vector<PageFound> shownPages;  // what the mini-browser found at each of them
     int openRequests = 0;  // code 241 with wParam 0
     int positionQueries = 0;
     int fileQueries = 0;
@@ -107,7 +110,11 @@ public:
         fileQueryPositions.push_back(position);
     }
     void OpenRequested() override { ++openRequests; }
-    void AddressShown(const std::string& address, const PageFound&) override { pages.push_back(address); }
+    void AddressShown(const std::string& address, const PageFound& found) override
+    {
+        pages.push_back(address);
+        shownPages.push_back(found);
+    }
     void TextReceived(UINT message, const std::wstring& text) override { texts.push_back({message, text}); }
     void TimerReached(UINT_PTR id) override { timerIds.push_back(id); }
     // Answers with a result made from the arguments, so that a test sees results passed on whole.
