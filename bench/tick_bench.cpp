@@ -147,7 +147,148 @@ double Median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+void Print(const char* name, double value);
+void WriteEmptyPage(const std::string& path);
+
 class QuietPlayer : public PlayerEvents { };
+
+// A player that notes when each page is shown, and where.
+class TimedPlayer : public PlayerEvents {
+public:
+    void AddressShown(const std::string&, const PageFound& page) override
+    {
+        ++shown;
+        lastShown = Now();
+        lastPath = page.path;
+    }
+    int shown = 0;
+    LONGLONG lastShown = 0;
+    std::string lastPath;
+};
+
+std::wstring Wide(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                        &wide[0], static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// Copies the files of `from` into the new folder `to`.
+void CopyFolder(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            CopyFileA((from + "\\" + entry.cFileName).c_str(), (to + "\\" + entry.cFileName).c_str(), FALSE);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
+// The page shown for a folder and its cover, gone, so that the next run makes them anew.
+void DeleteShownPage(const std::string& page)
+{
+    if (page.empty()) {
+        return;
+    }
+    DeleteFileA(page.c_str());
+    std::string stem = page.substr(0, page.size() - 5);  // without ".html"
+    for (const char* extension : {".png", ".jpg", ".gif", ".bmp"}) {
+        DeleteFileA((stem + "-cover" + extension).c_str());
+    }
+}
+
+// The page maker's run for `folder` alone, started as the plug-in starts it (its timer message to
+// `window` included) and timed as a whole process; its milliseconds, or -1 where it could not be run.
+double TimePageMakerAlone(const std::string& program, const std::string& folder, const std::string& page, HWND window)
+{
+    std::wstring commandLine = L"\"" + Wide(program) + L"\" --show \"" + Wide(folder) + L"\\\\\" \"" + Wide(page) +
+        L"\" --notify " + std::to_wstring(reinterpret_cast<uintptr_t>(window)) + L" " + std::to_wstring(PluginTimerId);
+    STARTUPINFOW startUp = {};
+    startUp.cb = sizeof startUp;
+    startUp.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION started;
+    LONGLONG start = Now();
+    if (!CreateProcessW(Wide(program).c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startUp, &started)) {
+        return -1;
+    }
+    WaitForSingleObject(started.hProcess, INFINITE);
+    double ms = static_cast<double>(Now() - start) / ClockRate / 1e6;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return ms;
+}
+
+// From the tick that starts the page maker for a folder without a page to the post of the page
+// it made, in the player, beside that page maker's run for the folder alone, in interleaved rounds.
+bool MeasureShownPageLatency(const std::string& builtDll, const std::string& album)
+{
+    const int Rounds = 9;
+    std::string folder = MakePlayerFolder("tessaline-bench-shown-" + std::to_string(GetCurrentProcessId()), builtDll,
+                                          "gen_tessaline.dll");
+    if (folder.empty()) {
+        return false;
+    }
+    const std::string pageMaker = folder + "Plugins\\tessaline-pages.exe";
+    const std::string withPage = folder + "With Page", withoutPage = folder + "Album";
+    CopyFileA((ProgramFolder() + "tessaline-pages.exe").c_str(), pageMaker.c_str(), FALSE);
+    CreateDirectoryA(withPage.c_str(), nullptr);
+    WriteEmptyPage(withPage + "\\index.html");
+    CopyFolder(album, withoutPage);
+
+    TimedPlayer events;
+    PlayerCore player(events);
+    player.ShowMiniBrowser(true);
+    player.SetPlaylist({withoutPage + "\\01.mp3", withPage + "\\01.mp3"});
+    LoadedPlugin plugin;
+    if (plugin.Load(folder + "Plugins\\gen_tessaline.dll") != PluginLoadError::None) {
+        return false;
+    }
+    plugin.Start(player.MainWindow());
+    HWND window = player.MainWindow();
+
+    std::vector<double> latency, alone;
+    std::string page;
+    for (int round = 0; round < Rounds; ++round) {
+        player.SetPosition(1);
+        SendMessageA(window, WM_TIMER, PluginTimerId, 0);
+        player.HandlePostedMessages();
+        DeleteShownPage(page);
+        player.SetPosition(0);
+        int shownBefore = events.shown;
+        LONGLONG start = Now();
+        SendMessageA(window, WM_TIMER, PluginTimerId, 0);
+        if (!player.RunMessageLoopUntil([&] { return events.shown > shownBefore; }, 60000)) {
+            return false;
+        }
+        latency.push_back(static_cast<double>(events.lastShown - start) / ClockRate / 1e6);
+        page = events.lastPath;
+
+        DeleteShownPage(page);
+        double ms = TimePageMakerAlone(pageMaker, withoutPage, page, window);
+        if (ms < 0) {
+            return false;
+        }
+        alone.push_back(ms);
+    }
+    DeleteShownPage(page);
+    plugin.Stop();
+    plugin.Unload();
+    player.DestroyMiniBrowser();
+    DeleteTree(folder);
+
+    Print("shown_page_latency_ratio", Median(latency) / Median(alone));
+    Print("shown_page_ms", Median(latency));
+    Print("shown_page_alone_ms", Median(alone));
+    return true;
+}
 
 void WriteEmptyPage(const std::string& path)
 {
@@ -268,6 +409,12 @@ int main(int argc, char** argv)
 
     plugin.Stop();
     plugin.Unload();
+    player.DestroyMiniBrowser();
     DeleteTree(folder);
+
+    if (!MeasureShownPageLatency(builtDll, ProgramFolder() + "..\\fixtures\\audio\\Big Album")) {
+        fprintf(stderr, "tick_bench: the shown page's latency could not be measured\n");
+        return 1;
+    }
     return 0;
 }

@@ -370,7 +370,10 @@ bool StartShownPageRun(ShownPageRun& run, const char* folder, size_t folderLengt
 {
     wchar_t program[ModuleFileNameSize];
     DWORD programLength = GetWholeModuleFileName(program, ModuleFileNameSize);
-    if (programLength == 0 || !ReplaceWideFileNamePart(program, ModuleFileNameSize, programLength, PageMakerFileName)) {
+    // A library installed without the page maker beside it asks for nothing: under Wine a start
+    // that fails takes milliseconds.
+    if (programLength == 0 || !ReplaceWideFileNamePart(program, ModuleFileNameSize, programLength, PageMakerFileName) ||
+        GetFileAttributesW(program) == INVALID_FILE_ATTRIBUTES) {
         return false;
     }
     char* pagePath = run.address + AddressPrefixLength;

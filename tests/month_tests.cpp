@@ -84,6 +84,7 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
 
     // The host's own records get their room now, so that their growth does not show as the plug-in's.
     host.pages.reserve(4096);
+    host.shownPages.reserve(4096);
     host.imports.findFirstFilePaths.reserve(4096);
     host.imports.createFilePaths.reserve(4096);
     host.timerIds.reserve(TicksPerSample + 1);
@@ -137,10 +138,12 @@ TEST(Month, EveryChangeIsPostedOnceAndNothingGrows)
             // The host's own records are emptied, keeping their room.
             postsSeen += host.pages.size();
             host.pages.clear();
+            host.shownPages.clear();
             host.timerIds.clear();
             host.fileQueryPositions.clear();
             host.imports.findFirstFilePaths.clear();
             host.imports.createFilePaths.clear();
+            host.imports.processStarts.clear();
             samples.push_back(
                 {host.imports.pluginHeapBytes, ProcessHeapBytes(), host.imports.pluginOpenHandles, NextHandleValue()});
         }

@@ -113,6 +113,7 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "GetCPInfo",
         "GetCurrentProcessId",
         "GetExitCodeProcess",
+        "GetFileAttributesW",
         "GetModuleFileNameW",
         "GetModuleHandleExA",
         "GetPrivateProfileIntA",

@@ -247,8 +247,7 @@ TEST_F(ShownPages, AMissingPageMakerGivesTheFallbackPageAtOnce)
     host.Init();
     Play(host.Folder() + "Music\\Album\\01.mp3");
     EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
-    ASSERT_EQ(host.imports.processStarts.size(), 1u);
-    EXPECT_FALSE(host.imports.processStarts[0].started);
+    EXPECT_TRUE(host.imports.processStarts.empty());
 }
 
 TEST_F(ShownPages, AFailingPageMakerGivesTheFallbackPageOnceItHasEnded)
