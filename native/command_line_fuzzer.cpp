@@ -1,5 +1,6 @@
 // Quoting an argument onto a command line against the C runtime's parser: whatever the text, the
-// line reads back as the program's name and exactly that text, or the quoting says it does not fit.
+// line reads back as the program's name and exactly that text, or the quoting says it does not fit;
+// and the page maker's whole line with that text as its folder and its page.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -38,6 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<std::wstring> arguments = ReferenceArguments(std::wstring(line.data(), length));
     if (arguments.size() != 2 || arguments[0] != L"p" || arguments[1] != argument) {
+        abort();
+    }
+
+    // The page maker's whole line, with the text as the folder and as the page, reads back the same.
+    const std::wstring program = L"C:\\Player\\Plugins\\tessaline-pages.exe";
+    std::vector<wchar_t> whole(capacity * 3 + 64, L'?');
+    length = BuildShowCommandLine(whole.data(), whole.size(), program.data(), program.size(), argument.data(),
+                                  argument.size(), argument.data(), argument.size(), data[0] * 16777619u, 177);
+    if (length == 0) {
+        return 0;
+    }
+    const std::vector<std::wstring> expected = {
+        program, L"--show", argument, argument, L"--notify", std::to_wstring(data[0] * 16777619u), L"177"};
+    if (length >= whole.size() || whole[length] != L'\0' ||
+        ReferenceArguments(std::wstring(whole.data(), length)) != expected) {
         abort();
     }
     return 0;
