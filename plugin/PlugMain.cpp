@@ -497,6 +497,8 @@ void LookAfterShownPages()
     }
 
     DWORD now = GetTickCount();
+    bool nudged = now - LastShownPagesLook < NudgedTickWithinMs;
+    LastShownPagesLook = now;
     for (ShownPageRun& run : ShownPageRuns) {
         if (run.process != nullptr && now - run.startTime >= ShownPageRunLimitMs) {
             TerminateProcess(run.process, 1);
@@ -515,8 +517,6 @@ void LookAfterShownPages()
         PostDueFallbackPage();
     }
 
-    bool nudged = now - LastShownPagesLook < NudgedTickWithinMs;
-    LastShownPagesLook = now;
     bool quick = anyGoing && !anyEnded && (nudged || FollowTimerQuick);
     if (quick != FollowTimerQuick) {
         FollowTimerQuick = quick;
