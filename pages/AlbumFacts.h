@@ -16,6 +16,8 @@ struct TrackFacts {
     int track = 0;
     int disc = 0;
     int durationSeconds = -1;
+    int64_t lengthMilliseconds = -1;  // the audio's own length, where the reader tells it
+    std::string cueSheet;  // the cue sheet embedded in the file, "" for none
 };
 
 struct AlbumTrack {

@@ -1,0 +1,233 @@
+// Cue sheets: their text in each encoding that rippers write, what a sheet holds, the broken ones,
+// and the tracks that a folder's files and sheets make together.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CueSheet.h"
+
+namespace {
+
+const char AlbumSheet[] =
+    "REM GENRE \"Ambient Electronica\"\r\n"
+    "REM DATE 1998\r\n"
+    "REM DISCID 860B640B\r\n"
+    "REM COMMENT \"ExactAudioCopy v1.0\"\r\n"
+    "PERFORMER \"Silver Pines\"\r\n"
+    "TITLE \"First Light\"\r\n"
+    "FILE \"C:\\rips\\First Light.wav\" WAVE\r\n"
+    "  TRACK 01 AUDIO\r\n"
+    "    TITLE \"Dawn Chorus\"\r\n"
+    "    INDEX 01 00:00:00\r\n"
+    "  TRACK 02 AUDIO\r\n"
+    "    TITLE \"Morning Frost\"\r\n"
+    "    PERFORMER \"Silver Pines feat. Ana\"\r\n"
+    "    INDEX 00 03:58:50\r\n"
+    "    INDEX 01 04:00:00\r\n"
+    "  TRACK 03 AUDIO\r\n"
+    "    TITLE Evening\r\n"
+    "    INDEX 01 125:30:37\r\n";
+
+std::string Utf16(const std::string& ascii, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+    }
+    return bytes;
+}
+
+std::string MarkedAnsi(const std::string& bytes)
+{
+    return "ansi:" + bytes;
+}
+
+TrackFacts File(const std::string& name, int64_t lengthMs, const std::string& album = "", const std::string& title = "")
+{
+    TrackFacts file;
+    file.fileName = name;
+    file.lengthMilliseconds = lengthMs;
+    file.durationSeconds = static_cast<int>(lengthMs / 1000);
+    file.album = album;
+    file.title = title;
+    return file;
+}
+
+CueSheet Read(const std::string& text)
+{
+    CueSheet sheet;
+    EXPECT_TRUE(ReadCueSheet(text, sheet)) << text.substr(0, 200);
+    return sheet;
+}
+
+}  // namespace
+
+TEST(CueSheetText, EachEncodingThatRippersWrite)
+{
+    const struct {
+        const char* what;
+        std::string bytes, text;
+    } cases[] = {
+        {"UTF-16, little-endian", Utf16("TITLE \"A\"", false), "TITLE \"A\""},
+        {"UTF-16, big-endian", Utf16("TITLE \"A\"", true), "TITLE \"A\""},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFTITLE \"Caf\xC3\xA9\"", "TITLE \"Caf\xC3\xA9\""},
+        {"valid UTF-8", "TITLE \"\xE6\x97\xA5\"", "TITLE \"\xE6\x97\xA5\""},
+        {"ANSI", "TITLE \"Caf\xE9\"", "ansi:TITLE \"Caf\xE9\""},
+        {"an overlong form is no UTF-8", "\xC0\xAF", "ansi:\xC0\xAF"},
+        {"a cut sequence is no UTF-8", "A\xE6\x97", "ansi:A\xE6\x97"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CueSheetText(c.bytes, MarkedAnsi), c.text) << c.what;
+    }
+    EXPECT_EQ(CueSheetText("Caf\xE9", nullptr), "Caf\xC3\xA9") << "without a decoder, Latin-1";
+    // An unpaired surrogate in UTF-16 becomes U+FFFD.
+    EXPECT_EQ(CueSheetText(std::string("\xFF\xFE\x00\xD8" "A\x00", 6), nullptr), "\xEF\xBF\xBD" "A");
+}
+
+TEST(CueSheetReading, AnAlbumSheetInEachLineEnd)
+{
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+        std::string text = AlbumSheet;
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) {
+            text.replace(at, 2, lineEnd);
+        }
+        CueSheet sheet = Read(text);
+        EXPECT_EQ(sheet.title, "First Light");
+        EXPECT_EQ(sheet.performer, "Silver Pines");
+        EXPECT_EQ(sheet.genre, "Ambient Electronica");
+        EXPECT_EQ(sheet.year, 1998);
+        ASSERT_EQ(sheet.files.size(), 1u);
+        EXPECT_EQ(sheet.files[0].name, "C:\\rips\\First Light.wav");
+        ASSERT_EQ(sheet.files[0].tracks.size(), 3u);
+        EXPECT_EQ(sheet.files[0].tracks[1].title, "Morning Frost");
+        EXPECT_EQ(sheet.files[0].tracks[1].performer, "Silver Pines feat. Ana");
+        EXPECT_EQ(sheet.files[0].tracks[1].startFrame, 240 * 75) << "INDEX 01, not INDEX 00";
+        EXPECT_EQ(sheet.files[0].tracks[2].title, "Evening") << "an unquoted value";
+        EXPECT_EQ(sheet.files[0].tracks[2].startFrame, (125 * 60 + 30) * 75 + 37) << "minutes past 99";
+    }
+}
+
+TEST(CueSheetReading, BrokenSheetsAreNoneAndNothingGrowsWithoutBound)
+{
+    std::string tenThousand = "FILE \"a.flac\" WAVE\n";
+    for (int track = 1; track <= 10000; ++track) {
+        tenThousand += "TRACK " + std::to_string(track % 1000) + " AUDIO\nINDEX 01 " + std::to_string(track) + ":00:00\n";
+    }
+    std::string ninetyNine = "FILE \"a.flac\" WAVE\n";
+    for (int track = 1; track <= 99; ++track) {
+        ninetyNine += "TRACK " + std::to_string(track) + " AUDIO\nINDEX 01 " + std::to_string(track) + ":00:00\n";
+    }
+    std::string binary;
+    for (int at = 0; at < 4096; ++at) {
+        binary += static_cast<char>((at * 131 + 7) % 256);
+    }
+    const std::string longLine = "FILE \"a.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"" + std::string(1 << 20, 'x') +
+        "\"\nINDEX 01 00:00:00\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool sheet;
+    } cases[] = {
+        {"no FILE", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", false},
+        {"INDEX going backwards", "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 02:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
+         false},
+        {"a track without INDEX 01", "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", false},
+        {"seconds past 59", "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", false},
+        {"frames past 74", "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", false},
+        {"10,000 tracks", tenThousand, false},
+        {"99 tracks, a CD's most", ninetyNine, true},
+        {"binary data", binary, false},
+        {"a line of 1 MB", longLine, true},
+        {"only a data track", "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        CueSheet sheet;
+        EXPECT_EQ(ReadCueSheet(c.text, sheet), c.sheet) << c.what;
+    }
+}
+
+TEST(CueSheetReading, DataTracksAreSkippedWithTheirLines)
+{
+    CueSheet sheet = Read("FILE \"disc.bin\" BINARY\n"
+                          "TRACK 01 MODE1/2352\nTITLE \"Data\"\nINDEX 01 00:00:00\n"
+                          "TRACK 02 AUDIO\nTITLE \"Song\"\nINDEX 01 10:00:00\n");
+    ASSERT_EQ(sheet.files.size(), 1u);
+    ASSERT_EQ(sheet.files[0].tracks.size(), 1u);
+    EXPECT_EQ(sheet.files[0].tracks[0].title, "Song");
+    EXPECT_EQ(sheet.title, "") << "the data track's title is not the album's";
+}
+
+TEST(CueSheetTracks, AnImageFileBecomesTheSheetsTracksTimedFromIndexToIndex)
+{
+    const std::vector<TrackFacts> files = {File("first light.FLAC", 8000000, "Image Tag"), File("bonus.mp3", 60000)};
+    // Its FILE names a WAV file by a path of the ripper's: the FLAC file that it became takes it.
+    std::vector<TrackFacts> tracks = TracksWithCueSheets(files, {Read(AlbumSheet)});
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0].title, "Dawn Chorus");
+    EXPECT_EQ(tracks[0].album, "First Light") << "the sheet's album over the file's tag";
+    EXPECT_EQ(tracks[0].albumArtist, "Silver Pines");
+    EXPECT_EQ(tracks[0].artist, "Silver Pines");
+    EXPECT_EQ(tracks[0].year, 1998);
+    EXPECT_EQ(tracks[0].durationSeconds, 240);
+    EXPECT_EQ(tracks[1].artist, "Silver Pines feat. Ana");
+    EXPECT_EQ(tracks[1].track, 2);
+    EXPECT_EQ(tracks[1].durationSeconds, (125 * 60 + 30) - 240);  // 37 frames round down
+    EXPECT_EQ(tracks[2].durationSeconds, 8000 - (125 * 60 + 30)) << "the last to the file's end";
+    EXPECT_EQ(tracks[3].fileName, "bonus.mp3") << "a file that no sheet names, as it was";
+
+    // Two files of that base name: the sheet is for neither.
+    tracks = TracksWithCueSheets({File("First Light.flac", 8000000), File("First Light.mp3", 8000000)}, {Read(AlbumSheet)});
+    EXPECT_EQ(tracks.size(), 2u);
+    // A sheet that names no file of the folder is ignored.
+    tracks = TracksWithCueSheets({File("Other.flac", 8000000)}, {Read(AlbumSheet)});
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].fileName, "Other.flac");
+}
+
+TEST(CueSheetTracks, EmbeddedSheetsTwoDiscsAndOneSheetTwice)
+{
+    TrackFacts image = File("CDImage.ape", 8000000, "Tagged");
+    image.cueSheet = std::string(AlbumSheet).replace(std::string(AlbumSheet).find("C:\\rips\\First Light.wav"),
+                                                      23, "whatever.wav");
+    std::vector<TrackFacts> tracks = TracksWithCueSheets({image}, {});
+    ASSERT_EQ(tracks.size(), 3u) << "an embedded sheet applies to its own file whatever its FILE says";
+    EXPECT_EQ(tracks[0].cueSheet, "");
+
+    const std::string disc = "REM DISCNUMBER %\nTITLE \"Box\"\nFILE \"disc%.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 "
+                             "00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n";
+    auto discSheet = [&](char number) {
+        std::string text = disc;
+        for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%')) {
+            text[at] = number;
+        }
+        return Read(text);
+    };
+    tracks = TracksWithCueSheets({File("disc1.flac", 120000), File("disc2.flac", 120000)},
+                                 {discSheet('1'), discSheet('2'), discSheet('1')});
+    ASSERT_EQ(tracks.size(), 4u) << "each file once, from the first sheet that names it";
+    EXPECT_EQ(tracks[0].disc, 1);
+    EXPECT_EQ(tracks[2].disc, 2);
+    EXPECT_EQ(tracks[3].title, "Track 2") << "a track without a title";
+    // The embedded sheet gives way to a sheet file that names its file.
+    image.fileName = "First Light.flac";
+    tracks = TracksWithCueSheets({image}, {discSheet('1')});
+    EXPECT_EQ(tracks.size(), 3u);
+}
+
+TEST(CueSheetTracks, ASheetOfOneFilePerTrackKeepsEachFilesOwnTagsFirst)
+{
+    CueSheet sheet = Read("PERFORMER \"Band\"\nTITLE \"Album\"\n"
+                          "FILE \"01 One.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"One (sheet)\"\nINDEX 01 00:00:00\n"
+                          "FILE \"02 Two.flac\" WAVE\nTRACK 02 AUDIO\nTITLE \"Two (sheet)\"\nINDEX 01 00:00:00\n");
+    std::vector<TrackFacts> tracks =
+        TracksWithCueSheets({File("01 One.flac", 61000, "", "One (tag)"), File("02 Two.flac", 62000)}, {sheet});
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].title, "One (tag)");
+    EXPECT_EQ(tracks[1].title, "Two (sheet)");
+    EXPECT_EQ(tracks[1].album, "Album");
+    EXPECT_EQ(tracks[1].artist, "Band");
+    EXPECT_EQ(tracks[0].durationSeconds, 61);
+    EXPECT_EQ(tracks[1].durationSeconds, 62);
+}
