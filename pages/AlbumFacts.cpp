@@ -170,6 +170,7 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
                      [](const TrackFacts& a, const TrackFacts& b) { return a.fileName < b.fileName; });
 
     AlbumFacts album;
+    album.formatLine = FormatLine(tracks);
     std::vector<std::string> titles, albumArtists, artists, years, genres;
     for (const TrackFacts& track : tracks) {
         titles.push_back(track.album);
@@ -241,6 +242,103 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         album.tracks.push_back(albumTrack);
     }
     return album;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t at = 0; at < items.size(); ++at) {
+        text += (at == 0 ? "" : at + 1 == items.size() ? " and " : ", ") + items[at];
+    }
+    return text;
+}
+
+// 44100 as "44.1", 48000 as "48", 22050 as "22.05".
+std::string Kilohertz(int hertz)
+{
+    std::string text = std::to_string(hertz / 1000);
+    int rest = hertz % 1000;
+    if (rest != 0) {
+        char fraction[8];
+        snprintf(fraction, sizeof fraction, "%03d", rest);
+        std::string digits = fraction;
+        while (!digits.empty() && digits.back() == '0') {
+            digits.pop_back();
+        }
+        text += "." + digits;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string FormatLine(const std::vector<TrackFacts>& tracks)
+{
+    std::vector<std::pair<std::string, int>> formats;  // name, tracks
+    std::vector<int> bits, rates;
+    double lossyKilobits = 0, lossySeconds = 0;
+    for (const TrackFacts& track : tracks) {
+        if (track.format.empty()) {
+            continue;
+        }
+        auto known = std::find_if(formats.begin(), formats.end(),
+                                  [&](const std::pair<std::string, int>& format) { return format.first == track.format; });
+        if (known == formats.end()) {
+            formats.push_back({track.format, 1});
+        } else {
+            ++known->second;
+        }
+        if (track.lossless) {
+            for (auto value : {std::make_pair(&bits, track.bitsPerSample), std::make_pair(&rates, track.sampleRate)}) {
+                if (value.second > 0 && std::find(value.first->begin(), value.first->end(), value.second) ==
+                        value.first->end()) {
+                    value.first->push_back(value.second);
+                }
+            }
+        } else if (track.bitrateKbps > 0 && track.durationSeconds > 0) {
+            lossyKilobits += static_cast<double>(track.bitrateKbps) * track.durationSeconds;
+            lossySeconds += track.durationSeconds;
+        }
+    }
+    if (formats.empty()) {
+        return "";
+    }
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const std::pair<std::string, int>& a, const std::pair<std::string, int>& b) {
+                         return a.second != b.second ? a.second > b.second : a.first < b.first;
+                     });
+    std::vector<std::string> names, parts;
+    for (const auto& format : formats) {
+        names.push_back(format.first);
+    }
+    parts.push_back(Listed(names));
+    std::sort(bits.begin(), bits.end());
+    std::sort(rates.begin(), rates.end());
+    std::vector<std::string> values;
+    for (int value : bits) {
+        values.push_back(std::to_string(value));
+    }
+    if (!values.empty()) {
+        parts.push_back(Listed(values) + " bit");
+    }
+    values.clear();
+    for (int value : rates) {
+        values.push_back(Kilohertz(value));
+    }
+    if (!values.empty()) {
+        parts.push_back(Listed(values) + " kHz");
+    }
+    if (lossySeconds > 0) {
+        parts.push_back(std::to_string(static_cast<int>(lossyKilobits / lossySeconds + 0.5)) + " kbps");
+    }
+    std::string line;
+    for (const std::string& part : parts) {
+        line += (line.empty() ? "" : ", ") + part;
+    }
+    return line;
 }
 
 std::string FormatDuration(int seconds)

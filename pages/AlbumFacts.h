@@ -18,6 +18,14 @@ struct TrackFacts {
     int durationSeconds = -1;
     int64_t lengthMilliseconds = -1;  // the audio's own length, where the reader tells it
     std::string cueSheet;  // the cue sheet embedded in the file, "" for none
+    // What the file is: the format by the tool's own name ("FLAC", "MP3"; "" where unknown),
+    // whether it is lossless, its bits a sample and its sample rate (0 where the format tells none)
+    // and its average bit rate in kbps (0 where unknown).
+    std::string format;
+    bool lossless = false;
+    int bitsPerSample = 0;
+    int sampleRate = 0;
+    int bitrateKbps = 0;
 };
 
 struct AlbumTrack {
@@ -38,7 +46,14 @@ struct AlbumFacts {
     std::vector<AlbumTrack> tracks;  // in disc and track order, then by file name
     std::vector<int> discs;  // the discs that the tracks carry, where there are more than one
     int totalSeconds = 0;  // of the tracks whose duration is known
+    std::string formatLine;  // what the files are ("FLAC, 16 bit, 44.1 kHz"); "" where unknown
 };
+
+// What an album's files are, in one line: their formats (the most used first; "FLAC and MP3"), for
+// the lossless ones their bits and sample rates, each value that they differ in ("16 and 24 bit,
+// 44.1 and 96 kHz"), and for the lossy ones their average bit rate, all the bits over all the time
+// ("245 kbps"). "" where no track tells its format.
+std::string FormatLine(const std::vector<TrackFacts>& tracks);
 
 // The disc that a folder's name names ("CD1", "CD 2", "Disc 2", "disk3"), or 0.
 int DiscOfFolderName(const std::string& folderName);

@@ -56,7 +56,7 @@ const char StyleSheet[] =
     "p { margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
     "p.cover { margin: 0 0 6px 0; }\r\n"
     "p.artist { font-weight: bold; }\r\n"
-    "p.facts, p.total, span.artist { color: #606060; }\r\n"
+    "p.facts, p.total, p.format, span.artist { color: #606060; }\r\n"
     "table { width: 100%; table-layout: fixed; border-collapse: collapse; margin: 2px 0; }\r\n"
     "td { vertical-align: top; padding: 1px 2px; word-wrap: break-word; }\r\n"
     "td.number { width: 22px; text-align: right; color: #808080; }\r\n"
@@ -331,7 +331,11 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     if (album.totalSeconds > 0) {
         body += ", " + FormatDuration(album.totalSeconds);
     }
-    body += "</p>\r\n</body>\r\n</html>\r\n";
+    body += "</p>\r\n";
+    if (!album.formatLine.empty()) {
+        body += "<p class=\"format\">" + EscapeHtml(album.formatLine) + "</p>\r\n";
+    }
+    body += "</body>\r\n</html>\r\n";
     return body;
 }
 

@@ -12,8 +12,9 @@
 #include "CoverImages.h"
 
 // The page format's version, in the marker. From 2 on, the marker's hash is taken over the page's
-// text as an editor may save it unchanged (see PageTextHash).
-const int PageFormatVersion = 2;
+// text as an editor may save it unchanged (see PageTextHash); 3 added the line of what the files
+// are, and the tracks of cue sheets.
+const int PageFormatVersion = 3;
 
 // The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
 // second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;

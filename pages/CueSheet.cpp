@@ -350,8 +350,10 @@ std::vector<TrackFacts> TracksWithCueSheets(const std::vector<TrackFacts>& files
                                                                : -1;
         for (size_t index = 0; index < cueTracks.size(); ++index) {
             const CueTrack& cue = cueTracks[index];
-            TrackFacts row;
-            row.fileName = own.fileName;
+            // What the file is (its format and quality) holds for each of its tracks.
+            TrackFacts row = own;
+            row.cueSheet.clear();
+            row.lengthMilliseconds = -1;
             row.album = pick(sheet.title, own.album);
             row.albumArtist = pick(sheet.performer, own.albumArtist);
             row.genre = pick(sheet.genre, own.genre);

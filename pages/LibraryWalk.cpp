@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AudioFileNames.h"
+#include "CueSheet.h"
 #include "OwnFiles.h"
 #include "ShownPages.h"
 #include "TagText.h"
@@ -72,14 +73,19 @@ struct FolderFile {
 
 // One folder's files, as the walk sorts them.
 struct FolderFiles {
-    std::vector<FolderFile> audio, images;
+    std::vector<FolderFile> audio, images, cueSheets;
     std::vector<FolderFile> ownFiles;  // the names that only the tool uses: its covers and temporaries
     std::vector<FolderEntry> folders;
     bool hasPage = false;  // an "index.html" of any kind, even a folder by that name
     FolderEntry page;  // as the folder lists it
 };
 
-// Whether an audio file is the user's music: not a hidden or system file, and not the AppleDouble
+bool IsCueSheetName(const std::string& name)
+{
+    return name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".cue";
+}
+
+// Whether an audio file (or its cue sheet) is the user's music: not a hidden or system file, and not the AppleDouble
 // file ("._NAME") that a Mac writes beside each file on a share or a stick, often unhidden. Images
 // are covers however they are marked: Windows' own player keeps its Folder.jpg hidden.
 bool IsUsersMusic(const FolderEntry& entry, const std::string& name)
@@ -113,6 +119,7 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
         }
         std::vector<FolderFile>* group = IsAudioFileName(name) ? (IsUsersMusic(entry, name) ? &files.audio : nullptr)
             : IsImageFileName(name)                            ? &files.images
+            : IsCueSheetName(name)                             ? (IsUsersMusic(entry, name) ? &files.cueSheets : nullptr)
                                                                : nullptr;
         if (group != nullptr) {
             std::string lowerName = LowerAscii(name);
@@ -197,7 +204,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
     std::vector<InputFile> inputs;
     const std::string ownCover = state.page.ours ? LowerAscii(state.page.marker.ownCover) : std::string();
     state.ownCoverMissing = !ownCover.empty();
-    for (const std::vector<FolderFile>* group : {&found.audio, &found.images}) {
+    for (const std::vector<FolderFile>* group : {&found.audio, &found.images, &found.cueSheets}) {
         for (const FolderFile& file : *group) {
             if (IsOwnCoverName(file.name)) {
                 // The tool's own covers follow from the page, never the other way.
@@ -363,6 +370,18 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         track.fileName = audio.name;
         tracks.push_back(track);
     }
+    // The cue sheets, in the order of their names; one that cannot be read is none.
+    std::vector<CueSheet> sheets;
+    for (const FolderFile& sheetFile : found.cueSheets) {
+        std::string bytes, readError;
+        CueSheet sheet;
+        if (!sheetFile.entry.notLocal && sheetFile.entry.size <= CueSheetBytesLimit &&
+            files_.Read(Join(folder_, sheetFile.entry.name), CueSheetBytesLimit, bytes, readError) &&
+            ReadCueSheet(CueSheetText(bytes, tags_.AnsiText()), sheet)) {
+            sheets.push_back(std::move(sheet));
+        }
+    }
+    tracks = TracksWithCueSheets(tracks, sheets);
     album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
     return haveCover;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AlbumPage.h"
+#include "CueSheet.h"
 
 // One entry of a folder, as the file system lists it.
 struct FolderEntry {
@@ -62,6 +63,9 @@ public:
     // front cover embedded in the file (or its first picture) too, read in the same pass: "" where
     // it has none.
     virtual TrackFacts Read(const std::wstring& path, std::string* cover) = 0;
+    // How text of the system's code page (a cue sheet that is neither UTF-16 nor UTF-8) becomes
+    // UTF-8; null: each byte as its Latin-1 character.
+    virtual AnsiDecoder AnsiText() const { return nullptr; }
 };
 
 struct WalkCounts {

@@ -56,6 +56,19 @@ public:
     }
 };
 
+// Text of the system's code page as UTF-8.
+std::string Utf8OfAnsi(const std::string& bytes)
+{
+    if (bytes.empty() || bytes.size() > INT_MAX) {
+        return "";
+    }
+    std::wstring wide(bytes.size(), L'\0');
+    int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
+                                     static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return Utf8FromWide(wide);
+}
+
 // A file for the tag library, read only, in blocks of which it keeps the last few: the library reads
 // in many small pieces, a header here and a footer there, and one read of a block costs the system
 // about what one read of a piece does.
@@ -552,12 +565,114 @@ int64_t LastGranulePosition(TagLib::IOStream& stream)
     return granule > 0 ? granule : 0;
 }
 
+// What the file is, by the tool's own names of formats, from the audio properties of its format.
+void ReadFormat(TagLib::File& file, Format format, TagLib::AudioProperties& audio, TrackFacts& facts)
+{
+    auto lossless = [&](const char* name, int bits) {
+        facts.format = name;
+        facts.lossless = true;
+        facts.bitsPerSample = bits > 0 ? bits : 0;
+    };
+    facts.sampleRate = audio.sampleRate() > 0 ? audio.sampleRate() : 0;
+    facts.bitrateKbps = audio.bitrate() > 0 ? audio.bitrate() : 0;
+    switch (format) {
+    case Format::Mpeg: {
+        const int layer = static_cast<TagLib::MPEG::Properties&>(audio).layer();
+        facts.format = layer == 1 ? "MP1" : layer == 2 ? "MP2" : "MP3";
+        break;
+    }
+    case Format::Flac:
+        lossless("FLAC", static_cast<TagLib::FLAC::Properties&>(audio).bitsPerSample());
+        break;
+    case Format::OggFlac:
+        lossless("FLAC", static_cast<TagLib::Ogg::FLAC::File&>(file).audioProperties()->bitsPerSample());
+        break;
+    case Format::Vorbis:
+        facts.format = "Ogg Vorbis";
+        break;
+    case Format::Opus:
+        facts.format = "Opus";
+        break;
+    case Format::Speex:
+        facts.format = "Speex";
+        break;
+    case Format::Mp4: {
+        auto& mp4 = static_cast<TagLib::MP4::Properties&>(audio);
+        if (mp4.codec() == TagLib::MP4::Properties::ALAC) {
+            lossless("ALAC", mp4.bitsPerSample());
+        } else {
+            facts.format = "AAC";
+        }
+        break;
+    }
+    case Format::Asf: {
+        auto& asf = static_cast<TagLib::ASF::Properties&>(audio);
+        if (asf.codec() == TagLib::ASF::Properties::WMA9Lossless) {
+            lossless("WMA Lossless", asf.bitsPerSample());
+        } else {
+            facts.format = "WMA";
+        }
+        break;
+    }
+    case Format::Ape:
+        lossless("Monkey's Audio", static_cast<TagLib::APE::Properties&>(audio).bitsPerSample());
+        break;
+    case Format::WavPack: {
+        auto& wavPack = static_cast<TagLib::WavPack::Properties&>(audio);
+        if (wavPack.isLossless()) {
+            lossless("WavPack", wavPack.bitsPerSample());
+        } else {
+            facts.format = "WavPack";  // its lossy (hybrid) form
+        }
+        break;
+    }
+    case Format::Musepack:
+        facts.format = "Musepack";
+        break;
+    case Format::Wav: {
+        auto& wav = static_cast<TagLib::RIFF::WAV::Properties&>(audio);
+        // Format 1 is PCM, 3 floating point, 0xFFFE an extensible header over either.
+        if (wav.format() == 1 || wav.format() == 3 || wav.format() == 0xFFFE) {
+            lossless("WAV", wav.bitsPerSample());
+        } else {
+            facts.format = "WAV";
+        }
+        break;
+    }
+    case Format::Aiff: {
+        auto& aiff = static_cast<TagLib::RIFF::AIFF::Properties&>(audio);
+        if (!aiff.isAiffC() || aiff.compressionType() == "NONE" || aiff.compressionType() == "sowt") {
+            lossless("AIFF", aiff.bitsPerSample());
+        } else {
+            facts.format = "AIFF";
+        }
+        break;
+    }
+    case Format::TrueAudio:
+        lossless("TrueAudio", static_cast<TagLib::TrueAudio::Properties&>(audio).bitsPerSample());
+        break;
+    case Format::None:
+        break;
+    }
+    if (facts.lossless) {
+        facts.bitrateKbps = 0;
+    } else {
+        facts.bitsPerSample = 0;
+        facts.sampleRate = 0;
+    }
+}
+
 }  // namespace
 
 TagLibReader::TagLibReader()
 {
     static AnsiStringHandler ansiStrings;
     TagLib::ID3v1::Tag::setStringHandler(&ansiStrings);
+}
+
+AnsiDecoder TagLibReader::AnsiText() const
+{
+    return Utf8OfAnsi;
 }
 
 TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
@@ -572,6 +687,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
         FileBytes bytes(*opened.stream);
         int64_t milliseconds = PcmFileMilliseconds(bytes);
         facts.durationSeconds = milliseconds > 0 ? static_cast<int>((milliseconds + 500) / 1000) : -1;
+        facts.lengthMilliseconds = milliseconds > 0 ? milliseconds : -1;
     }
     if (file == nullptr || !file->isValid()) {
         return facts;
@@ -599,7 +715,13 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     facts.year = LeadingNumber(date);
     facts.track = LeadingNumber(First(properties, {"TRACKNUMBER"}));
     facts.disc = LeadingNumber(First(properties, {"DISCNUMBER"}));
+    // A cue sheet in the file's comments (FLAC, Ogg) or its APE tag (APE, WavPack).
+    const TagLib::String sheet = First(properties, {"CUESHEET"});
+    if (sheet.size() <= CueSheetBytesLimit) {
+        facts.cueSheet = Utf8(sheet);
+    }
     if (TagLib::AudioProperties* audio = file->audioProperties()) {
+        ReadFormat(*file, format, *audio, facts);
         int milliseconds = audio->lengthInMilliseconds();
         // FLAC in Ogg as ffmpeg writes it tells no total of samples: the last page's granule
         // position is the count of samples up to there.
@@ -619,6 +741,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
         }
         if (facts.durationSeconds <= 0) {
             facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
+            facts.lengthMilliseconds = milliseconds > 0 ? milliseconds : -1;
         }
     }
     return facts;

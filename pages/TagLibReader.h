@@ -8,4 +8,5 @@ class TagLibReader : public TagReader {
 public:
     TagLibReader();
     TrackFacts Read(const std::wstring& path, std::string* cover) override;
+    AnsiDecoder AnsiText() const override;
 };

@@ -191,3 +191,39 @@ TEST(Durations, MinutesAndHours)
     EXPECT_EQ(FormatDuration(3725), "1:02:05");
     EXPECT_EQ(FormatDuration(-1), "");
 }
+
+TEST(FormatLine, WhatTheFilesAre)
+{
+    auto file = [](const char* format, bool lossless, int bits, int rate, int kbps, int seconds) {
+        TrackFacts track;
+        track.format = format;
+        track.lossless = lossless;
+        track.bitsPerSample = bits;
+        track.sampleRate = rate;
+        track.bitrateKbps = kbps;
+        track.durationSeconds = seconds;
+        return track;
+    };
+    const struct {
+        const char* what;
+        std::vector<TrackFacts> tracks;
+        const char* line;
+    } cases[] = {
+        {"one lossless format", {file("FLAC", true, 16, 44100, 0, 200), file("FLAC", true, 16, 44100, 0, 100)},
+         "FLAC, 16 bit, 44.1 kHz"},
+        {"lossless tracks that differ",
+         {file("FLAC", true, 24, 96000, 0, 1), file("FLAC", true, 16, 44100, 0, 1), file("FLAC", true, 16, 22050, 0, 1)},
+         "FLAC, 16 and 24 bit, 22.05, 44.1 and 96 kHz"},
+        // All the bits over all the time: (320 * 100 + 128 * 300) / 400 = 176.
+        {"a VBR album's average", {file("MP3", false, 0, 44100, 320, 100), file("MP3", false, 0, 44100, 128, 300)},
+         "MP3, 176 kbps"},
+        {"two formats, the most used first",
+         {file("MP3", false, 0, 0, 192, 60), file("FLAC", true, 16, 48000, 0, 60), file("FLAC", true, 16, 48000, 0, 60)},
+         "FLAC and MP3, 16 bit, 48 kHz, 192 kbps"},
+        {"a format that says nothing more", {file("Musepack", false, 0, 0, 0, 60)}, "Musepack"},
+        {"no format known", {file("", false, 0, 0, 0, 60)}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatLine(c.tracks), c.line) << c.what;
+    }
+}

@@ -767,3 +767,27 @@ TEST_F(Walk, TheShownPagesTakeBoundedRoom)
     }
     EXPECT_EQ(names, expected);
 }
+
+TEST_F(Walk, ACueSheetIsAnInputOfThePageAndARerunReadsNone)
+{
+    files.File(L"M:\\Music\\A\\album.CUE",
+               "TITLE \"From The Sheet\"\nFILE \"1.wav\" WAVE\nTRACK 01 AUDIO\nTITLE \"First Half\"\nINDEX 01 00:00:00\n"
+               "TRACK 02 AUDIO\nTITLE \"Second Half\"\nINDEX 01 01:00:00\n");
+    EXPECT_EQ(Run().written, 1);
+    std::string page = files.Bytes(PageOfA);
+    EXPECT_NE(page.find("<h1>From The Sheet</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>Second Half</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>2.mp3</td>"), std::string::npos) << "the file that the sheet does not name";
+
+    size_t readBefore = files.bytesRead;
+    EXPECT_EQ(Run().upToDate, 1);
+    EXPECT_EQ(files.bytesRead - readBefore, files.Bytes(PageOfA).size()) << "the page alone is read again";
+
+    // An edited sheet updates the page; one that opening would fetch is listed but never read.
+    files.Touch(L"M:\\Music\\A\\album.CUE");
+    EXPECT_EQ(Run().updated, 1);
+    files.notLocal.insert(L"M:\\Music\\A\\album.CUE");
+    files.Touch(L"M:\\Music\\A\\album.CUE");
+    EXPECT_EQ(Run().updated, 1);
+    EXPECT_NE(files.Bytes(PageOfA).find("<td>1.mp3</td>"), std::string::npos);
+}

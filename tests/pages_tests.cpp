@@ -681,6 +681,19 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
         {"Metadata First", {"<img src=\"folder.jpg\" width=\"128\" height=\"128\""}, {}},
         {"Folder PNG", {"<img src=\"folder.png\" width=\"60\" height=\"60\""}, {"back.jpg"}},
         {"Tabs", {"<td>Tab here</td>", "<p class=\"artist\">Line End</p>"}, {"\xEF\xBF\xBD"}},
+        // One FLAC image, its sheet in the ANSI code page written for the WAV file that it came from.
+        {"Cue Image",
+         {"<h1>Caf\xC3\xA9 Sessions</h1>", "<p class=\"artist\">Cue Band</p>", "<p class=\"facts\">2001, Ambient</p>",
+          "<td class=\"number\">1</td><td>Opening</td><td class=\"time\">0:03</td>",
+          "<td>Middle<br><span class=\"artist\">Guest Singer</span></td><td class=\"time\">0:03</td>",
+          "<td class=\"number\">3</td><td>Closing</td><td class=\"time\">0:03</td>",
+          "<p class=\"total\">3 tracks, 0:09</p>", "<p class=\"format\">FLAC, 16 bit, 8 kHz</p>"},
+         {"Whole Image", "Image Tag"}},
+        // A sheet in a WavPack file's APE tag, and a file that no sheet names.
+        {"Embedded Cue",
+         {"<td>Side A</td><td class=\"time\">0:02</td>", "<td>Side B</td><td class=\"time\">0:04</td>",
+          "<td class=\"number\">3</td><td>Bonus</td>", "<p class=\"format\">WavPack and MP3, 16 bit, 8 kHz, 33 kbps</p>"},
+         {}},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.folder);
