@@ -210,8 +210,15 @@ bool ReadCueSheet(const std::string& text, CueSheet& sheet)
                 sheet.year = atoi(words[2].substr(0, 4).c_str());
             } else if (what == "genre") {
                 sheet.genre = words[2];
-            } else if (what == "discnumber" && AllDigits(words[2], 3)) {
-                sheet.disc = atoi(words[2].c_str());
+            } else if (what == "discnumber") {
+                // "2", or "2/3" as some rippers write it.
+                size_t digits = 0;
+                while (digits < words[2].size() && words[2][digits] >= '0' && words[2][digits] <= '9') {
+                    ++digits;
+                }
+                if (digits > 0 && digits <= 3) {
+                    sheet.disc = atoi(words[2].substr(0, digits).c_str());
+                }
             }
         } else if (command == "title" || command == "performer") {
             if (words.size() < 2) {

@@ -195,7 +195,7 @@ TEST(CueSheetTracks, EmbeddedSheetsTwoDiscsAndOneSheetTwice)
     ASSERT_EQ(tracks.size(), 3u) << "an embedded sheet applies to its own file whatever its FILE says";
     EXPECT_EQ(tracks[0].cueSheet, "");
 
-    const std::string disc = "REM DISCNUMBER %\nTITLE \"Box\"\nFILE \"disc%.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 "
+    const std::string disc = "REM DISCNUMBER %/2\nTITLE \"Box\"\nFILE \"disc%.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 "
                              "00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n";
     auto discSheet = [&](char number) {
         std::string text = disc;
