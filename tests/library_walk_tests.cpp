@@ -791,3 +791,17 @@ TEST_F(Walk, ACueSheetIsAnInputOfThePageAndARerunReadsNone)
     EXPECT_EQ(Run().updated, 1);
     EXPECT_NE(files.Bytes(PageOfA).find("<td>1.mp3</td>"), std::string::npos);
 }
+
+TEST_F(Walk, ASheetThatCannotBeUsedLeavesTheFilesListedAsWithoutIt)
+{
+    for (const char* sheet : {"TRACK 01 AUDIO\nINDEX 01 00:00:00\n",  // no FILE
+                              "FILE 1.mp3 WAVE\nTRACK 01 AUDIO\nINDEX 01 01:00:00\nTRACK 02 AUDIO\nINDEX 01 00:30:00\n",
+                              "FILE 1.mp3 WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "\x01\x02\xFF\xFE\x00binary"}) {
+        files.File(L"M:\\Music\\A\\album.cue", sheet);
+        Run();
+        const std::string page = files.Bytes(PageOfA);
+        EXPECT_NE(page.find("<td>1.mp3</td>"), std::string::npos) << sheet << "\n" << page;
+        EXPECT_NE(page.find("<td>2.mp3</td>"), std::string::npos) << sheet;
+        EXPECT_NE(page.find("<p class=\"total\">2 tracks"), std::string::npos) << sheet;
+    }
+}

@@ -694,6 +694,7 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
          {"<td>Side A</td><td class=\"time\">0:02</td>", "<td>Side B</td><td class=\"time\">0:04</td>",
           "<td class=\"number\">3</td><td>Bonus</td>", "<p class=\"format\">WavPack and MP3, 16 bit, 8 kHz, 33 kbps</p>"},
          {}},
+        {"ALAC", {"<p class=\"format\">ALAC, 16 bit, 8 kHz</p>"}, {"AAC"}},
         {"Embedded Cue FLAC",
          {"<h1>Commented</h1>", "<td>Part One</td><td class=\"time\">0:01</td>",
           "<td>Part Two</td><td class=\"time\">0:03</td>"},
