@@ -140,7 +140,11 @@ int64_t FrameOfTime(const std::string& time)
     if (secondsValue > 59 || framesValue >= CueFramesPerSecond) {
         return -1;
     }
-    return (atoll(minutes.c_str()) * 60 + secondsValue) * CueFramesPerSecond + framesValue;
+    int64_t minutesValue = 0;
+    for (char digit : minutes) {
+        minutesValue = minutesValue * 10 + (digit - '0');
+    }
+    return (minutesValue * 60 + secondsValue) * CueFramesPerSecond + framesValue;
 }
 
 // The last part of a FILE line's path, after its last "\" or "/".
