@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "FileBytes.h"
 #include "FolderEntries.h"
+#include "Utf8Text.h"
 #include "WideText.h"
 
 std::string ProgramFolder()
@@ -116,4 +119,27 @@ bool RecordNamesFolder(const std::string& folder)
         }
     }
     return false;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(Utf8FromWide(name));
+        }
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::wstring, std::pair<uint64_t, uint64_t>> FolderSnapshot(const std::string& folder)
+{
+    std::map<std::wstring, std::pair<uint64_t, uint64_t>> files;
+    ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
+        files[name] = {static_cast<uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
+                       static_cast<uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
+                           entry.ftLastWriteTime.dwLowDateTime};
+    });
+    return files;
 }

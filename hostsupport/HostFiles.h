@@ -1,8 +1,12 @@
 // Files and folders of the programs that stand in for the player or measure it.
 #pragma once
 
+#include <stdint.h>
+
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The folder of the running program, with a trailing backslash: the build puts the DLL and the
@@ -19,6 +23,13 @@ void DeleteTree(const std::string& folder);
 // `builtDll` named `dllFileName`. Returns the folder, with a trailing backslash; "" when there is no
 // temp folder or the copy failed.
 std::string MakePlayerFolder(const std::string& name, const std::string& builtDll, const std::string& dllFileName);
+
+// The names of a folder's files (not its folders), sorted, by a UTF-8 path.
+std::vector<std::string> FilesIn(const std::string& folder);
+
+// Every entry of a folder by name, with its size and last write time: what a run must leave as
+// it was.
+std::map<std::wstring, std::pair<uint64_t, uint64_t>> FolderSnapshot(const std::string& folder);
 
 // Folders and files by UTF-8 paths, for names that the ANSI code page cannot hold.
 void MakeFolderUtf8(const std::string& folder);

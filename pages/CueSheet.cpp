@@ -3,52 +3,10 @@
 #include <stdlib.h>
 
 #include "AsciiCase.h"
+#include "TagText.h"
 #include "Utf8Text.h"
 
 namespace {
-
-bool IsValidUtf8(const std::string& bytes)
-{
-    size_t at = 0;
-    while (at < bytes.size()) {
-        unsigned char lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        size_t extra;
-        uint32_t code;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - at <= extra) {
-            return false;
-        }
-        for (size_t next = 1; next <= extra; ++next) {
-            unsigned char follow = static_cast<unsigned char>(bytes[at + next]);
-            if ((follow & 0xC0) != 0x80) {
-                return false;
-            }
-            code = code << 6 | (follow & 0x3F);
-        }
-        // Overlong forms, surrogates and codes past U+10FFFF are no UTF-8.
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        at += extra + 1;
-    }
-    return true;
-}
 
 std::string FromUtf16(const std::string& bytes, bool bigEndian)
 {

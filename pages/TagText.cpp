@@ -55,6 +55,18 @@ size_t DecodeUtf8(const std::string& text, size_t at, uint32_t& code)
 
 }  // namespace
 
+bool IsValidUtf8(const std::string& text)
+{
+    uint32_t code;
+    for (size_t at = 0, length; at < text.size(); at += length) {
+        length = DecodeUtf8(text, at, code);
+        if (length == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string CleanTagText(const std::string& text, size_t maxCharacters)
 {
     std::string clean;

@@ -16,6 +16,10 @@
 // cut).
 std::string CleanTagText(const std::string& text, size_t maxCharacters);
 
+// Whether `text` is UTF-8 throughout: no overlong form, surrogate, code past U+10FFFF or cut
+// sequence.
+bool IsValidUtf8(const std::string& text);
+
 // `text` for HTML: & < > " and ' as character references.
 std::string EscapeHtml(const std::string& text);
 

@@ -298,14 +298,20 @@ bool EscapeInto(Text& escaped, const char* address, size_t length)
     return true;
 }
 
-bool PostFolderPage()
+// Posts the escaped form of the `length` bytes of `address`; false when memory ran out first.
+bool PostEscapedAddress(const char* address, size_t length)
 {
     Text& posted = NextPostedPage();
-    if (!EscapeInto(posted, LastPageAddress.bytes, LastPageAddress.length)) {
+    if (!EscapeInto(posted, address, length)) {
         return false;
     }
     PostPageAddress(posted);
     return true;
+}
+
+bool PostFolderPage()
+{
+    return PostEscapedAddress(LastPageAddress.bytes, LastPageAddress.length);
 }
 
 void WriteFallbackPage(const char* fallbackPagePath)
@@ -447,9 +453,7 @@ void EndShownPageRun(ShownPageRun& run)
         return;
     }
     if (status == 0 && IsExistingFile(run.address + AddressPrefixLength)) {
-        Text& posted = NextPostedPage();
-        if (EscapeInto(posted, run.address, strlen(run.address))) {
-            PostPageAddress(posted);
+        if (PostEscapedAddress(run.address, strlen(run.address))) {
             ShownPageFallbackDue = false;
         }
     } else {

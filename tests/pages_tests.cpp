@@ -102,18 +102,6 @@ protected:
     }
 
     // The names of the files in `folder`, in UTF-8, in order.
-    static std::vector<std::string> FilesIn(const std::string& folder)
-    {
-        std::vector<std::string> names;
-        ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                names.push_back(Utf8FromWide(name));
-            }
-        });
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // A library of `count` album folders beside the fixtures, each a copy of the one whose cover
     // is embedded in its files, so that every page comes with a cover file of the tool's own.
     std::string ManyAlbums(int count)
@@ -576,22 +564,6 @@ TEST_F(Library, CtrlCAndCtrlBreakStopTheRunAfterTheFolderAtHand)
         }
     }
 }
-
-namespace {
-
-// Every file of a folder by name, with its size and last write time.
-std::map<std::wstring, std::pair<uint64_t, uint64_t>> FolderSnapshot(const std::string& folder)
-{
-    std::map<std::wstring, std::pair<uint64_t, uint64_t>> files;
-    ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
-        files[name] = {static_cast<uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
-                       static_cast<uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
-                           entry.ftLastWriteTime.dwLowDateTime};
-    });
-    return files;
-}
-
-}  // namespace
 
 TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
 {

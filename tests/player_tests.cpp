@@ -135,20 +135,7 @@ TEST_F(Player, ShowsThePageMadeForTheFolderWithoutOneAndWritesNothingIntoIt)
 {
     host.InstallPageMaker(ProgramFolder() + "tessaline-pages.exe");
     const std::string unsorted = LibraryFolder + "\\Unsorted Demos\\";
-    auto namesAndSizes = [&] {
-        std::vector<std::pair<std::string, DWORD>> files;
-        WIN32_FIND_DATAA entry;
-        HANDLE search = FindFirstFileA((unsorted + "*").c_str(), &entry);
-        while (search != INVALID_HANDLE_VALUE) {
-            files.push_back({entry.cFileName, entry.nFileSizeLow});
-            if (!FindNextFileA(search, &entry)) {
-                FindClose(search);
-                break;
-            }
-        }
-        return files;
-    };
-    const auto before = namesAndSizes();
+    const auto before = FolderSnapshot(unsorted);
     PlayerRun run = RunPlayer(host, {"--seconds-per-entry", "2", host.PluginPath(), LibraryFolder + "\\demo.m3u"});
     ASSERT_EQ(run.status, 0u) << Joined(run.log) << Joined(run.errors);
     std::vector<std::string> shows = LinesStartingWith(run.log, "show ");
@@ -156,7 +143,7 @@ TEST_F(Player, ShowsThePageMadeForTheFolderWithoutOneAndWritesNothingIntoIt)
     const std::string shownPrefix = "file:///" + ReferenceEscape(UserTempFolder()) + "tessaline-shown-";
     EXPECT_EQ(shows[3].compare(0, shownPrefix.size(), shownPrefix), 0) << shows[3];
     EXPECT_EQ(LinesStartingWith(run.log, "page ")[3], "exists Unsorted Demos") << Joined(run.log);
-    EXPECT_EQ(namesAndSizes(), before);
+    EXPECT_EQ(FolderSnapshot(unsorted), before);
 }
 
 TEST_F(Player, HiddenMiniBrowserAndEntryLimit)

@@ -29,28 +29,15 @@ const UINT_PTR FollowTimerId = 177;
 // Far longer than a page maker's run on a loaded machine: only a fault waits that long.
 const DWORD PageWaitMs = 30000;
 
-// Every file of a folder by name, with its size and last write time.
-std::map<std::wstring, std::pair<uint64_t, uint64_t>> FolderSnapshot(const std::string& folder)
-{
-    std::map<std::wstring, std::pair<uint64_t, uint64_t>> files;
-    ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
-        files[name] = {static_cast<uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
-                       static_cast<uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32 |
-                           entry.ftLastWriteTime.dwLowDateTime};
-    });
-    return files;
-}
-
+// The names of a folder's files that begin with `prefix`, sorted.
 std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix)
 {
     std::vector<std::string> names;
-    ForEachFolderEntry(Widen(folder, CP_UTF8), [&](const std::wstring& name, const WIN32_FIND_DATAW&) {
-        std::string utf8 = Utf8FromWide(name);
-        if (utf8.compare(0, prefix.size(), prefix) == 0) {
-            names.push_back(utf8);
+    for (const std::string& name : FilesIn(folder)) {
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            names.push_back(name);
         }
-    });
-    std::sort(names.begin(), names.end());
+    }
     return names;
 }
 
@@ -108,6 +95,20 @@ std::vector<StandInRun> StandInRuns(const std::string& where)
     return runs;
 }
 
+// Ends every run of the stand-in in `folder` that still goes: one would keep its program file,
+// and so the host's folder, in use.
+void EndStandInRuns(const std::string& folder)
+{
+    for (const StandInRun& run : StandInRuns(folder)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.process);
+        if (process != nullptr) {
+            TerminateProcess(process, 9);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+}
+
 class ShownPages : public testing::Test {
 protected:
     void SetUp() override
@@ -115,18 +116,7 @@ protected:
         host.ShowMiniBrowser(true);
         ASSERT_TRUE(host.Load());
     }
-    void TearDown() override
-    {
-        // A run still going would keep its program file, and so the host's folder, in use.
-        for (const StandInRun& run : StandInRuns()) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.process);
-            if (process != nullptr) {
-                TerminateProcess(process, 9);
-                WaitForSingleObject(process, 5000);
-                CloseHandle(process);
-            }
-        }
-    }
+    void TearDown() override { EndStandInRuns(host.PluginFolder()); }
 
     // A copy of a fixture album's files in the folder `folder` below the host's folder.
     std::string CopyAlbum(const std::string& fixture, const std::string& folder)
@@ -525,12 +515,5 @@ TEST(ShownPageCost, AnUnchangedTickMakesTodaysCallsWhileNothingRunsAndTwoMoreWhi
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(host.imports.CallCounts(), expected) << "while one runs: its wait and the clock";
 
-    for (const StandInRun& run : StandInRuns(host.PluginFolder())) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.process);
-        if (process != nullptr) {
-            TerminateProcess(process, 9);
-            WaitForSingleObject(process, 5000);
-            CloseHandle(process);
-        }
-    }
+    EndStandInRuns(host.PluginFolder());
 }

@@ -181,16 +181,9 @@ struct WatchedCalls {
                            flags,
                            startUp->dwFlags,
                            startUp->hStdInput == nullptr && startUp->hStdOutput == nullptr &&
-                               startUp->hStdError == nullptr,
-                           false,
-                           nullptr};
+                               startUp->hStdError == nullptr};
         BOOL result = CreateProcessW(program, commandLine, processSecurity, threadSecurity, inheritHandles, flags,
                                      environment, directory, startUp, started);
-        call.started = result != FALSE;
-        if (result) {
-            DuplicateHandle(GetCurrentProcess(), started->hProcess, GetCurrentProcess(), &call.process, 0, FALSE,
-                            DUPLICATE_SAME_ACCESS);
-        }
         watcher.processStarts.push_back(call);
         if (result) {
             watcher.pluginOpenHandles += 2;
@@ -270,11 +263,6 @@ void ImportWatcher::Watch(HMODULE module)
 
 ImportWatcher::~ImportWatcher()
 {
-    for (const ProcessStart& start : processStarts) {
-        if (start.process != nullptr) {
-            CloseHandle(start.process);
-        }
-    }
     if (ActiveWatcher == this) {
         ActiveWatcher = nullptr;
     }

@@ -18,8 +18,6 @@ struct ProcessStart {
     DWORD flags;
     DWORD startUpFlags;
     bool standardHandlesNull;  // all three of STARTUPINFO's standard handles
-    bool started;
-    HANDLE process;  // the watcher's own handle of the process started, closed with the watcher
 };
 
 struct ShellExecuteCall {
