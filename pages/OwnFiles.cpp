@@ -13,6 +13,7 @@ const char OwnCoverStem[] = "tessaline-cover.";
 const char* const OwnCoverExtensions[] = {"jpg", "png", "gif", "bmp"};
 const char TemporaryInfix[] = ".tessaline-";
 const char TemporaryExtension[] = ".tmp";
+const size_t UnguessableDigitCount = 16;
 
 }  // namespace
 
@@ -44,9 +45,9 @@ std::string OwnCoverName(const std::string& imageBytes)
     return std::string(OwnCoverStem) + extension;
 }
 
-std::string OwnTemporarySuffix(uint32_t processId)
+std::string OwnTemporarySuffix(uint32_t processId, const std::string& unguessableDigits)
 {
-    return TemporaryInfix + std::to_string(processId) + TemporaryExtension;
+    return TemporaryInfix + std::to_string(processId) + "-" + unguessableDigits + TemporaryExtension;
 }
 
 bool SplitTemporaryName(const std::string& name, std::string& target)
@@ -62,9 +63,17 @@ bool SplitTemporaryName(const std::string& name, std::string& target)
     if (infix == std::string::npos) {
         return false;
     }
-    const std::string digits = withoutExtension.substr(infix + sizeof TemporaryInfix - 1);
+    const std::string tail = withoutExtension.substr(infix + sizeof TemporaryInfix - 1);
+    const size_t dash = tail.find('-');
+    const std::string digits = tail.substr(0, dash);
     if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
         return false;
+    }
+    if (dash != std::string::npos) {
+        const std::string random = tail.substr(dash + 1);
+        if (random.size() != UnguessableDigitCount || random.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            return false;
+        }
     }
     target = withoutExtension.substr(0, infix);
     return true;

@@ -22,11 +22,14 @@ bool IsOwnCoverName(const std::string& name);
 // The tool's own name for a cover file that it writes beside the page, by the image's type.
 std::string OwnCoverName(const std::string& imageBytes);
 
-// What a write of a file adds to its name for the temporary file that it goes to first.
-std::string OwnTemporarySuffix(uint32_t processId);
+// What a write of a file adds to its name for the temporary file that it goes to first:
+// ".tessaline-PID-DIGITS.tmp", where DIGITS are 16 lowercase hexadecimal digits that nobody can
+// guess, so that nobody can plant a link of that name first.
+std::string OwnTemporarySuffix(uint32_t processId, const std::string& unguessableDigits);
 
 // Whether `name` has the form of a temporary file that a write makes (NAME and an
-// OwnTemporarySuffix, whatever the process id); `target`, in lower case, is then the NAME.
+// OwnTemporarySuffix, whatever the process id and digits, or the ".tessaline-PID.tmp" that earlier
+// versions wrote); `target`, in lower case, is then the NAME.
 bool SplitTemporaryName(const std::string& name, std::string& target);
 
 // Whether `name` is a temporary file of the tool's own: its page's or one of its covers' name with

@@ -13,8 +13,6 @@ const wchar_t RecordFolder[] = L"\\Morvandel Tessaline";
 const wchar_t RecordName[] = L"\\pages-folders.txt";
 // Far above any real record (a folder a line); a larger file is left as it is, never cut.
 const size_t RecordLimit = 16 * 1024 * 1024;
-const int PutAttempts = 40;
-const DWORD PutRetryMs = 50;
 
 // The user's application data folder. Shell32 is loaded only here: a run from a console that makes
 // no page never loads it.
@@ -77,13 +75,10 @@ void ChangeRecord(const std::wstring& folder, bool forget)
             kept.push_back(known);
         }
     }
-    // A reader that has the record open (the window as it opens, the uninstaller) keeps it from being
-    // replaced for that moment: the change is tried again for a while, the folder still held.
-    for (int attempt = 0; kept != folders && attempt < PutAttempts; ++attempt) {
-        if (files.Put(path, RememberedFoldersBytes(kept), true, error)) {
-            break;
-        }
-        Sleep(PutRetryMs);
+    // A reader that has the record open (the uninstaller) keeps it from being replaced for that
+    // moment: the write tries again for a while, as every replace does, the folder still held.
+    if (kept != folders) {
+        files.Put(path, RememberedFoldersBytes(kept), true, error);
     }
 }
 

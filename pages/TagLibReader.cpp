@@ -76,7 +76,8 @@ class BlockReadFile : public TagLib::IOStream {
 public:
     explicit BlockReadFile(const std::wstring& path)
         : path_(path)
-        , handle_(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        , handle_(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr))
     {
         LARGE_INTEGER size;

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "ExtendedLengthPath.h"
 #include "FolderEntries.h"
 #include "OwnFiles.h"
 #include "WideText.h"
 #include "TagText.h"
+#include "UnguessableName.h"
 
 namespace {
 
@@ -15,15 +18,88 @@ uint64_t FileTimeValue(const FILETIME& time)
     return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
+// Every read shares reading, writing and deletion, so that it never keeps another program, or
+// another run, from replacing or removing the file.
+const DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // How long a run waits for another run's hold on a folder: longer than any folder takes.
 const DWORD HoldWaitMs = 60000;
 const DWORD HoldPollMs = 50;
+// Refusals to create the lock where none is there before a folder counts as one that refuses every
+// new file.
+const int RefusalsOfAFolderWithoutLock = 3;
 
-// The temporary file beside `path` that a write goes to first.
-std::wstring TemporaryPathBeside(const std::wstring& path)
+// Names tried for a write's temporary file before it fails: one that exists was planted, or is
+// another write's, and the next name is as unguessable as the first.
+const int TemporaryNameAttempts = 4;
+
+// How long a move, replace or delete is tried again while a passing reader (a scanner, the
+// indexer, a sync client, another run reading a page) holds the file, and the longest pause.
+const DWORD PassingReaderWaitMs = 2000;
+const DWORD PassingReaderPauseLimitMs = 100;
+
+// Creates the temporary file beside `path` that a write goes to first, under a name of its own
+// that nobody could guess, and only where no file or link of that name exists (CREATE_NEW never
+// opens what is there): its handle, with its extended-length path in `temporary`.
+HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary)
 {
-    return path + Widen(OwnTemporarySuffix(GetCurrentProcessId()), CP_UTF8);
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        char digits[UnguessableDigitsSize];
+        if (!UnguessableDigits(digits)) {
+            return INVALID_HANDLE_VALUE;
+        }
+        temporary = ExtendedLengthPath(path + Widen(OwnTemporarySuffix(GetCurrentProcessId(), digits), CP_UTF8));
+        // Written through to the disk before it is put in place: after a power loss the page is
+        // either the old one or the whole new one, never a new name over bytes that never reached
+        // the disk.
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (file != INVALID_HANDLE_VALUE || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
 }
+
+// Whether a failure of a move, replace or delete onto `target` is one that a passing reader
+// causes and that ends by itself: a file open without delete sharing, a locked range, or access
+// refused to a file that is neither read-only nor a folder (as a file on its way out refuses it).
+bool IsPassingHold(DWORD failure, const std::wstring& target)
+{
+    if (failure == ERROR_SHARING_VIOLATION || failure == ERROR_LOCK_VIOLATION) {
+        return true;
+    }
+    if (failure != ERROR_ACCESS_DENIED) {
+        return false;
+    }
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_ACCESS_DENIED;  // deleted, its last handle still open
+    }
+    return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+}  // namespace
+
+bool RetryWhileHeld(const std::wstring& target, const std::function<bool()>& act)
+{
+    const DWORD start = GetTickCount();
+    DWORD pause = 5;
+    for (;;) {
+        if (act()) {
+            return true;
+        }
+        DWORD failure = GetLastError();
+        if (!IsPassingHold(failure, target) || GetTickCount() - start >= PassingReaderWaitMs) {
+            SetLastError(failure);
+            return false;
+        }
+        Sleep(pause);
+        pause = std::min(pause * 2, PassingReaderPauseLimitMs);
+    }
+}
+
+namespace {
 
 // The system's own text for an error code, in UTF-8, without its line end.
 std::string SystemErrorText(unsigned long error)
@@ -74,8 +150,9 @@ bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& en
 bool WindowsFiles::ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                           std::string& error)
 {
-    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Shared for deletion too: a read never keeps another run, or the user, from replacing the file.
+    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(error);
     }
@@ -107,11 +184,8 @@ bool WindowsFiles::ReadAt(const std::wstring& path, uint64_t offset, size_t limi
 bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error)
 {
     const std::wstring target = ExtendedLengthPath(path);
-    const std::wstring temporary = ExtendedLengthPath(TemporaryPathBeside(path));
-    // Written through to the disk before it is put in place: after a power loss the page is either
-    // the old one or the whole new one, never a new name over bytes that never reached the disk.
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    std::wstring temporary;
+    HANDLE file = CreateTemporaryBeside(path, temporary);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(error);
     }
@@ -122,7 +196,10 @@ bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool 
     CloseHandle(file);
     // Without MOVEFILE_REPLACE_EXISTING the move fails where a file of that name exists at that
     // moment: a page that the user saved meanwhile is never overwritten.
-    if (!wrote || !MoveFileExW(temporary.c_str(), target.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+    // A move onto a link replaces the link itself, never the file that it names.
+    if (!wrote || !RetryWhileHeld(target, [&] {
+            return MoveFileExW(temporary.c_str(), target.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0)) != FALSE;
+        })) {
         if (wrote) {
             writeError = GetLastError();
         }
@@ -135,7 +212,8 @@ bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool 
 
 bool WindowsFiles::Remove(const std::wstring& path, std::string& error)
 {
-    return DeleteFileW(ExtendedLengthPath(path).c_str()) || Fail(error);
+    const std::wstring target = ExtendedLengthPath(path);
+    return RetryWhileHeld(target, [&] { return DeleteFileW(target.c_str()) != FALSE; }) || Fail(error);
 }
 
 bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
@@ -148,6 +226,7 @@ bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
     // The lock goes when its handle closes, whatever ends the run: a kill, a crash, a lost
     // connection to the share. Opened without sharing, it cannot be deleted while held.
     const DWORD start = GetTickCount();
+    int refusedWithoutLock = 0;
     for (;;) {
         HANDLE file = CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -162,8 +241,10 @@ bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
                 continue;
             }
         } else if (failure == ERROR_ACCESS_DENIED) {
-            // A lock on its way out, or a folder that refuses every new file.
-            if (GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            // A lock on its way out, which may be gone by the time it is looked at, or a folder
+            // that refuses every new file, which keeps refusing.
+            if (GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND &&
+                ++refusedWithoutLock >= RefusalsOfAFolderWithoutLock) {
                 SetLastError(failure);
                 return Fail(error);
             }
@@ -190,7 +271,7 @@ void WindowsFiles::Release()
 bool WindowsFiles::Touch(const std::wstring& path, std::string& error)
 {
     HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+                              ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(error);
     }

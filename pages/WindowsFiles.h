@@ -2,9 +2,16 @@
 // longer than 260 characters.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "LibraryWalk.h"
+
+// Calls `act`, a move, replace or delete onto `target` that sets the last error where it fails,
+// and calls it again with a short backoff for about two seconds while it fails as a passing reader
+// of the file makes it fail (a scanner, the indexer, a sync client, another run); true once it has
+// succeeded, else false with its last error.
+bool RetryWhileHeld(const std::wstring& target, const std::function<bool()>& act);
 
 // Whether `path` names a folder that exists, at any length.
 bool IsExistingFolder(const std::wstring& path);

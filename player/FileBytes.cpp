@@ -28,13 +28,13 @@ std::optional<std::string> ReadOpenFile(HANDLE file, size_t limit)
 std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t limit)
 {
     return ReadOpenFile(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr),
         limit);
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path, size_t limit)
 {
     return ReadOpenFile(
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr),
         limit);
 }

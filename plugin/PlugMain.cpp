@@ -11,6 +11,7 @@
 #include "MakerAddresses.h"
 #include "TextRules.h"
 #include "Text.h"
+#include "UnguessableName.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ const char IndexPageName[] = "index.html";
 const size_t IndexPageNameLength = sizeof IndexPageName - 1;
 const char FallbackPageName[] = "tessaline-fallback.html";
 const size_t FallbackPageNameLength = sizeof FallbackPageName - 1;
+// Enough for the fallback page and one byte more, by which a longer file tells itself apart.
+const size_t FallbackPageBytesSize = 1024;
+// Names tried for a temporary file before a write gives up: one that exists was planted, or is
+// left from a crash, and the next name is as unguessable as the first.
+const int TemporaryNameAttempts = 4;
 #define WIDE_TEXT_OF(text) L##text
 #define WIDE_TEXT(text) WIDE_TEXT_OF(text)
 const wchar_t WidePluginTitle[] = WIDE_TEXT(PLUGIN_TITLE_TEXT);
@@ -314,22 +320,64 @@ bool PostFolderPage()
     return PostEscapedAddress(LastPageAddress.bytes, LastPageAddress.length);
 }
 
-void WriteFallbackPage(const char* fallbackPagePath)
+// Whether the file at `path` holds exactly the fallback page's bytes, which never change: then it
+// is shown as it is, and a full disk never costs the page that is there.
+bool HoldsFallbackPage(const char* path)
 {
-    HANDLE page = CreateFileA(fallbackPagePath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE page = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (page == INVALID_HANDLE_VALUE) {
-        return;
+        return false;
     }
-    DWORD written;
-    WriteFile(page, FallbackPage, static_cast<DWORD>(FallbackPageLength), &written, nullptr);
+    char bytes[FallbackPageBytesSize];
+    DWORD got = 0;
+    BOOL read = ReadFile(page, bytes, sizeof bytes, &got, nullptr);
     CloseHandle(page);
+    return read && got == FallbackPageLength && memcmp(bytes, FallbackPage, FallbackPageLength) == 0;
+}
+
+// Puts the whole fallback page at `path` (`length` bytes): first into a file of its own beside it,
+// under a name that nobody can guess and only where nothing of that name exists (CREATE_NEW never
+// opens a file or a link that is there), then moved into place, which replaces a link planted
+// under the page's name rather than the file that it names. False where no whole page is there.
+// Nothing waits: a write that cannot be made now is tried again at the next folder change.
+bool WriteFallbackPage(const char* path, size_t length)
+{
+    char temporary[TempFolderSize + FallbackPageNameLength + TemporarySuffixSize];
+    memcpy(temporary, path, length);
+    HANDLE page = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < TemporaryNameAttempts && page == INVALID_HANDLE_VALUE; ++attempt) {
+        char digits[UnguessableDigitsSize];
+        char suffix[TemporarySuffixSize];
+        if (!UnguessableDigits(digits)) {
+            return false;
+        }
+        size_t suffixLength = FormatTemporarySuffix(suffix, GetCurrentProcessId(), digits);
+        memcpy(temporary + length, suffix, suffixLength + 1);
+        page = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (page == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            return false;
+        }
+    }
+    if (page == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    bool whole = WriteFile(page, FallbackPage, static_cast<DWORD>(FallbackPageLength), &written, nullptr) &&
+        written == FallbackPageLength;
+    CloseHandle(page);
+    if (!whole || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary);
+        return false;
+    }
+    return true;
 }
 
 // The fallback page lives in the user's own temp folder: a folder that all users share would let
-// another user put a page of theirs in its place. Without that folder nothing is written anywhere,
-// and the missing folder page itself is posted, so that the mini-browser says the page is missing
-// instead of showing the page of the folder before.
+// another user put a page of theirs in its place. Without that folder, or where no whole page can
+// be put there (a full disk), nothing is written anywhere and the missing folder page itself is
+// posted, so that the mini-browser says the page is missing instead of showing the page of the
+// folder before.
 bool PostFallbackPage()
 {
     // "file:///" and the fallback page's path (the temp folder and the page's name), unescaped.
@@ -341,14 +389,11 @@ bool PostFallbackPage()
     }
     memcpy(fallbackAddress, AddressPrefix, AddressPrefixLength);
     memcpy(fallbackPagePath + tempFolderLength, FallbackPageName, FallbackPageNameLength + 1);
-
-    Text& posted = NextPostedPage();
-    if (!EscapeInto(posted, fallbackAddress, AddressPrefixLength + tempFolderLength + FallbackPageNameLength)) {
-        return false;
+    size_t pathLength = tempFolderLength + FallbackPageNameLength;
+    if (!HoldsFallbackPage(fallbackPagePath) && !WriteFallbackPage(fallbackPagePath, pathLength)) {
+        return PostFolderPage();
     }
-    WriteFallbackPage(fallbackPagePath);
-    PostPageAddress(posted);
-    return true;
+    return PostEscapedAddress(fallbackAddress, AddressPrefixLength + pathLength);
 }
 
 // Converts `length` bytes of ANSI text to wide text in `wide` (`size` characters, a NUL included);

@@ -316,3 +316,27 @@ size_t BuildShowCommandLine(wchar_t* commandLine, size_t capacity, const wchar_t
     }
     return length;
 }
+
+size_t FormatTemporarySuffix(char (&suffix)[TemporarySuffixSize], uint32_t processId, const char* unguessableDigits)
+{
+    static const char Infix[] = ".tessaline-";
+    static const char Extension[] = ".tmp";
+    const size_t unguessableLength = 16;
+    size_t length = 0;
+    memcpy(suffix, Infix, sizeof Infix - 1);
+    length += sizeof Infix - 1;
+    char digits[10];
+    size_t digitCount = 0;
+    do {
+        digits[digitCount++] = static_cast<char>('0' + processId % 10);
+        processId /= 10;
+    } while (processId != 0);
+    while (digitCount > 0) {
+        suffix[length++] = digits[--digitCount];
+    }
+    suffix[length++] = '-';
+    memcpy(suffix + length, unguessableDigits, unguessableLength);
+    length += unguessableLength;
+    memcpy(suffix + length, Extension, sizeof Extension);  // its NUL too
+    return length + sizeof Extension - 1;
+}

@@ -87,5 +87,13 @@ size_t BuildShowCommandLine(wchar_t* commandLine, size_t capacity, const wchar_t
 
 // The fallback page: five lines, each ended by CR LF, redirecting to the maker's page about the
 // plug-in after 30 seconds.
+// What a write adds to a file's name for the temporary file that it goes to first, as the page
+// maker names its own: ".tessaline-", the process id, "-", 16 digits that nobody can guess, ".tmp".
+const size_t TemporarySuffixSize = 43;  // 11 + 10 digits + 1 + 16 + 4, and a NUL
+
+// Writes that suffix, for `processId` and the 16 characters of `unguessableDigits`, into `suffix`
+// and returns its length.
+size_t FormatTemporarySuffix(char (&suffix)[TemporarySuffixSize], uint32_t processId, const char* unguessableDigits);
+
 extern const char FallbackPage[];
 extern const size_t FallbackPageLength;

@@ -417,15 +417,16 @@ TEST_F(Fallback, StreamShowsTheFallbackPageOnce)
     EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
 }
 
-TEST_F(Fallback, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
+// The fallback page is posted only where it is there whole: where it cannot be written, the
+// folder's own missing page is posted instead, as without a temp folder.
+TEST_F(Fallback, OnlyAWholeFallbackPageIsPostedElseTheMissingFolderPage)
 {
-    // A temp folder that is gone, then a page held open by another program: neither write works,
-    // and the address goes out anyway.
+    // A temp folder that is gone, then a page held open by another program: neither write works.
     host.imports.ReportTempFolder(host.PathOf("gone\\"));
     host.SetEntry("C:\\one\\a.mp3");
     host.Tick();
     EXPECT_FALSE(host.ReadFileBytes(ExpectedFallbackPath(host.PathOf("gone\\"))));
-    EXPECT_EQ(host.pages.back(), ExpectedFallbackAddress(host.PathOf("gone\\")));
+    EXPECT_EQ(host.pages.back(), "file:///C:\\one\\index.html");
 
     host.imports.ReportTempFolder(host.PathOf("user temp & co\\"));
     host.WriteFileBytes(FallbackFile(), "kept");
@@ -435,8 +436,23 @@ TEST_F(Fallback, FallbackAddressIsPostedEvenWhenThePageCannotBeWritten)
     host.Tick();
     CloseHandle(inUse);
     EXPECT_EQ(host.ReadFileBytes(FallbackFile()), std::string("kept"));
+    EXPECT_EQ(host.pages.back(), "file:///C:\\two\\index.html");
+
+    // Once it can be written, it is, through a temporary file that does not stay.
+    host.SetEntry("C:\\three\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), FallbackPageBytes);
     EXPECT_EQ(host.pages.back(), FallbackAddress());
-    EXPECT_EQ(host.pages.size(), 2u);
+    EXPECT_EQ(FilesIn(host.imports.TempFolder()), std::vector<std::string> {"tessaline-fallback.html"});
+
+    // A page of exactly its bytes is shown as it is, never written again: here one that could not be.
+    const std::wstring page = Widen(FallbackFile(), CP_UTF8);
+    ASSERT_TRUE(SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_READONLY));
+    host.SetEntry("C:\\four\\a.mp3");
+    host.Tick();
+    SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(host.pages.back(), FallbackAddress());
+    EXPECT_EQ(host.pages.size(), 4u);
 }
 
 // Without a temp folder of the user's, nothing is written anywhere: the mini-browser is sent to the
@@ -491,6 +507,7 @@ TEST_F(Fallback, ATempFolderOutsideTheCodePageIsReachedByItsShortName)
     host.Tick();
     EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddress(shortTemp)});
     EXPECT_EQ(ReadFileUtf8(temp + "tessaline-fallback.html"), FallbackPageBytes);
+    const size_t filesCreated = host.imports.createFilePaths.size();
 
     // A volume that keeps no short names.
     DeleteFileW(Widen(temp + "tessaline-fallback.html", CP_UTF8).c_str());
@@ -499,7 +516,7 @@ TEST_F(Fallback, ATempFolderOutsideTheCodePageIsReachedByItsShortName)
     host.Tick();
     EXPECT_EQ(host.pages.back(), "file:///C:\\no%20page%20either\\index.html");
     EXPECT_FALSE(ReadFileUtf8(temp + "tessaline-fallback.html"));
-    EXPECT_EQ(host.imports.createFilePaths.size(), 1u) << "no file is created anywhere";
+    EXPECT_EQ(host.imports.createFilePaths.size(), filesCreated) << "no file is opened anywhere";
 }
 
 TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)

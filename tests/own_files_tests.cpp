@@ -36,13 +36,23 @@ TEST(OwnFiles, TheNamesThatOnlyTheToolUses)
         {"notes.tessaline-12.tmp", false, false},
         {"index.html.tessaline-12.tmp.txt", false, false},
         {"tessaline-pages.lock", false, false},  // the hold's lock goes by its own rules
+        // Today's form, with digits that nobody can guess; the earlier one above stays the tool's.
+        {"index.html.tessaline-256-0123456789abcdef.tmp", false, true},
+        {"Tessaline-Cover.JPG.tessaline-9-FEDCBA9876543210.TMP", false, true},
+        {"index.html.tessaline-256-0123456789abcde.tmp", false, false},  // 15 digits
+        {"index.html.tessaline-256-0123456789abcdef0.tmp", false, false},  // 17
+        {"index.html.tessaline-256-0123456789abcdeg.tmp", false, false},
+        {"index.html.tessaline--0123456789abcdef.tmp", false, false},  // no process id
+        {"index.html.tessaline-256-.tmp", false, false},
+        {"song.mp3.tessaline-256-0123456789abcdef.tmp", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsOwnCoverName(c.name), c.cover) << c.name;
         EXPECT_EQ(IsOwnTemporaryName(c.name), c.temporary) << c.name;
     }
-    EXPECT_EQ("index.html" + OwnTemporarySuffix(256), "index.html.tessaline-256.tmp");
-    EXPECT_TRUE(IsOwnTemporaryName(std::string(OwnPageName) + OwnTemporarySuffix(4294967295u)));
+    EXPECT_EQ("index.html" + OwnTemporarySuffix(256, "0123456789abcdef"),
+              "index.html.tessaline-256-0123456789abcdef.tmp");
+    EXPECT_TRUE(IsOwnTemporaryName(std::string(OwnPageName) + OwnTemporarySuffix(4294967295u, "ffffffffffffffff")));
     EXPECT_TRUE(IsOwnCoverName(OwnCoverName(std::string("\x89PNG\r\n\x1A\n", 8))));
     EXPECT_EQ(OwnCoverName(std::string("\x89PNG\r\n\x1A\n", 8)), "tessaline-cover.png");
     EXPECT_EQ(OwnCoverName("GIF89a"), "tessaline-cover.gif");
@@ -112,15 +122,19 @@ TEST(ShownPages, TheirNamesAndWhatGoesToKeepTheirBound)
         {"tessaline-shown-gone-cover.png", 2},  // its page went
         {"tessaline-shown-next-cover.png", 10},  // another run's, written before its page
         {"notes.txt", 0},                    {"tessaline-shown-old.html.tessaline-7.tmp", 0},
+        {"tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp", 0},
     };
     std::vector<std::string> removed = ShownFilesToRemove(files, 3);
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-gone-cover.png", "tessaline-shown-old-cover.jpg",
+                                                 "tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
                                                  "tessaline-shown-old.html",
                                                  "tessaline-shown-old.html.tessaline-7.tmp"}));
-    EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 5u) << "the two most recent always stay";
-    EXPECT_EQ(ShownFilesToRemove(files, 8), std::vector<std::string>{"tessaline-shown-old.html.tessaline-7.tmp"})
-        << "a killed run's temporary file goes whatever the bound";
+    EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 6u) << "the two most recent always stay";
+    EXPECT_EQ(ShownFilesToRemove(files, 8),
+              (std::vector<std::string>{"tessaline-shown-old.html.tessaline-7.tmp",
+                                        "tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp"}))
+        << "a killed run's temporary files go whatever the bound, in either form";
 }
 
 TEST(ShownPages, AnAddressIsEscapedAsThePluginEscapesOne)

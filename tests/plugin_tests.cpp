@@ -107,6 +107,7 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "CreateDirectoryW",
         "CreateFileA",
         "CreateProcessW",  // the page maker beside the library
+        "DeleteFileA",
         "FindClose",
         "FindFirstFileA",
         "GetACP",
@@ -114,6 +115,7 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "GetCurrentProcessId",
         "GetExitCodeProcess",
         "GetFileAttributesW",
+        "GetLastError",
         "GetModuleFileNameW",
         "GetModuleHandleExA",
         "GetPrivateProfileIntA",
@@ -123,13 +125,17 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "GetTickCount",
         "lstrcatW",
         "lstrlenW",
+        "MoveFileExA",
         "MultiByteToWideChar",
+        "ReadFile",
         "TerminateProcess",
         "WaitForMultipleObjects",
         "WideCharToMultiByte",
         "WriteFile",
         "WritePrivateProfileStringA",
         "WritePrivateProfileStringW",
+        // advapi32
+        "SystemFunction036",  // RtlGenRandom: names of temporary files that nobody can guess
         // user32
         "CallWindowProcA",
         "CallWindowProcW",
@@ -162,7 +168,7 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "realloc",
         "strlen",
     };
-    const std::set<std::string> systemDlls = {"KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "MSVCRT.DLL"};
+    const std::set<std::string> systemDlls = {"KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"};
     StandInHost host;
     ASSERT_TRUE(host.Load());
     auto imports = ListImports(host.Module());

@@ -195,6 +195,27 @@ TEST(DecimalText, ShortestSignedForm)
     }
 }
 
+// The fallback page's temporary file is named as the page maker names its own, which its sweeps
+// know; the longest process id fills the buffer exactly.
+TEST(TemporarySuffix, TheProcessIdAndTheUnguessableDigits)
+{
+    const struct {
+        uint32_t processId;
+        const char* text;
+    } cases[] = {
+        {0, ".tessaline-0-0123456789abcdef.tmp"},
+        {256, ".tessaline-256-0123456789abcdef.tmp"},
+        {UINT32_MAX, ".tessaline-4294967295-0123456789abcdef.tmp"},
+    };
+    for (const auto& c : cases) {
+        char suffix[TemporarySuffixSize];
+        size_t length = FormatTemporarySuffix(suffix, c.processId, "0123456789abcdef");
+        EXPECT_STREQ(suffix, c.text);
+        EXPECT_EQ(length, strlen(c.text));
+    }
+    EXPECT_EQ(strlen(".tessaline-4294967295-0123456789abcdef.tmp") + 1, TemporarySuffixSize);
+}
+
 TEST(Description, TitleVersionAndFileName)
 {
     char description[512];

@@ -15,6 +15,7 @@ import unittest
 # exports when it was added: a new import fails here until it has been checked and listed.
 WINDOWS_XP_FUNCTIONS = {
     "ADVAPI32.DLL": """
+        SystemFunction036
         AdjustTokenPrivileges LookupPrivilegeValueW OpenProcessToken RegCloseKey RegCreateKeyExW
         RegDeleteKeyW RegDeleteValueW RegEnumKeyW RegEnumValueW RegOpenKeyExW RegQueryValueExW RegSetValueExW""",
     "COMCTL32.DLL": """
@@ -25,6 +26,7 @@ WINDOWS_XP_FUNCTIONS = {
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
+        DeleteFileA MoveFileExA
         WaitForMultipleObjects
         CompareStringW FreeConsole GetConsoleProcessList GetFileType SetConsoleCtrlHandler GetLocaleInfoW
         GetNumberFormatW
