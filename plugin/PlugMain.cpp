@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "ConfigDialog.h"
+#include "PrivateTempFolder.h"
 #include "PluginTitle.h"
 #include "MakerAddresses.h"
 #include "TextRules.h"
@@ -108,6 +109,11 @@ bool ShownPagesBusy;
 DWORD LastShownPagesLook;
 bool FollowTimerQuick;
 
+// The user's own folder for the fallback page and the shown pages, in ANSI, with its length; 0
+// while it has not been looked for, or was forgotten after a failed write.
+char PrivateFolder[TempFolderSize];
+DWORD PrivateFolderLength;
+
 // The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
 // is off.
 LeadByteSet AnsiLeadByteSet;
@@ -176,16 +182,17 @@ int AnsiFromWide(const wchar_t* wide, int length, char* ansi, int size, bool& lo
     return needed;
 }
 
-// Copies the user's own temp folder, which ends in a backslash, into `folder` (TempFolderSize
+// Copies the user's own folder for the fallback page and the shown pages (a folder of ours below
+// the temp folder, for the user alone), which ends in a backslash, into `folder` (TempFolderSize
 // bytes) as ANSI text that names exactly that folder, and returns its length; 0 when there is no
-// such text: the call fails, the folder does not fit, or neither its name nor its short name has
+// such text: there is no such folder, it does not fit, or neither its name nor its short name has
 // an exact form in the code page. The mini-browser's address is ANSI text, so a folder outside the
 // code page (a user name in another script) is reached through its short name.
-DWORD GetUserTempFolder(char* folder)
+DWORD FindPrivateFolder(char* folder)
 {
-    wchar_t wideFolder[TempFolderSize];
-    DWORD length = GetTempPathW(TempFolderSize, wideFolder);
-    if (length == 0 || length >= TempFolderSize) {
+    wchar_t wideFolder[PrivateTempFolderSize];
+    DWORD length = GetPrivateTempFolder(wideFolder);
+    if (length == 0) {
         return 0;
     }
     bool lossy;
@@ -200,6 +207,23 @@ DWORD GetUserTempFolder(char* folder)
     }
     ansiLength = AnsiFromWide(shortFolder, static_cast<int>(length), folder, TempFolderSize, lossy);
     return lossy ? 0 : static_cast<DWORD>(ansiLength);
+}
+
+// The folder of FindPrivateFolder, looked for when first needed and kept; a write that fails there
+// forgets it, so that the next need looks again (a disk clean-up may empty the temp folder while
+// the player runs).
+DWORD GetUserTempFolder(char* folder)
+{
+    if (PrivateFolderLength == 0) {
+        PrivateFolderLength = FindPrivateFolder(PrivateFolder);
+    }
+    memcpy(folder, PrivateFolder, PrivateFolderLength + 1);
+    return PrivateFolderLength;
+}
+
+void ForgetPrivateFolder()
+{
+    PrivateFolderLength = 0;
 }
 
 // The player's own mini-browser: the first top-level window of that title that belongs to this
@@ -391,7 +415,13 @@ bool PostFallbackPage()
     memcpy(fallbackPagePath + tempFolderLength, FallbackPageName, FallbackPageNameLength + 1);
     size_t pathLength = tempFolderLength + FallbackPageNameLength;
     if (!HoldsFallbackPage(fallbackPagePath) && !WriteFallbackPage(fallbackPagePath, pathLength)) {
-        return PostFolderPage();
+        // The folder may have gone since it was checked: it is looked for, and made, once more.
+        ForgetPrivateFolder();
+        char again[TempFolderSize];
+        if (GetUserTempFolder(again) != tempFolderLength || memcmp(again, fallbackPagePath, tempFolderLength) != 0 ||
+            !WriteFallbackPage(fallbackPagePath, pathLength)) {
+            return PostFolderPage();
+        }
     }
     return PostEscapedAddress(fallbackAddress, AddressPrefixLength + pathLength);
 }

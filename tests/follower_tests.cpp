@@ -377,9 +377,10 @@ TEST_F(Fallback, FallbackPageIsWrittenToTheUsersTempFolderAndItsAddressPostedEsc
     host.SetEntry("No Index\\a.mp3");
     host.Tick();
     EXPECT_EQ(host.pages,
-              std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) +
-                                        "user%20temp%20%26%20co\\tessaline-fallback.html"});
-    EXPECT_EQ(host.ReadFileBytes(host.imports.TempFolder() + "tessaline-fallback.html"), FallbackPageBytes);
+              std::vector<std::string> {"file:///" + ReferenceEscape(host.Folder()) + "user%20temp%20%26%20co\\" +
+                                        ReferenceEscape(PrivateFolderName()) + "\\tessaline-fallback.html"});
+    EXPECT_EQ(host.ReadFileBytes(host.imports.TempFolder() + PrivateFolderName() + "\\tessaline-fallback.html"),
+              FallbackPageBytes);
 }
 
 TEST_F(Fallback, FallbackPageIsRewrittenOnlyOnAChange)
@@ -421,31 +422,36 @@ TEST_F(Fallback, StreamShowsTheFallbackPageOnce)
 // folder's own missing page is posted instead, as without a temp folder.
 TEST_F(Fallback, OnlyAWholeFallbackPageIsPostedElseTheMissingFolderPage)
 {
-    // A temp folder that is gone, then a page held open by another program: neither write works.
+    // A temp folder that is gone: nothing is written, and the folder's own missing page is posted.
     host.imports.ReportTempFolder(host.PathOf("gone\\"));
     host.SetEntry("C:\\one\\a.mp3");
     host.Tick();
     EXPECT_FALSE(host.ReadFileBytes(ExpectedFallbackPath(host.PathOf("gone\\"))));
     EXPECT_EQ(host.pages.back(), "file:///C:\\one\\index.html");
 
+    // Where it can be written, it is, through a temporary file that does not stay.
     host.imports.ReportTempFolder(host.PathOf("user temp & co\\"));
-    host.WriteFileBytes(FallbackFile(), "kept");
-    HANDLE inUse = host.HoldFileOpen(FallbackFile());
-    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
     host.SetEntry("C:\\two\\a.mp3");
-    host.Tick();
-    CloseHandle(inUse);
-    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), std::string("kept"));
-    EXPECT_EQ(host.pages.back(), "file:///C:\\two\\index.html");
-
-    // Once it can be written, it is, through a temporary file that does not stay.
-    host.SetEntry("C:\\three\\a.mp3");
     host.Tick();
     EXPECT_EQ(host.ReadFileBytes(FallbackFile()), FallbackPageBytes);
     EXPECT_EQ(host.pages.back(), FallbackAddress());
-    EXPECT_EQ(FilesIn(host.imports.TempFolder()), std::vector<std::string> {"tessaline-fallback.html"});
+    EXPECT_EQ(FilesIn(ExpectedPrivateFolder(host.imports.TempFolder())),
+              std::vector<std::string> {"tessaline-fallback.html"});
+
+    // Another page in its place, held open by another program: it cannot be replaced.
+    host.WriteFileBytes(FallbackFile(), "kept");
+    HANDLE inUse = host.HoldFileOpen(FallbackFile());
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    host.SetEntry("C:\\three\\a.mp3");
+    host.Tick();
+    CloseHandle(inUse);
+    EXPECT_EQ(host.ReadFileBytes(FallbackFile()), std::string("kept"));
+    EXPECT_EQ(host.pages.back(), "file:///C:\\three\\index.html");
+    EXPECT_EQ(FilesIn(ExpectedPrivateFolder(host.imports.TempFolder())),
+              std::vector<std::string> {"tessaline-fallback.html"});
 
     // A page of exactly its bytes is shown as it is, never written again: here one that could not be.
+    host.WriteFileBytes(FallbackFile(), FallbackPageBytes);
     const std::wstring page = Widen(FallbackFile(), CP_UTF8);
     ASSERT_TRUE(SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_READONLY));
     host.SetEntry("C:\\four\\a.mp3");
@@ -498,25 +504,29 @@ TEST_F(Fallback, ATempFolderOutsideTheCodePageIsReachedByItsShortName)
     const std::string temp = host.Folder() + "\u0422\u0435\u043C\u043F\\";
     MakeFolderUtf8(temp);
     host.imports.ReportTempFolder(temp);
-    wchar_t shortName[MAX_PATH] = {};
-    ASSERT_NE(GetShortPathNameW(Widen(temp, CP_UTF8).c_str(), shortName, MAX_PATH), 0u);
-    const std::string shortTemp = Narrow(shortName, CP_ACP);
-    ASSERT_EQ(Widen(shortTemp, CP_ACP), shortName) << "this machine's short name fits the code page";
 
     host.SetEntry("C:\\no page\\a.mp3");
     host.Tick();
-    EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddress(shortTemp)});
-    EXPECT_EQ(ReadFileUtf8(temp + "tessaline-fallback.html"), FallbackPageBytes);
-    const size_t filesCreated = host.imports.createFilePaths.size();
+    const std::string privateFolder = ExpectedPrivateFolder(temp);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(Widen(privateFolder, CP_UTF8).c_str(), shortName, MAX_PATH), 0u);
+    const std::string shortFolder = Narrow(shortName, CP_ACP);
+    ASSERT_EQ(Widen(shortFolder, CP_ACP), shortName) << "this machine's short name fits the code page";
+    EXPECT_EQ(host.pages, std::vector<std::string> {ExpectedFallbackAddressIn(shortFolder)});
+    EXPECT_EQ(ReadFileUtf8(privateFolder + "tessaline-fallback.html"), FallbackPageBytes);
+}
 
-    // A volume that keeps no short names.
-    DeleteFileW(Widen(temp + "tessaline-fallback.html", CP_UTF8).c_str());
+TEST_F(Fallback, ATempFolderOutsideTheCodePageOnAVolumeWithoutShortNamesHasNoPage)
+{
+    const std::string temp = host.Folder() + "\u0422\u0435\u043C\u043F\\";
+    MakeFolderUtf8(temp);
+    host.imports.ReportTempFolder(temp);
     host.imports.FailShortPathName();
     host.SetEntry("C:\\no page either\\a.mp3");
     host.Tick();
     EXPECT_EQ(host.pages.back(), "file:///C:\\no%20page%20either\\index.html");
-    EXPECT_FALSE(ReadFileUtf8(temp + "tessaline-fallback.html"));
-    EXPECT_EQ(host.imports.createFilePaths.size(), filesCreated) << "no file is opened anywhere";
+    EXPECT_FALSE(ReadFileUtf8(ExpectedFallbackPath(temp)));
+    EXPECT_EQ(host.imports.createFilePaths, std::vector<std::string> {}) << "no file is opened anywhere";
 }
 
 TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)

@@ -104,17 +104,24 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
     const std::set<std::string> allowed = {
         // kernel32
         "CloseHandle",
+        "CompareStringW",
         "CreateDirectoryW",
         "CreateFileA",
+        "CreateFileW",
         "CreateProcessW",  // the page maker beside the library
         "DeleteFileA",
+        "DeleteFileW",
         "FindClose",
         "FindFirstFileA",
+        "FindFirstFileW",  // the pages that earlier versions left in the temp folder, by our names
+        "FindNextFileW",
         "GetACP",
         "GetCPInfo",
+        "GetCurrentProcess",
         "GetCurrentProcessId",
         "GetExitCodeProcess",
         "GetFileAttributesW",
+        "GetFileInformationByHandle",
         "GetLastError",
         "GetModuleFileNameW",
         "GetModuleHandleExA",
@@ -123,7 +130,10 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "GetShortPathNameW",
         "GetTempPathW",
         "GetTickCount",
+        "GetWindowsDirectoryW",  // never the Windows folder for our pages
+        "LocalFree",
         "lstrcatW",
+        "lstrcmpiW",
         "lstrlenW",
         "MoveFileExA",
         "MultiByteToWideChar",
@@ -136,6 +146,13 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "WritePrivateProfileStringW",
         // advapi32
         "SystemFunction036",  // RtlGenRandom: names of temporary files that nobody can guess
+        // the user's own folder for our pages, made for the user alone, or checked to be theirs
+        "ConvertSidToStringSidW",
+        "ConvertStringSecurityDescriptorToSecurityDescriptorW",
+        "EqualSid",
+        "GetSecurityInfo",
+        "GetTokenInformation",
+        "OpenProcessToken",
         // user32
         "CallWindowProcA",
         "CallWindowProcW",

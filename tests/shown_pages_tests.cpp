@@ -156,7 +156,7 @@ protected:
     }
 
     std::string FallbackAddress() const { return ExpectedFallbackAddress(host.imports.TempFolder()); }
-    std::string ShownPagesFolder() const { return host.imports.TempFolder(); }
+    std::string ShownPagesFolder() const { return ExpectedPrivateFolder(host.imports.TempFolder()); }
 
     StandInHost host;
 };
@@ -308,7 +308,7 @@ TEST_F(ShownPages, ANudgeThatNoRunOfOursEndedPostsNothing)
     Play(host.Folder() + "Music\\Album\\01.mp3");
     ASSERT_TRUE(host.RunMessageLoopUntil([&] { return StandInRuns().size() == 1; }, PageWaitMs));
     // The page is there, but its run has not ended: a nudge is a nudge only.
-    host.WriteFileBytes(host.imports.TempFolder() + "tessaline-shown-00000000.html", "<html></html>");
+    host.WriteFileBytes(ShownPagesFolder() + "tessaline-shown-00000000.html", "<html></html>");
     for (int nudge = 0; nudge < 3; ++nudge) {
         PostMessageW(host.MainWindow(), WM_TIMER, FollowTimerId, 0);
     }

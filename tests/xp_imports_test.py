@@ -16,6 +16,8 @@ import unittest
 WINDOWS_XP_FUNCTIONS = {
     "ADVAPI32.DLL": """
         SystemFunction036
+        ConvertSidToStringSidW ConvertStringSecurityDescriptorToSecurityDescriptorW EqualSid GetSecurityInfo
+        GetTokenInformation
         AdjustTokenPrivileges LookupPrivilegeValueW OpenProcessToken RegCloseKey RegCreateKeyExW
         RegDeleteKeyW RegDeleteValueW RegEnumKeyW RegEnumValueW RegOpenKeyExW RegQueryValueExW RegSetValueExW""",
     "COMCTL32.DLL": """
@@ -26,7 +28,7 @@ WINDOWS_XP_FUNCTIONS = {
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
-        DeleteFileA MoveFileExA
+        DeleteFileA MoveFileExA GetFileInformationByHandle
         WaitForMultipleObjects
         CompareStringW FreeConsole GetConsoleProcessList GetFileType SetConsoleCtrlHandler GetLocaleInfoW
         GetNumberFormatW

@@ -143,6 +143,14 @@ struct WatchedCalls {
         return search;
     }
 
+    // The plug-in's look for what earlier versions left in the temp folder: counted, not recorded.
+    static HANDLE WINAPI WideFindFirstFileCall(LPCWSTR path, LPWIN32_FIND_DATAW entry)
+    {
+        HANDLE search = FindFirstFileW(path, entry);
+        ActiveWatcher->pluginOpenHandles += search != INVALID_HANDLE_VALUE;
+        return search;
+    }
+
     static BOOL WINAPI FindCloseCall(HANDLE search)
     {
         BOOL closed = FindClose(search);
@@ -159,6 +167,22 @@ struct WatchedCalls {
         return file;
     }
 
+    static HANDLE WINAPI WideCreateFileCall(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                            DWORD disposition, DWORD flags, HANDLE templateFile)
+    {
+        ActiveWatcher->createFilePaths.push_back(Utf8FromWide(path));
+        HANDLE file = CreateFileW(path, access, share, security, disposition, flags, templateFile);
+        ActiveWatcher->pluginOpenHandles += file != INVALID_HANDLE_VALUE;
+        return file;
+    }
+
+    static BOOL WINAPI ProcessTokenCall(HANDLE process, DWORD access, PHANDLE token)
+    {
+        BOOL opened = OpenProcessToken(process, access, token);
+        ActiveWatcher->pluginOpenHandles += opened != FALSE;
+        return opened;
+    }
+
     static BOOL WINAPI CloseHandleCall(HANDLE handle)
     {
         ImportWatcher& watcher = *ActiveWatcher;
@@ -167,6 +191,13 @@ struct WatchedCalls {
         watcher.pluginOpenHandles -= closed != FALSE;
         watcher.openProcessHandles -= closed != FALSE && process != 0;
         return closed;
+    }
+
+    static std::wstring EnvironmentValue(const wchar_t* name)
+    {
+        wchar_t value[32768];
+        DWORD length = GetEnvironmentVariableW(name, value, ARRAYSIZE(value));
+        return length > 0 && length < ARRAYSIZE(value) ? std::wstring(value, length) : std::wstring();
     }
 
     static BOOL WINAPI CreateProcessCall(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
@@ -182,8 +213,22 @@ struct WatchedCalls {
                            startUp->dwFlags,
                            startUp->hStdInput == nullptr && startUp->hStdOutput == nullptr &&
                                startUp->hStdError == nullptr};
+        // The page maker that the plug-in starts finds the temp folder that the plug-in was given.
+        const bool reportsTempFolder = watcher.tempFolderMode_ == ImportWatcher::Mode::Report && environment == nullptr;
+        const std::wstring tmpBefore = EnvironmentValue(L"TMP"), tempBefore = EnvironmentValue(L"TEMP");
+        if (reportsTempFolder) {
+            const std::wstring temp = Widen(watcher.tempFolder_, CP_UTF8);
+            SetEnvironmentVariableW(L"TMP", temp.c_str());
+            SetEnvironmentVariableW(L"TEMP", temp.c_str());
+        }
         BOOL result = CreateProcessW(program, commandLine, processSecurity, threadSecurity, inheritHandles, flags,
                                      environment, directory, startUp, started);
+        DWORD startError = GetLastError();
+        if (reportsTempFolder) {
+            SetEnvironmentVariableW(L"TMP", tmpBefore.empty() ? nullptr : tmpBefore.c_str());
+            SetEnvironmentVariableW(L"TEMP", tempBefore.empty() ? nullptr : tempBefore.c_str());
+        }
+        SetLastError(startError);
         watcher.processStarts.push_back(call);
         if (result) {
             watcher.pluginOpenHandles += 2;
@@ -243,10 +288,13 @@ void ImportWatcher::Watch(HMODULE module)
         {"KERNEL32.dll", "GetModuleFileNameW", reinterpret_cast<void*>(WatchedCalls::ModuleFileNameCall)},
         {"USER32.dll", "FindWindowExA", reinterpret_cast<void*>(WatchedCalls::FindWindowCall)},
         {"KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(WatchedCalls::FindFirstFileCall)},
+        {"KERNEL32.dll", "FindFirstFileW", reinterpret_cast<void*>(WatchedCalls::WideFindFirstFileCall)},
         {"KERNEL32.dll", "FindClose", reinterpret_cast<void*>(WatchedCalls::FindCloseCall)},
         {"KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(WatchedCalls::CreateFileCall)},
         {"KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(WatchedCalls::CloseHandleCall)},
         {"KERNEL32.dll", "CreateProcessW", reinterpret_cast<void*>(WatchedCalls::CreateProcessCall)},
+        {"KERNEL32.dll", "CreateFileW", reinterpret_cast<void*>(WatchedCalls::WideCreateFileCall)},
+        {"ADVAPI32.dll", "OpenProcessToken", reinterpret_cast<void*>(WatchedCalls::ProcessTokenCall)},
         {"KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(WatchedCalls::TickCountCall)},
         {"KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(WatchedCalls::ProfileIntCall)},
         {"KERNEL32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(WatchedCalls::WideProfileIntCall)},

@@ -41,7 +41,7 @@ public:
 
     // ---- What the plug-in called. Paths that it gives the wide forms are recorded in UTF-8.
     std::vector<std::string> findFirstFilePaths;
-    std::vector<std::string> createFilePaths;  // CreateFileA's file argument
+    std::vector<std::string> createFilePaths;  // the file argument of CreateFileA, and of CreateFileW in UTF-8
     std::vector<std::string> profileReadPaths;  // GetPrivateProfileInt's file argument
     std::vector<std::string> profileWritePaths;  // WritePrivateProfileString's file argument
     std::vector<ShellExecuteCall> shellExecuteCalls;  // recorded, never carried out

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ExpectedPrivateFolder.h"
 #include "ReferenceRules.h"
 #include "MakerAddresses.h"
 
@@ -18,14 +19,21 @@ inline std::string ExpectedFallbackPage()
         "</font></p></body></html>\r\n";
 }
 
-// Where the fallback page lies: the user's own temp folder, which ends in a backslash.
+// Where the fallback page lies below the user's temp folder `tempFolder`, which ends in a
+// backslash: the user's own folder there.
 inline std::string ExpectedFallbackPath(const std::string& tempFolder)
 {
-    return tempFolder + "tessaline-fallback.html";
+    return ExpectedPrivateFolder(tempFolder) + "tessaline-fallback.html";
 }
 
 // The address posted for the fallback page, escaped as a folder page's address is.
 inline std::string ExpectedFallbackAddress(const std::string& tempFolder)
 {
     return "file:///" + ReferenceEscape(ExpectedFallbackPath(tempFolder));
+}
+
+// The address of the fallback page in the folder `privateFolder` itself (a short name of it, say).
+inline std::string ExpectedFallbackAddressIn(const std::string& privateFolder)
+{
+    return "file:///" + ReferenceEscape(privateFolder + "tessaline-fallback.html");
 }
