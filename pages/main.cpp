@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "ConsoleOfCaller.h"
+#include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
+#include "PrivateTempFolder.h"
 #include "RememberedFoldersFile.h"
 #include "ShownPages.h"
 #include "SystemFunction.h"
@@ -270,6 +272,39 @@ bool ParseNumber(const std::wstring& text, uint64_t& number)
     return true;
 }
 
+// Whether the folders `one` and `other` are the same folder, whatever names reach it (a short
+// name, another letter case).
+bool IsSameFolder(const std::wstring& one, const std::wstring& other)
+{
+    BY_HANDLE_FILE_INFORMATION information[2];
+    const std::wstring* paths[2] = {&one, &other};
+    for (int at = 0; at < 2; ++at) {
+        HANDLE folder = CreateFileW(ExtendedLengthPath(*paths[at]).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        bool known = GetFileInformationByHandle(folder, &information[at]) != FALSE;
+        CloseHandle(folder);
+        if (!known) {
+            return false;
+        }
+    }
+    return information[0].dwVolumeSerialNumber == information[1].dwVolumeSerialNumber &&
+        information[0].nFileIndexHigh == information[1].nFileIndexHigh &&
+        information[0].nFileIndexLow == information[1].nFileIndexLow;
+}
+
+// Whether `page` lies in the user's own folder for shown pages, which is made where it is missing:
+// a shown page goes nowhere else, since a folder that others can write lets them replace the page
+// between its write and its load.
+bool LiesInTheUsersOwnFolder(const std::wstring& page)
+{
+    wchar_t own[PrivateTempFolderSize];
+    return GetPrivateTempFolder(own) != 0 && IsSameFolder(page.substr(0, page.rfind(L'\\') + 1), own);
+}
+
 int UsageError(const std::string& problem);
 
 // --show FOLDER PAGE [--notify WINDOW TIMER]
@@ -289,6 +324,12 @@ int Show(int argc, wchar_t** argv)
         Output(STD_ERROR_HANDLE)
             .Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": no such folder; nothing done\n");
         return 2;
+    }
+    if (!LiesInTheUsersOwnFolder(page)) {
+        Output(STD_ERROR_HANDLE)
+            .Write(std::string(ProgramName) + ": " + Utf8FromWide(page) +
+                   ": not in your own folder for shown pages below the temp folder; nothing done\n");
+        return 1;
     }
     WindowsFiles files;
     TagLibReader tags;

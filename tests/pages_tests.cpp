@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "ExpectedPrivateFolder.h"
 #include "FolderEntries.h"
 #include "HostFiles.h"
 #include "Utf8Text.h"
@@ -60,6 +61,26 @@ protected:
             << "no fixtures in " << fixtures;
     }
     void TearDown() override { DeleteTree(root); }
+
+    // The temp folder that the runs get from now on (TMP and TEMP), which ends in a backslash.
+    static void UseTempFolder(const std::string& folder)
+    {
+        const std::wstring wide = Widen(folder, CP_UTF8);
+        SetEnvironmentVariableW(L"TMP", wide.c_str());
+        SetEnvironmentVariableW(L"TEMP", wide.c_str());
+    }
+
+    // The names of the files in `folder` that begin with `prefix`.
+    static std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix)
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : FilesIn(folder)) {
+            if (name.compare(0, prefix.size(), prefix) == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
 
     // Each run writes files of its own: the desktop's explorer, which Wine starts for the first
     // program that loads user32 there, inherits the first run's handles and keeps them open.
@@ -569,8 +590,8 @@ TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
 {
     const std::string album = library + "Embedded Cover";
     const auto before = FolderSnapshot(album);
-    const std::string shown = root + "Shown\\";
-    CreateDirectoryW(Widen(shown, CP_UTF8).c_str(), nullptr);
+    UseTempFolder(root);
+    const std::string shown = ExpectedPrivateFolder(root);
     const std::string page = shown + "tessaline-shown-1a2b.html";
     // The window that the plug-in would name: one of this thread's, for its timer message.
     HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -602,9 +623,41 @@ TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
     EXPECT_GT(shownAfter.at(L"tessaline-shown-1a2b.html").second, shownBefore.at(L"tessaline-shown-1a2b.html").second);
     DestroyWindow(window);
 
-    // Only a name of the tool's own is ever written.
+    // Only a name of the tool's own is ever written, and only in the user's own folder.
     EXPECT_NE(Pages("--show \"" + album + "\" \"" + shown + "index.html\"").status, 0u);
     EXPECT_FALSE(ReadFileUtf8(shown + "index.html"));
+    const std::string elsewhere = root + "tessaline-shown-1a2b.html";
+    PagesRun refused = Pages("--show \"" + album + "\" \"" + elsewhere + "\"");
+    EXPECT_EQ(refused.status, 1u);
+    EXPECT_NE(refused.errors.find("not in your own folder for shown pages"), std::string::npos) << refused.errors;
+    EXPECT_FALSE(ReadFileUtf8(elsewhere));
+}
+
+// Where TMP, TEMP and USERPROFILE are all unset, the temp folder is the Windows folder: no page
+// goes there, nor into a folder of ours below it.
+TEST_F(Library, ShowWritesNothingIntoTheWindowsFolder)
+{
+    wchar_t windows[MAX_PATH];
+    ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::string windowsFolder = Narrow(windows, CP_UTF8) + "\\";
+    const std::wstring own = Widen(ExpectedPrivateFolder(windowsFolder), CP_UTF8);
+    RemoveDirectoryW(own.c_str());
+    std::vector<std::pair<std::wstring, std::wstring>> kept;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        wchar_t value[MAX_PATH] = L"";
+        GetEnvironmentVariableW(name, value, MAX_PATH);
+        kept.emplace_back(name, value);
+        SetEnvironmentVariableW(name, nullptr);
+    }
+    const std::string page = windowsFolder + PrivateFolderName() + "\\tessaline-shown-1a2b.html";
+    PagesRun run = Pages("--show \"" + library + "Embedded Cover\" \"" + page + "\"");
+    for (const auto& [name, value] : kept) {
+        SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
+    EXPECT_EQ(run.status, 1u) << run.errors;
+    EXPECT_FALSE(ReadFileUtf8(page));
+    EXPECT_EQ(GetFileAttributesW(own.c_str()), INVALID_FILE_ATTRIBUTES) << "no folder of ours there";
+    EXPECT_TRUE(NamesIn(windowsFolder, "tessaline-").empty());
 }
 
 // Tags and names that shape an album's facts, as several taggers write them.
