@@ -2,6 +2,7 @@
 // split, the posted addresses, the fallback page and running out of memory.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,52 @@ TEST_F(Fallback, ATempFolderOutsideTheCodePageOnAVolumeWithoutShortNamesHasNoPag
     EXPECT_EQ(host.pages.back(), "file:///C:\\no%20page%20either\\index.html");
     EXPECT_FALSE(ReadFileUtf8(ExpectedFallbackPath(temp)));
     EXPECT_EQ(host.imports.createFilePaths, std::vector<std::string> {}) << "no file is opened anywhere";
+}
+
+// The first use of the user's own folder makes it and clears, by the tool's own names, the pages
+// that earlier versions wrote at the top of the temp folder; nothing else there goes, then or later.
+TEST_F(Fallback, TheFirstUseClearsWhatEarlierVersionsLeftInTheTempFolder)
+{
+    const std::string temp = host.imports.TempFolder();
+    const std::vector<std::string> earlier = {"tessaline-fallback.html", "tessaline-shown-1a2b3c4d.html",
+                                              "TESSALINE-SHOWN-1A2B3C4D-COVER.JPG",
+                                              "tessaline-shown-1a2b3c4d.html.tessaline-8.tmp"};
+    const std::vector<std::string> others = {"tessaline-fallback.html.bak", "tessaline-shown notes.txt",
+                                             "tessaline-shown-1a2b.html.txt", "tessaline-pages-report.log"};
+    for (const std::string& name : earlier) {
+        host.WriteFileBytes(temp + name, "old");
+    }
+    for (const std::string& name : others) {
+        host.WriteFileBytes(temp + name, "the user's");
+    }
+    MakeFolderUtf8(temp + "tessaline-shown-folder.html\\");
+    host.SetEntry("C:\\no page\\a.mp3");
+    host.Tick();
+    ASSERT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
+    std::vector<std::string> left = FilesIn(temp);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_NE(GetFileAttributesW(Widen(temp + "tessaline-shown-folder.html", CP_UTF8).c_str()),
+              INVALID_FILE_ATTRIBUTES) << "a folder is no page";
+
+    // Once only: a page of that name put there later is not ours to remove.
+    host.WriteFileBytes(temp + "tessaline-fallback.html", "the user's");
+    host.SetEntry("C:\\no page either\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.ReadFileBytes(temp + "tessaline-fallback.html"), std::string("the user's"));
+}
+
+// A name of the user's own folder that is taken by something else (a file here; a link, or a folder
+// of another user's, in the tests that plant them from outside) is never used.
+TEST_F(Fallback, AFolderNameTakenBySomethingElseIsNeverUsed)
+{
+    host.WriteFileBytes(host.imports.TempFolder() + PrivateFolderName(), "planted");
+    host.SetEntry("C:\\no page\\a.mp3");
+    host.Tick();
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///C:\\no%20page\\index.html"});
+    EXPECT_EQ(host.ReadFileBytes(host.imports.TempFolder() + PrivateFolderName()), std::string("planted"));
 }
 
 TEST_F(Fallback, GoesIntoTheRealUsersTempFolder)

@@ -240,6 +240,23 @@ TEST_F(ShownPages, AMissingPageMakerGivesTheFallbackPageAtOnce)
     EXPECT_TRUE(host.imports.processStarts.empty());
 }
 
+// Without a folder of the user's own for its pages (here the temp folder is the Windows folder,
+// as GetTempPathW gives it where TMP, TEMP and USERPROFILE are unset), no page maker is started and
+// the mini-browser says that the folder's page is missing.
+TEST_F(ShownPages, WithoutAFolderOfTheUsersOwnNothingIsStartedAndTheMissingPageIsPosted)
+{
+    UseStandIn("write 0");
+    wchar_t windows[MAX_PATH];
+    ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    host.imports.ReportTempFolder(Narrow(windows, CP_UTF8) + "\\");
+    host.Init();
+    Play("C:\\Music\\Album\\01.mp3");
+    EXPECT_EQ(host.pages, std::vector<std::string> {"file:///C:\\Music\\Album\\index.html"});
+    EXPECT_TRUE(host.imports.processStarts.empty());
+    EXPECT_EQ(GetFileAttributesW(Widen(ExpectedPrivateFolder(Narrow(windows, CP_UTF8) + "\\"), CP_UTF8).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(ShownPages, AFailingPageMakerGivesTheFallbackPageOnceItHasEnded)
 {
     UseStandIn("fail");
