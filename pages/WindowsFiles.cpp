@@ -7,6 +7,7 @@
 #include "ExtendedLengthPath.h"
 #include "FolderEntries.h"
 #include "OwnFiles.h"
+#include "SystemFunction.h"
 #include "WideText.h"
 #include "TagText.h"
 #include "UnguessableName.h"
@@ -77,6 +78,36 @@ bool IsPassingHold(DWORD failure, const std::wstring& target)
         return GetLastError() == ERROR_ACCESS_DENIED;  // deleted, its last handle still open
     }
     return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+// Whether the file at `path` (extended-length) is reached through a link that names a file of
+// another name: Wine shows a Unix link as a plain file, and deletes the file that it names rather
+// than the link, so a planted link is never deleted. Windows XP lacks the call, and shows its
+// links as reparse points, which a listing tells apart.
+bool NamesAnotherFile(const std::wstring& path)
+{
+    using FinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    static const FinalPathName finalPathName = SystemFunction<FinalPathName>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+    if (finalPathName == nullptr) {
+        return false;
+    }
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::wstring reached(32768, L'\0');
+    DWORD length = finalPathName(file, &reached[0], static_cast<DWORD>(reached.size()), 0);
+    CloseHandle(file);
+    if (length == 0 || length >= reached.size()) {
+        return false;
+    }
+    reached.resize(length);
+    // The names alone: a mapped drive or a share may reach the same file by another folder's name.
+    const std::wstring reachedName = reached.substr(reached.rfind(L'\\') + 1);
+    const std::wstring givenName = path.substr(path.rfind(L'\\') + 1);
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, reachedName.c_str(), static_cast<int>(reachedName.size()),
+                          givenName.c_str(), static_cast<int>(givenName.size())) != CSTR_EQUAL;
 }
 
 }  // namespace
@@ -213,6 +244,10 @@ bool WindowsFiles::Put(const std::wstring& path, const std::string& bytes, bool 
 bool WindowsFiles::Remove(const std::wstring& path, std::string& error)
 {
     const std::wstring target = ExtendedLengthPath(path);
+    if (NamesAnotherFile(target)) {
+        error = "a link to another file, left as it is";
+        return false;
+    }
     return RetryWhileHeld(target, [&] { return DeleteFileW(target.c_str()) != FALSE; }) || Fail(error);
 }
 
@@ -236,7 +271,12 @@ bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
         }
         DWORD failure = GetLastError();
         if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS) {
-            // One that a power loss left holds no handle, and goes; a held one refuses.
+            // One that a power loss left holds no handle, and goes; a held one refuses. A link of
+            // that name is no lock of ours, and is never deleted.
+            if (NamesAnotherFile(lock)) {
+                error = "a link named " + std::string(OwnLockName) + " is in this folder";
+                return false;
+            }
             if (DeleteFileW(lock.c_str())) {
                 continue;
             }
