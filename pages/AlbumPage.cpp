@@ -356,13 +356,13 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
 std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,
                           const ShownMarker& marker)
 {
+    const std::string body = PageBody(album, cover, cover != nullptr ? coverAddress : std::string());
     std::string line = std::string(ShownMarkerStart) + "format=" + std::to_string(PageFormatVersion) +
-        " fingerprint=" + Hex64(marker.fingerprint);
+        " fingerprint=" + Hex64(marker.fingerprint) + " hash=" + Hex64(PageTextHash(body, PageFormatVersion));
     if (!marker.ownCover.empty()) {
         line += " cover=" + LinkToFile(marker.ownCover);
     }
-    return std::string(Doctype) + LineEnd + line + MarkerEnd + LineEnd +
-        PageBody(album, cover, cover != nullptr ? coverAddress : std::string());
+    return std::string(Doctype) + LineEnd + line + MarkerEnd + LineEnd + body;
 }
 
 bool ReadShownPage(const std::string& bytes, ShownMarker& marker)
@@ -374,7 +374,8 @@ bool ReadShownPage(const std::string& bytes, ShownMarker& marker)
     }
     std::string fields = MarkerFields(line, ShownMarkerStart);
     marker = ShownMarker();
-    bool haveFingerprint = false, currentFormat = false;
+    bool haveFingerprint = false, currentFormat = false, haveHash = false;
+    uint64_t hash = 0;
     size_t at = 0;
     while (!fields.empty() && at < fields.size()) {
         size_t end = fields.find(' ', at);
@@ -389,9 +390,14 @@ bool ReadShownPage(const std::string& bytes, ShownMarker& marker)
             currentFormat = atoi(value.c_str()) == PageFormatVersion;
         } else if (key == "fingerprint") {
             haveFingerprint = ParseHex64(value, marker.fingerprint);
+        } else if (key == "hash") {
+            haveHash = ParseHex64(value, hash);
         } else if (key == "cover") {
             marker.ownCover = value;
         }
     }
-    return currentFormat && haveFingerprint;
+    // The hash catches a page whose body is no longer the one written (damaged, or replaced under
+    // its first lines), never a forger, who can compute it: the folder of the user's own keeps
+    // others out.
+    return currentFormat && haveFingerprint && haveHash && TextHashFrom(bytes, bodyStart, PageFormatVersion) == hash;
 }

@@ -31,7 +31,8 @@ struct ShownMarker {
 };
 std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,
                           const ShownMarker& marker);
-// False where `bytes` are no shown page of the current format.
+// False where `bytes` are no shown page of the current format, or one whose body does not match
+// the hash in its marker.
 bool ReadShownPage(const std::string& bytes, ShownMarker& marker);
 
 // One input of a page: a file of the folder, by name, size and last write time.

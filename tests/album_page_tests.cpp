@@ -60,6 +60,36 @@ TEST(Page, TheMarkerTellsOursUneditedEditedAndTheUsers)
     EXPECT_FALSE(ReadPage(noHash).ours);
 }
 
+// A shown page is the page maker's own only where its body is the one that its marker's hash was
+// made over: one whose body was replaced under its first lines is made anew, never shown.
+TEST(ShownPage, ItsMarkerHoldsTheHashOfItsBody)
+{
+    ShownMarker written;
+    written.fingerprint = 0x1234;
+    written.ownCover = "tessaline-shown-1a2b-cover.jpg";
+    const std::string page = ShownPageText(SmallAlbum(), nullptr, "", written);
+    EXPECT_EQ(page.compare(page.find("\r\n") + 2, 21, "<!-- tessaline-shown "), 0);
+    ShownMarker read;
+    ASSERT_TRUE(ReadShownPage(page, read));
+    EXPECT_EQ(read.fingerprint, 0x1234u);
+    EXPECT_EQ(read.ownCover, "tessaline-shown-1a2b-cover.jpg");
+
+    const size_t body = page.find("\r\n", page.find("\r\n") + 2) + 2;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a body replaced under the marker", page.substr(0, body) + "<script>steal()</script>\r\n"},
+        {"a track renamed", std::string(page).replace(page.find("One"), 3, "Uno")},
+        {"a body cut short", page.substr(0, page.size() - 20)},
+        {"no hash", std::string(page).replace(page.find(" hash="), 6, " hush=")},
+        {"a marker of a folder page", PageText(SmallAlbum(), nullptr, "", 0x1234)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ReadShownPage(c.bytes, read)) << c.what;
+    }
+}
+
 namespace {
 
 // `page` (whose lines all end in CR LF) as an editor saves it: each line end as `lineEnd`, a byte

@@ -126,14 +126,15 @@ TEST(ShownPages, TheirNamesAndWhatGoesToKeepTheirBound)
     };
     std::vector<std::string> removed = ShownFilesToRemove(files, 3);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-gone-cover.png", "tessaline-shown-old-cover.jpg",
+    EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-gone-cover.png",
                                                  "tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
-                                                 "tessaline-shown-old.html",
+                                                 "tessaline-shown-old-cover.jpg", "tessaline-shown-old.html",
                                                  "tessaline-shown-old.html.tessaline-7.tmp"}));
     EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 6u) << "the two most recent always stay";
-    EXPECT_EQ(ShownFilesToRemove(files, 8),
-              (std::vector<std::string>{"tessaline-shown-old.html.tessaline-7.tmp",
-                                        "tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp"}))
+    removed = ShownFilesToRemove(files, 8);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
+                                                 "tessaline-shown-old.html.tessaline-7.tmp"}))
         << "a killed run's temporary files go whatever the bound, in either form";
 }
 

@@ -623,6 +623,12 @@ TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
     EXPECT_GT(shownAfter.at(L"tessaline-shown-1a2b.html").second, shownBefore.at(L"tessaline-shown-1a2b.html").second);
     DestroyWindow(window);
 
+    // Its body replaced under its first two lines, the marker kept: made anew, never only touched.
+    const size_t body = text.find("\r\n", text.find("\r\n") + 2) + 2;
+    ASSERT_TRUE(WriteFileUtf8(page, text.substr(0, body) + "<script>alert(1)</script>\r\n"));
+    ASSERT_EQ(Pages("--show \"" + album + "\" \"" + page + "\"").status, 0u);
+    EXPECT_EQ(ReadFileUtf8(page).value_or(""), text);
+
     // Only a name of the tool's own is ever written, and only in the user's own folder.
     EXPECT_NE(Pages("--show \"" + album + "\" \"" + shown + "index.html\"").status, 0u);
     EXPECT_FALSE(ReadFileUtf8(shown + "index.html"));
