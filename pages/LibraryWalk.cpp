@@ -13,8 +13,6 @@ namespace {
 // The page in every album folder, as the walk compares names.
 const wchar_t PageFileName[] = L"index.html";
 
-// An image is read whole to be copied; a larger one is no cover.
-const size_t CoverBytesLimit = 16 * 1024 * 1024;
 // An image shown where it lies is read only as far as its size is told.
 const size_t ImageHeaderBytes = 256 * 1024;
 // Past that, a JPEG's segment walk reads this much where each segment ends, at most this often.
@@ -362,7 +360,8 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         if (!audio.entry.notLocal) {
             std::string embedded;
             track = tags_.Read(Join(folder_, audio.entry.name), haveCover ? nullptr : &embedded);
-            if (!haveCover && !embedded.empty() && ImageSize(embedded, cover.width, cover.height)) {
+            if (!haveCover && !embedded.empty() && embedded.size() <= CoverBytesLimit &&
+                ImageSize(embedded, cover.width, cover.height)) {
                 coverBytes = embedded;
                 haveCover = true;
             }
@@ -606,15 +605,18 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     if (haveCover && !cover.fileName.empty()) {
         // The folder's own image, where the engine can open it there; else a copy.
         std::wstring imagePath;
+        uint64_t imageSize = 0;
         for (const FolderFile& image : look.found.images) {
             if (image.name == cover.fileName) {
                 imagePath = Join(folder, image.entry.name);
+                imageSize = image.entry.size;
             }
         }
         coverAddress = addressOf(imagePath);
         if (coverAddress.empty()) {
-            haveCover = files.Read(imagePath, CoverBytesLimit, coverBytes, ignored) && !coverBytes.empty() &&
-                coverBytes.size() < CoverBytesLimit;
+            // Whole or not at all: a read that comes back short of the listed size is no cover.
+            haveCover = imageSize <= CoverBytesLimit && files.Read(imagePath, CoverBytesLimit, coverBytes, ignored) &&
+                !coverBytes.empty() && coverBytes.size() == imageSize;
         }
     }
     if (!files.Hold(pageFolder, error)) {

@@ -56,12 +56,17 @@ public:
     virtual bool Touch(const std::wstring& path, std::string& error) = 0;
 };
 
+// An image is read whole to be copied, an image file or a picture embedded in an audio file alike;
+// a larger one is no cover.
+const size_t CoverBytesLimit = 16 * 1024 * 1024;
+
 class TagReader {
 public:
     virtual ~TagReader() = default;
     // What the audio file tells; for a file that cannot be read, only its name. With `cover`, the
-    // front cover embedded in the file (or its first picture) too, read in the same pass: "" where
-    // it has none.
+    // front cover embedded in the file (or its first picture) too, read in the same pass, of at
+    // most CoverBytesLimit bytes: one over it gives way to its next front cover, then to its next
+    // picture; "" where it has none within the bound.
     virtual TrackFacts Read(const std::wstring& path, std::string* cover) = 0;
     // How text of the system's code page (a cue sheet that is neither UTF-16 nor UTF-8) becomes
     // UTF-8; null: each byte as its Latin-1 character.

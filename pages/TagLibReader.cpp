@@ -463,20 +463,20 @@ bool IsFrontCover(const TagLib::ID3v2::AttachedPictureFrame& picture)
     return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
 }
 
-// The front cover among `pictures`, else the first of them.
+// The first front cover among `pictures` within the bound on a cover, else the first other
+// picture within it.
 template <typename Picture> bool TakeCover(const TagLib::List<Picture*>& pictures, std::string& bytes)
 {
-    const Picture* chosen = nullptr;
-    for (const Picture* picture : pictures) {
-        if (chosen == nullptr || (IsFrontCover(*picture) && !IsFrontCover(*chosen))) {
-            chosen = picture;
+    for (bool front : {true, false}) {
+        for (const Picture* picture : pictures) {
+            if (IsFrontCover(*picture) == front && PictureData(*picture).size() <= CoverBytesLimit &&
+                !PictureData(*picture).isEmpty()) {
+                bytes = PictureBytes(PictureData(*picture));
+                return true;
+            }
         }
     }
-    if (chosen == nullptr) {
-        return false;
-    }
-    bytes = PictureBytes(PictureData(*chosen));
-    return !bytes.empty();
+    return false;
 }
 
 bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
@@ -517,12 +517,13 @@ bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
         if (tag == nullptr || !tag->contains("covr")) {
             return false;
         }
-        TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
-        if (covers.isEmpty()) {
-            return false;
+        for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList()) {
+            if (!art.data().isEmpty() && art.data().size() <= CoverBytesLimit) {
+                imageBytes = PictureBytes(art.data());
+                return true;
+            }
         }
-        imageBytes = PictureBytes(covers.front().data());
-        return !imageBytes.empty();
+        return false;
     }
     case Format::Asf: {
         TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File*>(file)->tag();
@@ -533,7 +534,7 @@ bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
         std::string first;
         for (const TagLib::ASF::Attribute& attribute : pictures) {
             TagLib::ASF::Picture picture = attribute.toPicture();
-            if (!picture.isValid()) {
+            if (!picture.isValid() || picture.picture().size() > CoverBytesLimit) {
                 continue;
             }
             if (picture.type() == TagLib::ASF::Picture::FrontCover) {

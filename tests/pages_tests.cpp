@@ -639,6 +639,28 @@ TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
     EXPECT_FALSE(ReadFileUtf8(elsewhere));
 }
 
+// A picture embedded past the bound on a cover (16 MB, as on an image file) is never copied: the
+// next file's front cover takes its place, in the walk and in a shown page alike.
+TEST_F(Library, AnEmbeddedPictureOverTheBoundGivesWayToTheNextFilesCover)
+{
+    const std::string bench = Fixtures + "bench\\";
+    const std::string folder = root + "Scanned\\";
+    CreateDirectoryW(Widen(folder, CP_UTF8).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(Widen(bench + "large-cover.mp3", CP_UTF8).c_str(), Widen(folder + "1.mp3", CP_UTF8).c_str(),
+                          FALSE));
+    ASSERT_TRUE(CopyFileW(Widen(bench + "covered.mp3", CP_UTF8).c_str(), Widen(folder + "2.mp3", CP_UTF8).c_str(),
+                          FALSE));
+    ASSERT_EQ(Pages(ArgumentsOn("", folder)).status, 0u);
+    EXPECT_EQ(NamesIn(folder, "tessaline-cover"), std::vector<std::string> {"tessaline-cover.jpg"});
+    EXPECT_LT(ReadFileUtf8(folder + "tessaline-cover.jpg").value_or("").size(), 1024u * 1024u);
+
+    UseTempFolder(root);
+    const std::string page = ExpectedPrivateFolder(root) + "tessaline-shown-5ca9.html";
+    ASSERT_EQ(Pages("--show \"" + root + "Scanned\" \"" + page + "\"").status, 0u);
+    EXPECT_EQ(NamesIn(ExpectedPrivateFolder(root), "tessaline-shown-5ca9-cover"),
+              std::vector<std::string> {"tessaline-shown-5ca9-cover.jpg"});
+}
+
 // Where TMP, TEMP and USERPROFILE are all unset, the temp folder is the Windows folder: no page
 // goes there, nor into a folder of ours below it.
 TEST_F(Library, ShowWritesNothingIntoTheWindowsFolder)
