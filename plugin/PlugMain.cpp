@@ -79,11 +79,11 @@ const size_t ShownPageRunSlots = 2;
 // limit is ended (one stalled on a lost share, say).
 const DWORD ShownPageWaitMs = 5000;
 const DWORD ShownPageRunLimitMs = 30000;
-// The page maker posts our timer message once its page is there, but it has not quite ended when
-// the tick runs: a tick that comes that much sooner than the timer's own period is taken for its
-// nudge, and the timer then runs at the quick period until a run has ended.
-const DWORD NudgedTickWithinMs = FollowTimerPeriodMs * 9 / 10;
+// The page maker posts a timer message of its own id once its page is there, but it has not quite
+// ended when that message comes: after such a nudge the follower's timer runs at the quick period
+// until a run has ended, for at most the bound.
 const UINT QuickTimerPeriodMs = 10;
+const DWORD QuickTimerBoundMs = 500;
 // The folders of entries, as the page maker gets them, and its command line.
 const size_t ShownFolderSize = 1024;
 const size_t ShownPageAddressSize = AddressPrefixLength + TempFolderSize + ShownPageNameSize;
@@ -106,7 +106,9 @@ bool ShownPageFallbackDue;
 DWORD FolderChangeTime;
 // Whether a run goes, a start waits or a fallback is due: the one test that an unchanged tick pays.
 bool ShownPagesBusy;
-DWORD LastShownPagesLook;
+// Whether the tick at hand was brought by the page maker's nudge, and when the last nudge came.
+bool TickIsNudge;
+DWORD LastNudgeTime;
 bool FollowTimerQuick;
 
 // The user's own folder for the fallback page and the shown pages, in ANSI, with its length; 0
@@ -476,7 +478,7 @@ bool StartShownPageRun(ShownPageRun& run, const char* folder, size_t folderLengt
         BuildShowCommandLine(commandLine, ShowCommandLineSize, program, lstrlenW(program), wideFolder,
                              static_cast<size_t>(wideFolderLength), widePage, static_cast<size_t>(widePageLength),
                              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Plugin.hostWindow)),
-                             static_cast<uint32_t>(FollowTimerId)) == 0) {
+                             static_cast<uint32_t>(ShownPageNudgeId)) == 0) {
         return false;
     }
     // A child started without inheritance still gets the player's standard handles on some
@@ -494,7 +496,6 @@ bool StartShownPageRun(ShownPageRun& run, const char* folder, size_t folderLengt
     run.process = started.hProcess;
     run.startTime = GetTickCount();
     run.folderChange = FolderChanges;
-    LastShownPagesLook = run.startTime;
     return true;
 }
 
@@ -576,8 +577,11 @@ void LookAfterShownPages()
     }
 
     DWORD now = GetTickCount();
-    bool nudged = now - LastShownPagesLook < NudgedTickWithinMs;
-    LastShownPagesLook = now;
+    bool nudged = TickIsNudge;
+    TickIsNudge = false;
+    if (nudged) {
+        LastNudgeTime = now;
+    }
     for (ShownPageRun& run : ShownPageRuns) {
         if (run.process != nullptr && now - run.startTime >= ShownPageRunLimitMs) {
             TerminateProcess(run.process, 1);
@@ -596,7 +600,7 @@ void LookAfterShownPages()
         PostDueFallbackPage();
     }
 
-    bool quick = anyGoing && !anyEnded && (nudged || FollowTimerQuick);
+    bool quick = anyGoing && !anyEnded && (nudged || FollowTimerQuick) && now - LastNudgeTime < QuickTimerBoundMs;
     if (quick != FollowTimerQuick) {
         FollowTimerQuick = quick;
         SetTimer(Plugin.hostWindow, FollowTimerId, quick ? QuickTimerPeriodMs : FollowTimerPeriodMs, nullptr);
@@ -680,8 +684,17 @@ void FollowTick()
 
 LRESULT CALLBACK HostWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == FollowTimerId && FollowerRunning) {
-        FollowTick();
+    if (message == WM_TIMER && FollowerRunning) {
+        if (wParam == FollowTimerId) {
+            FollowTick();
+        } else if (wParam == ShownPageNudgeId) {
+            // The page maker's nudge: a tick at once, which may then take the quick period. It goes
+            // on to the player's procedure as every message does, so a timer of the player's own of
+            // that id keeps working.
+            TickIsNudge = true;
+            FollowTick();
+            TickIsNudge = false;
+        }
     }
     return HookedWindowIsUnicode ? CallWindowProcW(PreviousWindowProc, window, message, wParam, lParam)
                                  : CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);

@@ -26,6 +26,7 @@ const std::string AudioFixtures = ProgramFolder() + "..\\fixtures\\audio\\";
 const std::string RealPageMaker = ProgramFolder() + "tessaline-pages.exe";
 const std::string StandInPageMaker = ProgramFolder() + "stand_in_page_maker.exe";
 const UINT_PTR FollowTimerId = 177;
+const UINT_PTR ShownPageNudgeId = 17800;
 // Far longer than a page maker's run on a loaded machine: only a fault waits that long.
 const DWORD PageWaitMs = 30000;
 
@@ -327,7 +328,7 @@ TEST_F(ShownPages, ANudgeThatNoRunOfOursEndedPostsNothing)
     // The page is there, but its run has not ended: a nudge is a nudge only.
     host.WriteFileBytes(ShownPagesFolder() + "tessaline-shown-00000000.html", "<html></html>");
     for (int nudge = 0; nudge < 3; ++nudge) {
-        PostMessageW(host.MainWindow(), WM_TIMER, FollowTimerId, 0);
+        PostMessageW(host.MainWindow(), WM_TIMER, ShownPageNudgeId, 0);
     }
     host.RunMessageLoopFor(300);
     EXPECT_TRUE(host.pages.empty());
@@ -339,6 +340,43 @@ TEST_F(ShownPages, ANudgeThatNoRunOfOursEndedPostsNothing)
     CloseHandle(hanging);
     ASSERT_TRUE(RunUntilPages(1));
     EXPECT_EQ(host.pages, std::vector<std::string> {FallbackAddress()});
+}
+
+// The follower's timer runs at the quick period only after the page maker's own nudge, and only
+// until a run has ended or for half a second: never for ticks that come late or close together,
+// nor for long behind a run that stalls (on a lost share, or a lock that another run holds).
+TEST_F(ShownPages, TheQuickTimerOnlyAfterARealNudgeAndOnlyForABound)
+{
+    UseStandIn("hang");
+    host.Init();
+    ASSERT_EQ(host.imports.followTimerPeriods, std::vector<UINT> {1000});
+    Play(host.Folder() + "Music\\Album\\01.mp3");
+    ASSERT_TRUE(host.RunMessageLoopUntil([&] { return StandInRuns().size() == 1; }, PageWaitMs));
+    for (int tick = 0; tick < 5; ++tick) {
+        host.Tick();  // a busy player's late ticks, one right after another
+    }
+    EXPECT_EQ(host.imports.followTimerPeriods, std::vector<UINT> {1000}) << "ticks close together are no nudge";
+
+    SendMessageW(host.MainWindow(), WM_TIMER, ShownPageNudgeId, 0);
+    EXPECT_EQ(host.imports.followTimerPeriods, (std::vector<UINT> {1000, 10}));
+    EXPECT_EQ(host.timerIds.back(), ShownPageNudgeId) << "the nudge goes on to the player's procedure too";
+    host.Tick();
+    EXPECT_EQ(host.imports.followTimerPeriods.size(), 2u) << "within the bound the quick period stays";
+    // The run stalls: past the bound the timer is slow again, and stays so.
+    host.imports.AdvanceClock(600);
+    host.Tick();
+    host.Tick();
+    EXPECT_EQ(host.imports.followTimerPeriods, (std::vector<UINT> {1000, 10, 1000}));
+
+    // A nudge, then its run ends: slow again at once.
+    SendMessageW(host.MainWindow(), WM_TIMER, ShownPageNudgeId, 0);
+    HANDLE hanging = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, StandInRuns()[0].process);
+    ASSERT_NE(hanging, nullptr);
+    TerminateProcess(hanging, 1);
+    WaitForSingleObject(hanging, 10000);
+    CloseHandle(hanging);
+    host.Tick();
+    EXPECT_EQ(host.imports.followTimerPeriods, (std::vector<UINT> {1000, 10, 1000, 10, 1000}));
 }
 
 // ---- Several folders
@@ -401,7 +439,7 @@ TEST_F(ShownPages, AFolderNameThatNeedsQuotingReachesThePageMakerExactly)
         EXPECT_EQ(run.arguments[3].compare(0, ShownPagesFolder().size(), ShownPagesFolder()), 0);
         EXPECT_EQ(run.arguments[4], "--notify");
         EXPECT_EQ(run.arguments[5], std::to_string(reinterpret_cast<uintptr_t>(host.MainWindow())));
-        EXPECT_EQ(run.arguments[6], "177");
+        EXPECT_EQ(run.arguments[6], "17800") << "a timer id of the nudge's own";
     }
     std::sort(given.begin(), given.end());
     std::sort(folders.begin(), folders.end());
@@ -521,7 +559,7 @@ TEST(ShownPageCost, AnUnchangedTickMakesTodaysCallsWhileNothingRunsAndTwoMoreWhi
     host.WriteFileBytes(host.PluginFolder() + "stand-in.txt", "hang");
     host.SetEntry("C:\\Music\\Other\\01.mp3");
     host.Tick();
-    // Ticks that come soon after another, as a nudge does, set the quick timer once.
+    // Ticks that come soon after another are no nudge: they set no timer.
     host.Tick();
     host.Tick();
     host.imports.ResetCallCounts();

@@ -238,6 +238,14 @@ struct WatchedCalls {
         return result;
     }
 
+    static UINT_PTR WINAPI SetTimerCall(HWND window, UINT_PTR id, UINT period, TIMERPROC procedure)
+    {
+        if (id == 177) {
+            ActiveWatcher->followTimerPeriods.push_back(period);
+        }
+        return SetTimer(window, id, period, procedure);
+    }
+
     static DWORD WINAPI TickCountCall() { return GetTickCount() + ActiveWatcher->clockAhead_; }
 
     static UINT WINAPI ProfileIntCall(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path)
@@ -296,6 +304,7 @@ void ImportWatcher::Watch(HMODULE module)
         {"KERNEL32.dll", "CreateFileW", reinterpret_cast<void*>(WatchedCalls::WideCreateFileCall)},
         {"ADVAPI32.dll", "OpenProcessToken", reinterpret_cast<void*>(WatchedCalls::ProcessTokenCall)},
         {"KERNEL32.dll", "GetTickCount", reinterpret_cast<void*>(WatchedCalls::TickCountCall)},
+        {"USER32.dll", "SetTimer", reinterpret_cast<void*>(WatchedCalls::SetTimerCall)},
         {"KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(WatchedCalls::ProfileIntCall)},
         {"KERNEL32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(WatchedCalls::WideProfileIntCall)},
         {"KERNEL32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(WatchedCalls::ProfileWriteCall)},

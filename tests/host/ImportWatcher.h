@@ -46,6 +46,7 @@ public:
     std::vector<std::string> profileWritePaths;  // WritePrivateProfileString's file argument
     std::vector<ShellExecuteCall> shellExecuteCalls;  // recorded, never carried out
     int miniBrowserLookups = 0;  // searches for the mini-browser's title from the first window on
+    std::vector<UINT> followTimerPeriods;  // the period of every SetTimer of the follower's timer
 
     // GetTempPathW: by default the host's own "user temp & co\" folder (UTF-8 here, like every
     // folder and name that the watcher reports).
