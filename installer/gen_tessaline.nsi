@@ -402,6 +402,83 @@ Function un.ReadRecordedFolders
     done:
 FunctionEnd
 
+; Deletes the settings file whose path is on the stack where it holds nothing but blank lines: our
+; section was all that it held.
+Function un.DeleteIfBlank
+    Exch $0
+    Push $1
+    Push $2
+    ClearErrors
+    FileOpen $1 $0 r
+    IfErrors done
+    next_line:
+    ClearErrors
+    FileRead $1 $2
+    IfErrors blank
+    StrCmp $2 "" next_line
+    StrCmp $2 "$\r$\n" next_line
+    StrCmp $2 "$\n" next_line
+    StrCmp $2 "$\r" next_line
+    FileClose $1
+    Goto done
+    blank:
+    FileClose $1
+    Delete $0
+    done:
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
+; The SID of the user whom the uninstaller runs as, as text, in $0; "" where it cannot be had.
+Function un.UserSid
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    StrCpy $0 ""
+    ; TOKEN_QUERY (8), and TokenUser (1), whose first field points to the user's SID.
+    System::Call 'advapi32::OpenProcessToken(p -1, i 8, *p .r1) i .r2'
+    IntCmp $2 0 done
+    System::Alloc 512
+    Pop $3
+    System::Call 'advapi32::GetTokenInformation(p r1, i 1, p r3, i 512, *i .r4) i .r2'
+    IntCmp $2 0 freed
+    System::Call '*$3(p .r4)'
+    System::Call 'advapi32::ConvertSidToStringSidW(p r4, *p .r4) i .r2'
+    IntCmp $2 0 freed
+    System::Call 'kernel32::lstrcpynW(w .r0, p r4, i ${NSIS_MAX_STRLEN})'
+    System::Call 'kernel32::LocalFree(p r4)'
+    freed:
+    System::Free $3
+    System::Call 'kernel32::CloseHandle(p r1)'
+    done:
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+FunctionEnd
+
+; The folder of the user's own below the temp folder, where the plug-in showed album pages and the
+; fallback page from (they hold album names): its files by the tool's own names, then the folder,
+; where it is a folder and no link. Other users' folders stay: only they, or an uninstall run as
+; them, can reach theirs.
+Function un.RemoveShownPages
+    Call un.UserSid
+    StrCmp $0 "" done
+    StrCpy $1 "$TEMP\tessaline-$0"
+    ; A folder (0x10) that is no reparse point (0x400).
+    System::Call 'kernel32::GetFileAttributesW(w r1) i .r2'
+    IntCmp $2 -1 done
+    IntOp $2 $2 & 0x410
+    IntCmp $2 0x10 0 done done
+    Delete "$1\tessaline-fallback.html"
+    Delete "$1\tessaline-fallback.html.tessaline-*.tmp"
+    Delete "$1\tessaline-shown-*"
+    RMDir "$1"
+    done:
+FunctionEnd
+
 Section "Uninstall"
     ; $INSTDIR is the folder of the uninstaller: the player's Plugins folder.
     Call un.EnsureWritable
@@ -411,8 +488,17 @@ Section "Uninstall"
     Delete "$INSTDIR\${PAGES_FILE}"
     Delete "$INSTDIR\${PAGES_WINDOW_FILE}"
     Delete "$INSTDIR\${NOTICE_FILE}"
-    ; plugin.ini is shared with the player's other plug-ins: only this plug-in's section goes.
+    ; plugin.ini is shared with the player's other plug-ins: only this plug-in's section goes, and
+    ; the file only where that section was all it held.
     DeleteINISec "$INSTDIR\plugin.ini" "${PRODUCT}"
+    Push "$INSTDIR\plugin.ini"
+    Call un.DeleteIfBlank
+    ; The user's own copy of the switches, which the plug-in empties once it can write beside the
+    ; DLL, and our settings folder once nothing is left in it (the record of folders stays).
+    Push "$APPDATA\${PRODUCT}\plugin.ini"
+    Call un.DeleteIfBlank
+    RMDir "$APPDATA\${PRODUCT}"
+    Call un.RemoveShownPages
     ; Run in place (_?=), the uninstaller cannot delete itself: Windows does at its next start.
     Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
     ; One registration, of the last install: a copy in another player's folder leaves it alone.

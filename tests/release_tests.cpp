@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "ExpectedPrivateFolder.h"
 #include "HostFiles.h"
 #include "MakerAddresses.h"
 #include "PluginContract.h"
 #include "StandInHost.h"
 #include "Version.h"
+#include "WideText.h"
 
 namespace {
 
@@ -366,6 +368,57 @@ TEST_F(Installer, RegisteredQuietUninstallReportsItsOwnStatus)
     std::string settings = host.SettingsFileBytes();
     EXPECT_NE(settings.find(OtherSection), std::string::npos) << settings;
     EXPECT_EQ(settings.find(Contract::PluginTitle), std::string::npos) << settings;
+}
+
+// The uninstall leaves nothing of ours: a plugin.ini that held our section alone, the user's blank
+// copy of the switches, and the user's own folder of shown pages below the temp folder, with the
+// pages in it (they hold album names), by the tool's own names; a file of someone else's stays.
+TEST_F(Installer, TheUninstallLeavesNothingOfOurs)
+{
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+    std::string quietUninstall = ReadRegistryText(UninstallKey.c_str(), "QuietUninstallString");
+    host.WriteSettingsFile(Contract::SettingsSection + "EnablePlugIn=1\r\n");
+
+    // The uninstaller's temp folder, as TMP and TEMP give it, with the user's own folder in it.
+    const std::string temp = host.PathOf("temp\\");
+    CreateDirectoryW(Widen(temp, CP_UTF8).c_str(), nullptr);
+    const std::string shown = ExpectedPrivateFolder(temp), kept = ExpectedPrivateFolder(temp) + "notes.txt";
+    CreateDirectoryW(Widen(shown, CP_UTF8).c_str(), nullptr);
+    for (const char* name : {"tessaline-fallback.html", "tessaline-shown-1a2b.html", "tessaline-shown-1a2b-cover.jpg",
+                             "tessaline-shown-1a2b.html.tessaline-8-0123456789abcdef.tmp"}) {
+        host.WriteFileBytes(shown + name, "ours");
+    }
+    host.WriteFileBytes(kept, "someone else's");
+    wchar_t appData[MAX_PATH] = L"";
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData), S_OK);
+    const std::string userCopy = Narrow(appData, CP_UTF8) + "\\" + Contract::PluginTitle + "\\plugin.ini";
+    CreateDirectoryW(Widen(Narrow(appData, CP_UTF8) + "\\" + Contract::PluginTitle, CP_UTF8).c_str(), nullptr);
+    host.WriteFileBytes(userCopy, "");
+
+    // Run with that temp folder, as the user whose TMP and TEMP name it.
+    auto uninstall = [&] {
+        std::vector<std::pair<const wchar_t*, std::wstring>> saved;
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t value[MAX_PATH] = L"";
+            GetEnvironmentVariableW(name, value, MAX_PATH);
+            saved.emplace_back(name, value);
+            SetEnvironmentVariableW(name, Widen(temp, CP_UTF8).c_str());
+        }
+        DWORD status = RunCommand(host, quietUninstall);
+        for (const auto& [name, value] : saved) {
+            SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
+        }
+        return status;
+    };
+    ASSERT_EQ(uninstall(), 0u);
+    EXPECT_FALSE(FileExists(host.PluginFolder() + "plugin.ini")) << "our section was all that it held";
+    EXPECT_FALSE(FileExists(userCopy));
+    EXPECT_EQ(FilesIn(shown), std::vector<std::string> {"notes.txt"});
+    host.DeleteFileAt(kept);
+    ASSERT_EQ(RunSilently(host, InstallerPath, "/S /D=" + PlayerFolder()), 0u);
+    host.WriteFileBytes(shown + "tessaline-fallback.html", "ours");
+    ASSERT_EQ(uninstall(), 0u);
+    EXPECT_FALSE(FileExists(shown)) << "the folder goes once nothing else is in it";
 }
 
 TEST_F(Installer, ASecondRunGoesWhereTheLastInstallWent)
