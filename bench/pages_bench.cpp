@@ -151,6 +151,16 @@ void MakeLibrary(const std::wstring& library, const std::wstring& sources, int f
     }
 }
 
+// An album folder of three files whose front cover, a scan at full size, is past the bound on a
+// cover (21 MB each): the page maker's peak with pictures that it reads but must not copy.
+void MakeLargePictureFolder(const std::wstring& folder, const std::wstring& sources)
+{
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int file = 0; file < 3; ++file) {
+        Link(sources + L"\\large-cover.mp3", folder + L"\\" + std::to_wstring(file + 1) + L" Scan.mp3");
+    }
+}
+
 // One folder of `files` hard links to one file: a "singles" folder of a whole collection.
 void MakeSinglesFolder(const std::wstring& folder, const std::wstring& sources, int files)
 {
@@ -192,6 +202,8 @@ int wmain(int argc, wchar_t** argv)
     MakeLibrary(library, sources, Folders);
     MakeLibrary(larger, sources, Folders * 4);
     MakeSinglesFolder(singles, sources, SinglesFolderFiles);
+    const std::wstring largePictures = work + L"\\large pictures";
+    MakeLargePictureFolder(largePictures, sources);
     const std::wstring quoted = L" \"" + library + L"\"";
 
     // Warm: a walk of the floor's, and one run that learns a page's size, its pages removed again.
@@ -220,6 +232,7 @@ int wmain(int argc, wchar_t** argv)
     ProcessRun peak = RunProcess(pages + quoted, true);
     ProcessRun peakLarger = RunProcess(pages + L" \"" + larger + L"\"", true);
     ProcessRun peakSingles = RunProcess(pages + L" \"" + singles + L"\"", true);
+    ProcessRun peakLargePictures = RunProcess(pages + L" \"" + largePictures + L"\"", true);
 
     Print("pages_first_run_ratio", Median(first) / Median(firstFloor));
     Print("pages_rerun_ratio", Median(rerun) / Median(rerunFloor));
@@ -236,6 +249,7 @@ int wmain(int argc, wchar_t** argv)
     Print("pages_peak_memory_1000_folders_mb", peak.peakMegabytes);
     Print("pages_peak_memory_4000_folders_mb", peakLarger.peakMegabytes);
     Print("pages_peak_memory_40000_files_folder_mb", peakSingles.peakMegabytes);
+    Print("pages_peak_memory_large_pictures_mb", peakLargePictures.peakMegabytes);
     printf("page_bytes %zu\n", pageBytes);
     DeleteTree(Narrow(work + L"\\", CP_ACP));
     return 0;

@@ -71,9 +71,9 @@ bool IsTheWindowsFolder(const wchar_t* tempFolder, DWORD length)
         windows[windowsLength++] = L'\\';
         windows[windowsLength] = L'\0';
     }
-    return length == windowsLength && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, tempFolder,
-                                                     static_cast<int>(length), windows,
-                                                     static_cast<int>(windowsLength)) == CSTR_EQUAL;
+    return length == windowsLength &&
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, tempFolder, static_cast<int>(length), windows,
+                       static_cast<int>(windowsLength)) == CSTR_EQUAL;
 }
 
 bool EndsWith(const wchar_t* name, DWORD length, const wchar_t* ending)
@@ -98,8 +98,8 @@ bool IsEarlierVersionsName(const wchar_t* name)
     }
     for (DWORD at = prefixLength; at < length; ++at) {
         wchar_t c = name[at];
-        bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
-            c == L'-';
+        bool plain =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
         if (!plain) {
             return false;
         }
@@ -146,7 +146,8 @@ bool MakeFolderForTheUserAlone(const wchar_t* path, const wchar_t* userSid)
     wchar_t accessList[AccessListSize];
     DWORD length = 0;
     if (!Append(accessList, AccessListSize, length, AccessListStart) ||
-        !Append(accessList, AccessListSize, length, userSid) || !Append(accessList, AccessListSize, length, AccessListEnd)) {
+        !Append(accessList, AccessListSize, length, userSid) ||
+        !Append(accessList, AccessListSize, length, AccessListEnd)) {
         return false;
     }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -168,9 +169,9 @@ bool IsTheUsersOwnFolder(const wchar_t* path, PSID user, PSID owner)
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return false;
     }
-    HANDLE folder = CreateFileW(path, READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE folder =
+        CreateFileW(path, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -218,8 +219,8 @@ DWORD GetPrivateTempFolder(wchar_t (&folder)[PrivateTempFolderSize])
             usable = true;
             RemoveEarlierVersionsPages(tempFolder, tempLength);
         } else {
-            usable = GetLastError() == ERROR_ALREADY_EXISTS && IsTheUsersOwnFolder(folder, user.user.User.Sid,
-                                                                                  owner.owner.Owner);
+            usable = GetLastError() == ERROR_ALREADY_EXISTS &&
+                IsTheUsersOwnFolder(folder, user.user.User.Sid, owner.owner.Owner);
         }
     }
     LocalFree(userSid);

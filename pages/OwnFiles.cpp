@@ -71,7 +71,8 @@ bool SplitTemporaryName(const std::string& name, std::string& target)
     }
     if (dash != std::string::npos) {
         const std::string random = tail.substr(dash + 1);
-        if (random.size() != UnguessableDigitCount || random.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        if (random.size() != UnguessableDigitCount ||
+            random.find_first_not_of("0123456789abcdef") != std::string::npos) {
             return false;
         }
     }

@@ -39,7 +39,10 @@ bool ReadRecord(WindowsFiles& files, const std::wstring& path, std::vector<std::
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return true;  // no record yet
     }
-    if (!files.Read(path, RecordLimit + 1, bytes, error) || bytes.size() > RecordLimit) {
+    // A reader that shares too little (a scanner) holds it up for a moment, as it does a replace;
+    // a record that cannot be read is never written over.
+    if (!RetryWhileHeld(path, [&] { return files.Read(path, RecordLimit + 1, bytes, error); }) ||
+        bytes.size() > RecordLimit) {
         return false;
     }
     folders = ParseRememberedFolders(bytes);

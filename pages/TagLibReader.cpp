@@ -77,8 +77,8 @@ public:
     explicit BlockReadFile(const std::wstring& path)
         : path_(path)
         , handle_(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr))
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_RANDOM_ACCESS, nullptr))
     {
         LARGE_INTEGER size;
         length_ = handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;

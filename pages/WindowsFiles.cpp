@@ -55,7 +55,8 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary)
         // the disk.
         HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-        if (file != INVALID_HANDLE_VALUE || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
+        if (file != INVALID_HANDLE_VALUE ||
+            (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
             return file;
         }
     }
@@ -87,7 +88,8 @@ bool IsPassingHold(DWORD failure, const std::wstring& target)
 bool NamesAnotherFile(const std::wstring& path)
 {
     using FinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-    static const FinalPathName finalPathName = SystemFunction<FinalPathName>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+    static const FinalPathName finalPathName =
+        SystemFunction<FinalPathName>(L"kernel32.dll", "GetFinalPathNameByHandleW");
     if (finalPathName == nullptr) {
         return false;
     }
@@ -310,8 +312,8 @@ void WindowsFiles::Release()
 
 bool WindowsFiles::Touch(const std::wstring& path, std::string& error)
 {
-    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                              ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(error);
     }

@@ -27,14 +27,14 @@ std::optional<std::string> ReadOpenFile(HANDLE file, size_t limit)
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t limit)
 {
-    return ReadOpenFile(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr),
-        limit);
+    return ReadOpenFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr),
+                        limit);
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path, size_t limit)
 {
-    return ReadOpenFile(
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr),
-        limit);
+    return ReadOpenFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr),
+                        limit);
 }

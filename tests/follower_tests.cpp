@@ -555,8 +555,8 @@ TEST_F(Fallback, TheFirstUseClearsWhatEarlierVersionsLeftInTheTempFolder)
     std::vector<std::string> expected = others;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
-    EXPECT_NE(GetFileAttributesW(Widen(temp + "tessaline-shown-folder.html", CP_UTF8).c_str()),
-              INVALID_FILE_ATTRIBUTES) << "a folder is no page";
+    EXPECT_NE(GetFileAttributesW(Widen(temp + "tessaline-shown-folder.html", CP_UTF8).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a folder is no page";
 
     // Once only: a page of that name put there later is not ours to remove.
     host.WriteFileBytes(temp + "tessaline-fallback.html", "the user's");

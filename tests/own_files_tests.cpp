@@ -117,24 +117,29 @@ TEST(ShownPages, TheirNamesAndWhatGoesToKeepTheirBound)
     EXPECT_EQ(ShownCoverName("tessaline-shown-a.html", "\xFF\xD8\xFF"), "tessaline-shown-a-cover.jpg");
 
     const std::vector<ShownFile> files = {
-        {"tessaline-shown-old.html", 1},     {"tessaline-shown-old-cover.jpg", 1},
-        {"tessaline-shown-mid.html", 5},     {"tessaline-shown-new.html", 9},
+        {"tessaline-shown-old.html", 1},
+        {"tessaline-shown-old-cover.jpg", 1},
+        {"tessaline-shown-mid.html", 5},
+        {"tessaline-shown-new.html", 9},
         {"tessaline-shown-gone-cover.png", 2},  // its page went
         {"tessaline-shown-next-cover.png", 10},  // another run's, written before its page
-        {"notes.txt", 0},                    {"tessaline-shown-old.html.tessaline-7.tmp", 0},
+        {"notes.txt", 0},
+        {"tessaline-shown-old.html.tessaline-7.tmp", 0},
         {"tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp", 0},
     };
     std::vector<std::string> removed = ShownFilesToRemove(files, 3);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-gone-cover.png",
-                                                 "tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
-                                                 "tessaline-shown-old-cover.jpg", "tessaline-shown-old.html",
-                                                 "tessaline-shown-old.html.tessaline-7.tmp"}));
+    EXPECT_EQ(removed,
+              (std::vector<std::string> {"tessaline-shown-gone-cover.png",
+                                         "tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
+                                         "tessaline-shown-old-cover.jpg", "tessaline-shown-old.html",
+                                         "tessaline-shown-old.html.tessaline-7.tmp"}));
     EXPECT_EQ(ShownFilesToRemove(files, 0).size(), 6u) << "the two most recent always stay";
     removed = ShownFilesToRemove(files, 8);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{"tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
-                                                 "tessaline-shown-old.html.tessaline-7.tmp"}))
+    EXPECT_EQ(removed,
+              (std::vector<std::string> {"tessaline-shown-new-cover.jpg.tessaline-7-00112233445566ff.tmp",
+                                         "tessaline-shown-old.html.tessaline-7.tmp"}))
         << "a killed run's temporary files go whatever the bound, in either form";
 }
 

@@ -140,7 +140,8 @@ TEST_F(Player, ShowsThePageMadeForTheFolderWithoutOneAndWritesNothingIntoIt)
     ASSERT_EQ(run.status, 0u) << Joined(run.log) << Joined(run.errors);
     std::vector<std::string> shows = LinesStartingWith(run.log, "show ");
     ASSERT_EQ(shows.size(), 5u) << Joined(run.log);
-    const std::string shownPrefix = "file:///" + ReferenceEscape(ExpectedPrivateFolder(UserTempFolder())) + "tessaline-shown-";
+    const std::string shownPrefix =
+        "file:///" + ReferenceEscape(ExpectedPrivateFolder(UserTempFolder())) + "tessaline-shown-";
     EXPECT_EQ(shows[3].compare(0, shownPrefix.size(), shownPrefix), 0) << shows[3];
     EXPECT_EQ(LinesStartingWith(run.log, "page ")[3], "exists Unsorted Demos") << Joined(run.log);
     EXPECT_EQ(FolderSnapshot(unsorted), before);

@@ -185,7 +185,8 @@ TEST(LibraryFile, ImportsOnlyFromWindowsXPSystemDlls)
         "realloc",
         "strlen",
     };
-    const std::set<std::string> systemDlls = {"KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"};
+    const std::set<std::string> systemDlls = {"KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "MSVCRT.DLL",
+                                              "ADVAPI32.DLL"};
     StandInHost host;
     ASSERT_TRUE(host.Load());
     auto imports = ListImports(host.Module());

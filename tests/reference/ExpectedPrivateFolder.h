@@ -20,7 +20,8 @@ inline std::string UserSidText()
     DWORD got;
     std::string text;
     char* sid = nullptr;
-    if (GetTokenInformation(token, TokenUser, &user, sizeof user, &got) && ConvertSidToStringSidA(user.user.User.Sid, &sid)) {
+    if (GetTokenInformation(token, TokenUser, &user, sizeof user, &got) &&
+        ConvertSidToStringSidA(user.user.User.Sid, &sid)) {
         text = sid;
         LocalFree(sid);
     }
