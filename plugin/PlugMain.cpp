@@ -214,7 +214,7 @@ DWORD FindPrivateFolder(char* folder)
 // The folder of FindPrivateFolder, looked for when first needed and kept; a write that fails there
 // forgets it, so that the next need looks again (a disk clean-up may empty the temp folder while
 // the player runs).
-DWORD GetUserTempFolder(char* folder)
+DWORD GetPrivateFolder(char* folder)
 {
     if (PrivateFolderLength == 0) {
         PrivateFolderLength = FindPrivateFolder(PrivateFolder);
@@ -409,18 +409,18 @@ bool PostFallbackPage()
     // "file:///" and the fallback page's path (the temp folder and the page's name), unescaped.
     char fallbackAddress[AddressPrefixLength + TempFolderSize + FallbackPageNameLength];
     char* fallbackPagePath = fallbackAddress + AddressPrefixLength;
-    DWORD tempFolderLength = GetUserTempFolder(fallbackPagePath);
-    if (tempFolderLength == 0) {
+    DWORD privateFolderLength = GetPrivateFolder(fallbackPagePath);
+    if (privateFolderLength == 0) {
         return PostFolderPage();
     }
     memcpy(fallbackAddress, AddressPrefix, AddressPrefixLength);
-    memcpy(fallbackPagePath + tempFolderLength, FallbackPageName, FallbackPageNameLength + 1);
-    size_t pathLength = tempFolderLength + FallbackPageNameLength;
+    memcpy(fallbackPagePath + privateFolderLength, FallbackPageName, FallbackPageNameLength + 1);
+    size_t pathLength = privateFolderLength + FallbackPageNameLength;
     if (!HoldsFallbackPage(fallbackPagePath) && !WriteFallbackPage(fallbackPagePath, pathLength)) {
         // The folder may have gone since it was checked: it is looked for, and made, once more.
         ForgetPrivateFolder();
         char again[TempFolderSize];
-        if (GetUserTempFolder(again) != tempFolderLength || memcmp(again, fallbackPagePath, tempFolderLength) != 0 ||
+        if (GetPrivateFolder(again) != privateFolderLength || memcmp(again, fallbackPagePath, privateFolderLength) != 0 ||
             !WriteFallbackPage(fallbackPagePath, pathLength)) {
             return PostFolderPage();
         }
@@ -460,19 +460,19 @@ bool StartShownPageRun(ShownPageRun& run, const char* folder, size_t folderLengt
         return false;
     }
     char* pagePath = run.address + AddressPrefixLength;
-    DWORD tempFolderLength = GetUserTempFolder(pagePath);
-    if (tempFolderLength == 0) {
+    DWORD privateFolderLength = GetPrivateFolder(pagePath);
+    if (privateFolderLength == 0) {
         return false;
     }
     memcpy(run.address, AddressPrefix, AddressPrefixLength);
     char pageName[ShownPageNameSize];
     size_t pageNameLength = ShownPageName(folder, folderLength, pageName);
-    memcpy(pagePath + tempFolderLength, pageName, pageNameLength + 1);
+    memcpy(pagePath + privateFolderLength, pageName, pageNameLength + 1);
 
     wchar_t wideFolder[ShownFolderSize];
     int wideFolderLength = WideFromAnsi(folder, folderLength, wideFolder, ShownFolderSize);
     wchar_t widePage[ShownPageAddressSize];
-    int widePageLength = WideFromAnsi(pagePath, tempFolderLength + pageNameLength, widePage, ShownPageAddressSize);
+    int widePageLength = WideFromAnsi(pagePath, privateFolderLength + pageNameLength, widePage, ShownPageAddressSize);
     wchar_t commandLine[ShowCommandLineSize];
     if (wideFolderLength == 0 || widePageLength == 0 ||
         BuildShowCommandLine(commandLine, ShowCommandLineSize, program, lstrlenW(program), wideFolder,
