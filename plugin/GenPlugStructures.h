@@ -40,6 +40,7 @@ const LPARAM HostMsgOpenMiniBrowser = 241;
 
 // The timer that drives the follower, on the player's main window.
 const UINT_PTR FollowTimerId = 177;
+const UINT FollowTimerPeriodMs = 1000;
 // The timer message that the page maker posts once the page that it was started for is there: an
 // id of its own, so that a nudge is told by what it is, never by when a tick comes.
 const UINT_PTR ShownPageNudgeId = 17800;

@@ -7,12 +7,15 @@
 #include <string.h>
 
 #include "ConfigDialog.h"
-#include "PrivateTempFolder.h"
-#include "PluginTitle.h"
+#include "FallbackPage.h"
 #include "MakerAddresses.h"
-#include "TextRules.h"
+#include "OwnModule.h"
+#include "PluginTitle.h"
+#include "PostedPages.h"
+#include "ShownPageRuns.h"
 #include "Text.h"
-#include "UnguessableName.h"
+#include "TextConversion.h"
+#include "TextRules.h"
 
 namespace {
 
@@ -22,21 +25,9 @@ const int MiniBrowserCandidateLimit = 64;
 // While no mini-browser has been found, the ticks between two lookups: one made later is noticed
 // within that many seconds, and a player without one pays one lookup in that time.
 const unsigned MiniBrowserLookupTicks = 10;
-const UINT FollowTimerPeriodMs = 1000;
 
 const char HomePageAddress[] = HOME_PAGE_ADDRESS_TEXT;
 
-const char AddressPrefix[] = "file:///";
-const size_t AddressPrefixLength = sizeof AddressPrefix - 1;
-const char IndexPageName[] = "index.html";
-const size_t IndexPageNameLength = sizeof IndexPageName - 1;
-const char FallbackPageName[] = "tessaline-fallback.html";
-const size_t FallbackPageNameLength = sizeof FallbackPageName - 1;
-// Enough for the fallback page and one byte more, by which a longer file tells itself apart.
-const size_t FallbackPageBytesSize = 1024;
-// Names tried for a temporary file before a write gives up: one that exists was planted, or is
-// left from a crash, and the next name is as unguessable as the first.
-const int TemporaryNameAttempts = 4;
 #define WIDE_TEXT_OF(text) L##text
 #define WIDE_TEXT(text) WIDE_TEXT_OF(text)
 const wchar_t WidePluginTitle[] = WIDE_TEXT(PLUGIN_TITLE_TEXT);
@@ -47,9 +38,7 @@ const wchar_t WideSettingsFileName[] = L"plugin.ini";
 const wchar_t UserSettingsFolderName[] = L"\\" WIDE_TEXT(PLUGIN_TITLE_TEXT);
 const wchar_t UserSettingsFileName[] = L"\\plugin.ini";
 
-const DWORD ModuleFileNameSize = 512;
 const DWORD SettingsPathSize = 261;  // MAX_PATH and its NUL
-const DWORD TempFolderSize = 1024;
 // The application data folder as the shell gives it (at most MAX_PATH characters), then our folder
 // and file name.
 const size_t UserSettingsPathSize = MAX_PATH + ARRAYSIZE(UserSettingsFolderName) + ARRAYSIZE(UserSettingsFileName);
@@ -69,52 +58,6 @@ const StoredSwitch StoredSwitches[] = {
     {"AlbumPages", L"AlbumPages", 1, &AlbumPages, ALBUM_PAGES_BOX_ID},
 };
 const size_t StoredSwitchCount = ARRAYSIZE(StoredSwitches);
-
-// The shown pages: the page maker beside the library writes the album page of a folder without one
-// into the user's temp folder, and its page is posted once it has ended well.
-const wchar_t PageMakerFileName[] = L"tessaline-pages.exe";
-// Runs of the page maker at a time; a folder change while that many run waits for one to end.
-const size_t ShownPageRunSlots = 2;
-// A folder whose page has not come by then shows the fallback page; a run still going at its time
-// limit is ended (one stalled on a lost share, say).
-const DWORD ShownPageWaitMs = 5000;
-const DWORD ShownPageRunLimitMs = 30000;
-// The page maker posts a timer message of its own id once its page is there, but it has not quite
-// ended when that message comes: after such a nudge the follower's timer runs at the quick period
-// until a run has ended, for at most the bound.
-const UINT QuickTimerPeriodMs = 10;
-const DWORD QuickTimerBoundMs = 500;
-// The folders of entries, as the page maker gets them, and its command line.
-const size_t ShownFolderSize = 1024;
-const size_t ShownPageAddressSize = AddressPrefixLength + TempFolderSize + ShownPageNameSize;
-const size_t ShowCommandLineSize = ModuleFileNameSize + 2 * ShownFolderSize + 2 * ShownPageAddressSize + 64;
-
-struct ShownPageRun {
-    HANDLE process;  // null while the slot is free
-    DWORD startTime;
-    uint32_t folderChange;  // FolderChanges when it was started
-    char address[ShownPageAddressSize];  // "file:///" and the page's path, unescaped
-};
-ShownPageRun ShownPageRuns[ShownPageRunSlots];
-// Counts the follower's changes of address, pauses included: a run's page is posted only while the
-// change that started it is the last one.
-uint32_t FolderChanges;
-// Whether the last change waits for a free slot to start its run.
-bool ShownPageStartWaiting;
-// Whether the last change has shown neither its page nor the fallback page yet, and since when.
-bool ShownPageFallbackDue;
-DWORD FolderChangeTime;
-// Whether a run goes, a start waits or a fallback is due: the one test that an unchanged tick pays.
-bool ShownPagesBusy;
-// Whether the tick at hand was brought by the page maker's nudge, and when the last nudge came.
-bool TickIsNudge;
-DWORD LastNudgeTime;
-bool FollowTimerQuick;
-
-// The user's own folder for the fallback page and the shown pages, in ANSI, with its length; 0
-// while it has not been looked for, or was forgotten after a failed write.
-char PrivateFolder[TempFolderSize];
-DWORD PrivateFolderLength;
 
 // The ANSI code page's double-byte lead bytes, read once at init; null while double-byte support
 // is off.
@@ -159,73 +102,6 @@ void ReadAnsiLeadBytes()
     } else {
         AnsiLeadBytes = nullptr;
     }
-}
-
-// Converts `length` wide characters to the ANSI code page and returns the ANSI length, with the
-// text and a NUL in `ansi` where they fit its `size` bytes; otherwise 0 and an empty text. A
-// character that the code page lacks becomes "?" and sets `lossy`: the ANSI calls would put a
-// look-alike in its place instead (an A for an A with a macron), and so name another file.
-int AnsiFromWide(const wchar_t* wide, int length, char* ansi, int size, bool& lossy)
-{
-    // A UTF-8 code page holds every character, and takes neither the flag nor a default character.
-    bool holdsEveryCharacter = GetACP() == CP_UTF8;
-    DWORD flags = holdsEveryCharacter ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* replacement = holdsEveryCharacter ? nullptr : "?";
-    BOOL replaced = FALSE;
-    int needed = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, replacement,
-                                     holdsEveryCharacter ? nullptr : &replaced);
-    lossy = replaced != FALSE;
-    if (needed <= 0 || needed >= size) {
-        ansi[0] = '\0';
-        return 0;
-    }
-    WideCharToMultiByte(CP_ACP, flags, wide, length, ansi, needed, replacement, nullptr);
-    ansi[needed] = '\0';
-    return needed;
-}
-
-// Copies the user's own folder for the fallback page and the shown pages (a folder of ours below
-// the temp folder, for the user alone), which ends in a backslash, into `folder` (TempFolderSize
-// bytes) as ANSI text that names exactly that folder, and returns its length; 0 when there is no
-// such text: there is no such folder, it does not fit, or neither its name nor its short name has
-// an exact form in the code page. The mini-browser's address is ANSI text, so a folder outside the
-// code page (a user name in another script) is reached through its short name.
-DWORD FindPrivateFolder(char* folder)
-{
-    wchar_t wideFolder[PrivateTempFolderSize];
-    DWORD length = GetPrivateTempFolder(wideFolder);
-    if (length == 0) {
-        return 0;
-    }
-    bool lossy;
-    int ansiLength = AnsiFromWide(wideFolder, static_cast<int>(length), folder, TempFolderSize, lossy);
-    if (!lossy) {
-        return static_cast<DWORD>(ansiLength);
-    }
-    wchar_t shortFolder[TempFolderSize];
-    length = GetShortPathNameW(wideFolder, shortFolder, TempFolderSize);
-    if (length == 0 || length >= TempFolderSize) {
-        return 0;
-    }
-    ansiLength = AnsiFromWide(shortFolder, static_cast<int>(length), folder, TempFolderSize, lossy);
-    return lossy ? 0 : static_cast<DWORD>(ansiLength);
-}
-
-// The folder of FindPrivateFolder, looked for when first needed and kept; a write that fails there
-// forgets it, so that the next need looks again (a disk clean-up may empty the temp folder while
-// the player runs).
-DWORD GetPrivateFolder(char* folder)
-{
-    if (PrivateFolderLength == 0) {
-        PrivateFolderLength = FindPrivateFolder(PrivateFolder);
-    }
-    memcpy(folder, PrivateFolder, PrivateFolderLength + 1);
-    return PrivateFolderLength;
-}
-
-void ForgetPrivateFolder()
-{
-    PrivateFolderLength = 0;
 }
 
 // The player's own mini-browser: the first top-level window of that title that belongs to this
@@ -291,345 +167,6 @@ bool RememberPageAddress(const Text& indexPagePath)
     return TextReserve(LastPageAddress, AddressPrefixLength + indexPagePath.length) &&
         TextAssign(LastPageAddress, AddressPrefix, AddressPrefixLength) &&
         TextAppend(LastPageAddress, indexPagePath.bytes, indexPagePath.length);
-}
-
-bool IsExistingFile(const char* path)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    FindClose(search);
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The slot that the next post fills: the one whose text was posted PostedPageSlots posts ago.
-Text& NextPostedPage()
-{
-    return PostedPageAddresses[NextPostedPageSlot];
-}
-
-// Posts the text of the slot that NextPostedPage gave. The player reads it when it handles the
-// message, after the tick has returned, so it stays in its slot until PostedPageSlots more posts
-// have been made.
-void PostPageAddress(const Text& posted)
-{
-    PostMessageA(Plugin.hostWindow, WM_USER, reinterpret_cast<WPARAM>(posted.bytes), HostMsgOpenMiniBrowser);
-    NextPostedPageSlot = (NextPostedPageSlot + 1) % PostedPageSlots;
-}
-
-// Fills `escaped` with the escaped form of the `length` bytes of `address`.
-bool EscapeInto(Text& escaped, const char* address, size_t length)
-{
-    if (length > static_cast<size_t>(-1) / 3 || !TextReserve(escaped, length * 3)) {
-        return false;
-    }
-    escaped.length = EscapeAddress(address, length, escaped.bytes);
-    escaped.bytes[escaped.length] = '\0';
-    return true;
-}
-
-// Posts the escaped form of the `length` bytes of `address`; false when memory ran out first.
-bool PostEscapedAddress(const char* address, size_t length)
-{
-    Text& posted = NextPostedPage();
-    if (!EscapeInto(posted, address, length)) {
-        return false;
-    }
-    PostPageAddress(posted);
-    return true;
-}
-
-bool PostFolderPage()
-{
-    return PostEscapedAddress(LastPageAddress.bytes, LastPageAddress.length);
-}
-
-// Whether the file at `path` holds exactly the fallback page's bytes, which never change: then it
-// is shown as it is, and a full disk never costs the page that is there.
-bool HoldsFallbackPage(const char* path)
-{
-    HANDLE page = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (page == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    char bytes[FallbackPageBytesSize];
-    DWORD got = 0;
-    BOOL read = ReadFile(page, bytes, sizeof bytes, &got, nullptr);
-    CloseHandle(page);
-    return read && got == FallbackPageLength && memcmp(bytes, FallbackPage, FallbackPageLength) == 0;
-}
-
-// Puts the whole fallback page at `path` (`length` bytes): first into a file of its own beside it,
-// under a name that nobody can guess and only where nothing of that name exists (CREATE_NEW never
-// opens a file or a link that is there), then moved into place, which replaces a link planted
-// under the page's name rather than the file that it names. False where no whole page is there.
-// Nothing waits: a write that cannot be made now is tried again at the next folder change.
-bool WriteFallbackPage(const char* path, size_t length)
-{
-    char temporary[TempFolderSize + FallbackPageNameLength + TemporarySuffixSize];
-    memcpy(temporary, path, length);
-    HANDLE page = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < TemporaryNameAttempts && page == INVALID_HANDLE_VALUE; ++attempt) {
-        char digits[UnguessableDigitsSize];
-        char suffix[TemporarySuffixSize];
-        if (!UnguessableDigits(digits)) {
-            return false;
-        }
-        size_t suffixLength = FormatTemporarySuffix(suffix, GetCurrentProcessId(), digits);
-        memcpy(temporary + length, suffix, suffixLength + 1);
-        page = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (page == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            return false;
-        }
-    }
-    if (page == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    bool whole = WriteFile(page, FallbackPage, static_cast<DWORD>(FallbackPageLength), &written, nullptr) &&
-        written == FallbackPageLength;
-    CloseHandle(page);
-    if (!whole || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return false;
-    }
-    return true;
-}
-
-// The fallback page lives in the user's own temp folder: a folder that all users share would let
-// another user put a page of theirs in its place. Without that folder, or where no whole page can
-// be put there (a full disk), nothing is written anywhere and the missing folder page itself is
-// posted, so that the mini-browser says the page is missing instead of showing the page of the
-// folder before.
-bool PostFallbackPage()
-{
-    // "file:///" and the fallback page's path (the temp folder and the page's name), unescaped.
-    char fallbackAddress[AddressPrefixLength + TempFolderSize + FallbackPageNameLength];
-    char* fallbackPagePath = fallbackAddress + AddressPrefixLength;
-    DWORD privateFolderLength = GetPrivateFolder(fallbackPagePath);
-    if (privateFolderLength == 0) {
-        return PostFolderPage();
-    }
-    memcpy(fallbackAddress, AddressPrefix, AddressPrefixLength);
-    memcpy(fallbackPagePath + privateFolderLength, FallbackPageName, FallbackPageNameLength + 1);
-    size_t pathLength = privateFolderLength + FallbackPageNameLength;
-    if (!HoldsFallbackPage(fallbackPagePath) && !WriteFallbackPage(fallbackPagePath, pathLength)) {
-        // The folder may have gone since it was checked: it is looked for, and made, once more.
-        ForgetPrivateFolder();
-        char again[TempFolderSize];
-        if (GetPrivateFolder(again) != privateFolderLength || memcmp(again, fallbackPagePath, privateFolderLength) != 0 ||
-            !WriteFallbackPage(fallbackPagePath, pathLength)) {
-            return PostFolderPage();
-        }
-    }
-    return PostEscapedAddress(fallbackAddress, AddressPrefixLength + pathLength);
-}
-
-// Converts `length` bytes of ANSI text to wide text in `wide` (`size` characters, a NUL included);
-// 0 when it does not fit or is no valid text of the code page.
-int WideFromAnsi(const char* ansi, size_t length, wchar_t* wide, size_t size)
-{
-    if (length == 0 || length >= size) {
-        return 0;
-    }
-    int wideLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, static_cast<int>(length), wide,
-                                         static_cast<int>(size) - 1);
-    if (wideLength > 0) {
-        wide[wideLength] = L'\0';
-    }
-    return wideLength > 0 ? wideLength : 0;
-}
-
-DWORD GetWholeModuleFileName(wchar_t* buffer, DWORD size);
-
-// Starts the page maker beside the library for the `folderLength` bytes of `folder`, its page to go
-// into the user's temp folder; false when there is no such page maker, no such folder name or no
-// temp folder. By its full path, never by the search path, with no window and no handle of ours,
-// below the player's priority.
-bool StartShownPageRun(ShownPageRun& run, const char* folder, size_t folderLength)
-{
-    wchar_t program[ModuleFileNameSize];
-    DWORD programLength = GetWholeModuleFileName(program, ModuleFileNameSize);
-    // A library installed without the page maker beside it asks for nothing: under Wine a start
-    // that fails takes milliseconds.
-    if (programLength == 0 || !ReplaceWideFileNamePart(program, ModuleFileNameSize, programLength, PageMakerFileName) ||
-        GetFileAttributesW(program) == INVALID_FILE_ATTRIBUTES) {
-        return false;
-    }
-    char* pagePath = run.address + AddressPrefixLength;
-    DWORD privateFolderLength = GetPrivateFolder(pagePath);
-    if (privateFolderLength == 0) {
-        return false;
-    }
-    memcpy(run.address, AddressPrefix, AddressPrefixLength);
-    char pageName[ShownPageNameSize];
-    size_t pageNameLength = ShownPageName(folder, folderLength, pageName);
-    memcpy(pagePath + privateFolderLength, pageName, pageNameLength + 1);
-
-    wchar_t wideFolder[ShownFolderSize];
-    int wideFolderLength = WideFromAnsi(folder, folderLength, wideFolder, ShownFolderSize);
-    wchar_t widePage[ShownPageAddressSize];
-    int widePageLength = WideFromAnsi(pagePath, privateFolderLength + pageNameLength, widePage, ShownPageAddressSize);
-    wchar_t commandLine[ShowCommandLineSize];
-    if (wideFolderLength == 0 || widePageLength == 0 ||
-        BuildShowCommandLine(commandLine, ShowCommandLineSize, program, lstrlenW(program), wideFolder,
-                             static_cast<size_t>(wideFolderLength), widePage, static_cast<size_t>(widePageLength),
-                             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Plugin.hostWindow)),
-                             static_cast<uint32_t>(ShownPageNudgeId)) == 0) {
-        return false;
-    }
-    // A child started without inheritance still gets the player's standard handles on some
-    // systems, and one that hangs would then hold the player's output open: it gets none.
-    STARTUPINFOW startUp;
-    memset(&startUp, 0, sizeof startUp);
-    startUp.cb = sizeof startUp;
-    startUp.dwFlags = STARTF_USESTDHANDLES;
-    PROCESS_INFORMATION started;
-    if (!CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &startUp, &started)) {
-        return false;
-    }
-    CloseHandle(started.hThread);
-    run.process = started.hProcess;
-    run.startTime = GetTickCount();
-    run.folderChange = FolderChanges;
-    return true;
-}
-
-ShownPageRun* FreeShownPageRun()
-{
-    for (ShownPageRun& run : ShownPageRuns) {
-        if (run.process == nullptr) {
-            return &run;
-        }
-    }
-    return nullptr;
-}
-
-void PostDueFallbackPage()
-{
-    if (ShownPageFallbackDue) {
-        ShownPageFallbackDue = false;
-        PostFallbackPage();
-    }
-}
-
-// The run has ended: its page is posted where it ended well, its page is there and its folder is
-// still the follower's; where it failed for that folder, the fallback page is.
-void EndShownPageRun(ShownPageRun& run)
-{
-    DWORD status = 1;
-    GetExitCodeProcess(run.process, &status);
-    CloseHandle(run.process);
-    run.process = nullptr;
-    if (run.folderChange != FolderChanges) {
-        return;
-    }
-    if (status == 0 && IsExistingFile(run.address + AddressPrefixLength)) {
-        if (PostEscapedAddress(run.address, strlen(run.address))) {
-            ShownPageFallbackDue = false;
-        }
-    } else {
-        PostDueFallbackPage();
-    }
-}
-
-// Starts the waiting run, where a slot is free, for the folder of the address that the follower
-// remembers: the waiting change is the last one.
-void StartWaitingShownPageRun()
-{
-    ShownPageRun* run = FreeShownPageRun();
-    if (run == nullptr) {
-        return;
-    }
-    ShownPageStartWaiting = false;
-    const char* folder = LastPageAddress.bytes + AddressPrefixLength;
-    size_t folderLength = LastPageAddress.length - AddressPrefixLength - IndexPageNameLength;
-    if (!StartShownPageRun(*run, folder, folderLength)) {
-        PostDueFallbackPage();
-    }
-}
-
-// On the ticks while ShownPagesBusy: ended runs are taken in, runs past their time ended, a waiting
-// run started, and a page that has not come in time replaced by the fallback page.
-void LookAfterShownPages()
-{
-    bool anyEnded = false;
-    for (;;) {
-        HANDLE processes[ShownPageRunSlots];
-        ShownPageRun* going[ShownPageRunSlots];
-        DWORD count = 0;
-        for (ShownPageRun& run : ShownPageRuns) {
-            if (run.process != nullptr) {
-                processes[count] = run.process;
-                going[count++] = &run;
-            }
-        }
-        DWORD ended = count == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(count, processes, FALSE, 0);
-        if (ended >= WAIT_OBJECT_0 + count) {
-            break;
-        }
-        EndShownPageRun(*going[ended - WAIT_OBJECT_0]);
-        anyEnded = true;
-    }
-
-    DWORD now = GetTickCount();
-    bool nudged = TickIsNudge;
-    TickIsNudge = false;
-    if (nudged) {
-        LastNudgeTime = now;
-    }
-    for (ShownPageRun& run : ShownPageRuns) {
-        if (run.process != nullptr && now - run.startTime >= ShownPageRunLimitMs) {
-            TerminateProcess(run.process, 1);
-            CloseHandle(run.process);
-            run.process = nullptr;
-        }
-    }
-    if (ShownPageStartWaiting) {
-        StartWaitingShownPageRun();
-    }
-    bool anyGoing = false;
-    for (const ShownPageRun& run : ShownPageRuns) {
-        anyGoing = anyGoing || run.process != nullptr;
-    }
-    if (ShownPageFallbackDue && now - FolderChangeTime >= ShownPageWaitMs) {
-        PostDueFallbackPage();
-    }
-
-    bool quick = anyGoing && !anyEnded && (nudged || FollowTimerQuick) && now - LastNudgeTime < QuickTimerBoundMs;
-    if (quick != FollowTimerQuick) {
-        FollowTimerQuick = quick;
-        SetTimer(Plugin.hostWindow, FollowTimerId, quick ? QuickTimerPeriodMs : FollowTimerPeriodMs, nullptr);
-    }
-    ShownPagesBusy = anyGoing || ShownPageStartWaiting || ShownPageFallbackDue || FollowTimerQuick;
-}
-
-// A change of the follower's address: what an older change waits for is no longer shown.
-void NoteFolderChange()
-{
-    ++FolderChanges;
-    ShownPageStartWaiting = false;
-    ShownPageFallbackDue = false;
-}
-
-// Asks for the shown page of the folder of the remembered index page (its first `folderLength`
-// bytes); false, having started nothing, when the page maker could not be started.
-bool AskForShownPage(size_t folderLength)
-{
-    FolderChangeTime = GetTickCount();
-    ShownPageRun* run = FreeShownPageRun();
-    if (run == nullptr) {
-        ShownPageStartWaiting = true;
-    } else if (!StartShownPageRun(*run, IndexPagePath.bytes, folderLength)) {
-        return false;
-    }
-    ShownPageFallbackDue = true;
-    ShownPagesBusy = true;
-    return true;
 }
 
 void FollowTick()
@@ -712,32 +249,6 @@ WNDPROC SetHostWindowProc(WNDPROC procedure)
     LONG value = reinterpret_cast<LONG>(procedure);
     return reinterpret_cast<WNDPROC>(HookedWindowIsUnicode ? SetWindowLongW(Plugin.hostWindow, GWL_WNDPROC, value)
                                                            : SetWindowLongA(Plugin.hostWindow, GWL_WNDPROC, value));
-}
-
-// The library's own module: the handle that the player wrote into the descriptor, or, before the
-// player has written it (a configuration asked for before init), the module that holds this code.
-HMODULE OwnModule()
-{
-    if (Plugin.moduleInstance != nullptr) {
-        return Plugin.moduleInstance;
-    }
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&OwnModule), &module);
-    return module;
-}
-
-// The library's own file name, NUL-terminated, and its length; 0 and an empty text when the call
-// fails or the name fills the buffer, since a name cut short carries no NUL on every system. Wide,
-// since the ANSI form maps a name outside the code page onto a look-alike.
-DWORD GetWholeModuleFileName(wchar_t* buffer, DWORD size)
-{
-    DWORD length = GetModuleFileNameW(OwnModule(), buffer, size);
-    if (length == 0 || length >= size) {
-        length = 0;
-    }
-    buffer[length] = L'\0';
-    return length;
 }
 
 // A settings file as the profile functions get it: an ANSI path, or a wide one where `isWide`.
@@ -975,16 +486,7 @@ void PluginQuit()
     }
     KillTimer(Plugin.hostWindow, FollowTimerId);
     FollowerRunning = false;
-    // A run still going finishes, or ends at its own time limit; its page is not posted.
-    for (ShownPageRun& run : ShownPageRuns) {
-        if (run.process != nullptr) {
-            CloseHandle(run.process);
-            run.process = nullptr;
-        }
-    }
-    NoteFolderChange();
-    ShownPagesBusy = false;
-    FollowTimerQuick = false;
+    LetShownPageRunsGo();
     RemoveHostWindowHook();
     SaveSettings();
 }
