@@ -1,0 +1,348 @@
+#include "FolderWork.h"
+
+#include <algorithm>
+
+#include "AudioFileNames.h"
+#include "CueSheet.h"
+#include "OwnFiles.h"
+#include "TagText.h"
+
+namespace {
+
+// The page in every album folder, as the walk compares names.
+const wchar_t PageFileName[] = L"index.html";
+
+// An image shown where it lies is read only as far as its size is told.
+const size_t ImageHeaderBytes = 256 * 1024;
+// Past that, a JPEG's segment walk reads this much where each segment ends, at most this often.
+const size_t JpegWindowBytes = 4096;
+const int JpegWindowsLimit = 4096;
+
+bool IsCueSheetName(const std::string& name)
+{
+    return name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".cue";
+}
+
+// Whether an audio file (or its cue sheet) is the user's music: not a hidden or system file, and not the AppleDouble
+// file ("._NAME") that a Mac writes beside each file on a share or a stick, often unhidden. Images
+// are covers however they are marked: Windows' own player keeps its Folder.jpg hidden.
+bool IsUsersMusic(const FolderEntry& entry, const std::string& name)
+{
+    return !entry.hidden && name.compare(0, 2, "._") != 0;
+}
+
+std::vector<std::string> OwnNames(const FolderFiles& found)
+{
+    std::vector<std::string> names;
+    for (const FolderFile& own : found.ownFiles) {
+        names.push_back(own.name);
+    }
+    return names;
+}
+
+}  // namespace
+
+bool IsSkippedFolderName(const std::wstring& name)
+{
+    std::wstring lower = LowerAscii(name);
+    // A Mac keeps its AppleDouble files of a folder's files in ".AppleDouble" on a share.
+    return lower == L"$recycle.bin" || lower == L"recycler" || lower == L"recycled" ||
+        lower == L"system volume information" || lower == L".appledouble";
+}
+
+std::wstring WideFromAscii(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name)
+{
+    return folder.empty() || folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+std::wstring LastPart(const std::wstring& path)
+{
+    std::wstring trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == L'\\') {
+        trimmed.pop_back();
+    }
+    size_t slash = trimmed.find_last_of(L'\\');
+    return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::wstring ParentPath(const std::wstring& path)
+{
+    std::wstring trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == L'\\') {
+        trimmed.pop_back();
+    }
+    size_t slash = trimmed.find_last_of(L'\\');
+    return slash == std::wstring::npos || slash + 1 == trimmed.size() ? std::wstring() : trimmed.substr(0, slash + 1);
+}
+
+FolderFiles SortEntries(std::vector<FolderEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    FolderFiles files;
+    for (const FolderEntry& entry : entries) {
+        const bool isPage = LowerAscii(entry.name) == PageFileName;
+        if (isPage) {
+            files.hasPage = true;
+            files.page = entry;
+        }
+        if (entry.isFolder) {
+            if (!entry.isLink && !IsSkippedFolderName(entry.name)) {
+                files.folders.push_back(entry);
+            }
+            continue;
+        }
+        if (isPage) {
+            continue;
+        }
+        std::string name = Utf8FromWide(entry.name);
+        if (IsOwnCoverName(name) || IsOwnTemporaryName(name)) {
+            files.ownFiles.push_back({entry, name, LowerAscii(name)});
+        }
+        std::vector<FolderFile>* group = IsAudioFileName(name) ? (IsUsersMusic(entry, name) ? &files.audio : nullptr)
+            : IsImageFileName(name)                            ? &files.images
+            : IsCueSheetName(name) ? (IsUsersMusic(entry, name) ? &files.cueSheets : nullptr)
+                                   : nullptr;
+        if (group != nullptr) {
+            std::string lowerName = LowerAscii(name);
+            group->push_back({entry, std::move(name), std::move(lowerName)});
+        }
+    }
+    return files;
+}
+
+bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error)
+{
+    look.found = SortEntries(std::move(entries));
+    const FolderFiles& found = look.found;
+    FolderState& state = look.state;
+    state.hasAudio = !found.audio.empty();
+    state.pageExists = found.hasPage;
+    if (found.hasPage) {
+        look.page = PageKnown::Unread;
+        state.pageProtected = found.page.readOnly || found.page.hidden;
+        // A folder by that name, a page that opening would fetch, and one larger than any of ours
+        // are the user's, and are never read.
+        if (!found.page.isFolder && !found.page.notLocal && found.page.size <= PageBytesLimit) {
+            if (!files_.Read(Join(folder_, found.page.name), PageBytesLimit, look.pageBytes, error)) {
+                return false;
+            }
+            look.page = PageKnown::Read;
+            state.page = ReadPage(look.pageBytes);
+        }
+    }
+    std::vector<InputFile> inputs;
+    const std::string ownCover = state.page.ours ? LowerAscii(state.page.marker.ownCover) : std::string();
+    state.ownCoverMissing = !ownCover.empty();
+    for (const std::vector<FolderFile>* group : {&found.audio, &found.images, &found.cueSheets}) {
+        for (const FolderFile& file : *group) {
+            if (IsOwnCoverName(file.name)) {
+                // The tool's own covers follow from the page, never the other way.
+                state.ownCoverMissing = state.ownCoverMissing && file.lowerName != ownCover;
+                continue;
+            }
+            inputs.push_back({file.name, file.entry.size, file.entry.writeTime});
+        }
+    }
+    state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    look.action = DecideFolder(state, options_.removing);
+    return true;
+}
+
+bool FolderWork::Act(FolderLook& look, FolderAction& action, std::string& error)
+{
+    action = look.action;
+    if (options_.dryRun) {
+        return true;
+    }
+    const bool changesPage =
+        action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::Remove;
+    if (!changesPage && OwnFilesToRemove(OwnNames(look.found), look.page, look.pageBytes).empty()) {
+        return true;  // nothing to do here, and so no hold: the folder stays as it is, time and all
+    }
+    if (!files_.Hold(folder_, error)) {
+        return false;
+    }
+    // Under the hold, the folder as it is now: another run may have done it meanwhile. One look at
+    // a time: a folder of 40,000 files holds its listing once.
+    look = FolderLook();
+    std::vector<FolderEntry> entries;
+    FolderLook now;
+    bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error) && CarryOut(now, error);
+    files_.Release();
+    action = now.action;
+    return done;
+}
+
+bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
+{
+    // What the folder's page is once this is done: the page as it was, the new one, or none.
+    PageKnown page = look.page;
+    std::string written;
+    const std::string* pageBytes = &look.pageBytes;
+    switch (look.action) {
+    case FolderAction::Write:
+    case FolderAction::Update:
+        if (!WritePage(look, look.action == FolderAction::Update, written, error)) {
+            return false;
+        }
+        page = PageKnown::Read;
+        pageBytes = &written;
+        break;
+    case FolderAction::Remove:
+        if (!files_.Remove(Join(folder_, look.found.page.name), error)) {
+            return false;
+        }
+        page = PageKnown::None;
+        break;
+    default:
+        break;
+    }
+    RemoveLeftovers(look.found, page, *pageBytes);
+    return true;
+}
+
+void FolderWork::RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes)
+{
+    for (const std::string& name : OwnFilesToRemove(OwnNames(found), page, pageBytes)) {
+        for (const FolderFile& own : found.ownFiles) {
+            if (own.name == name) {
+                // One that cannot go now goes at a later run: the page is whole either way.
+                std::string ignored;
+                files_.Remove(Join(folder_, own.entry.name), ignored);
+            }
+        }
+    }
+}
+
+bool FolderWork::ShownImageSize(const FolderFile& image, CoverImage& cover)
+{
+    // Its first bytes tell, but for a JPEG whose EXIF and XMP stand before its frame header: its
+    // walk then reads on where each segment ends, seeking past the rest.
+    const std::wstring path = Join(folder_, image.entry.name);
+    std::string bytes, error;
+    if (!files_.Read(path, ImageHeaderBytes, bytes, error)) {
+        return false;
+    }
+    if (ImageSize(bytes, cover.width, cover.height)) {
+        return true;
+    }
+    if (bytes.compare(0, 2, "\xFF\xD8") != 0) {
+        return false;
+    }
+    uint64_t at = 2, windowStart = 0;
+    for (int windows = 0; windows < JpegWindowsLimit; ++windows) {
+        switch (WalkJpegSegments(bytes, windowStart, at, cover.width, cover.height)) {
+        case JpegWalk::Found:
+            return true;
+        case JpegWalk::None:
+            return false;
+        case JpegWalk::Beyond:
+            windowStart = at;
+            if (at >= image.entry.size || !files_.ReadAt(path, at, JpegWindowBytes, bytes, error)) {
+                return false;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes)
+{
+    // The cover: an image of the folder's own, shown where it is when the old engine can open its
+    // name, else a copy under the tool's own name; else the first embedded one, as that copy. The
+    // embedded covers are looked for in the same pass that reads the tags. A file that opening
+    // would fetch is never read, so never a cover.
+    std::vector<const FolderFile*> localImages;
+    std::vector<std::string> imageNames;
+    for (const FolderFile& image : found.images) {
+        if (!image.entry.notLocal) {
+            localImages.push_back(&image);
+            imageNames.push_back(image.name);
+        }
+    }
+    coverBytes.clear();
+    cover = CoverImage();
+    bool haveCover = false;
+    // The best that can be had: one too large to copy, or that reads short of its size, gives way
+    // to the next.
+    for (int chosen : RankCovers(imageNames)) {
+        const FolderFile& image = *localImages[static_cast<size_t>(chosen)];
+        if (IsPlainFileName(image.name)) {
+            if (ShownImageSize(image, cover)) {
+                cover.fileName = image.name;
+                haveCover = true;
+                break;
+            }
+            continue;
+        }
+        std::string readError;
+        if (image.entry.size <= CoverBytesLimit &&
+            files_.Read(Join(folder_, image.entry.name), CoverBytesLimit, coverBytes, readError) &&
+            coverBytes.size() == image.entry.size && ImageSize(coverBytes, cover.width, cover.height)) {
+            haveCover = true;
+            break;
+        }
+        coverBytes.clear();
+    }
+    std::vector<TrackFacts> tracks;
+    for (const FolderFile& audio : found.audio) {
+        TrackFacts track;
+        if (!audio.entry.notLocal) {
+            std::string embedded;
+            track = tags_.Read(Join(folder_, audio.entry.name), haveCover ? nullptr : &embedded);
+            if (!haveCover && !embedded.empty() && embedded.size() <= CoverBytesLimit &&
+                ImageSize(embedded, cover.width, cover.height)) {
+                coverBytes = embedded;
+                haveCover = true;
+            }
+        }
+        track.fileName = audio.name;
+        tracks.push_back(track);
+    }
+    // The cue sheets, in the order of their names; one that cannot be read is none.
+    std::vector<CueSheet> sheets;
+    for (const FolderFile& sheetFile : found.cueSheets) {
+        std::string bytes, readError;
+        CueSheet sheet;
+        if (!sheetFile.entry.notLocal && sheetFile.entry.size <= CueSheetBytesLimit &&
+            files_.Read(Join(folder_, sheetFile.entry.name), CueSheetBytesLimit, bytes, readError) &&
+            ReadCueSheet(CueSheetText(bytes, tags_.AnsiText()), sheet)) {
+            sheets.push_back(std::move(sheet));
+        }
+    }
+    tracks = TracksWithCueSheets(tracks, sheets);
+    album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    return haveCover;
+}
+
+bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error)
+{
+    const FolderFiles& found = look.found;
+    AlbumFacts album;
+    CoverImage cover;
+    std::string coverBytes;
+    const bool haveCover = GatherPage(found, album, cover, coverBytes);
+
+    // A copy goes under the tool's own name, over a file of that name if there is one: the name is
+    // the tool's alone, and no page that the run keeps refers to it (it writes only where the page
+    // is its own and unedited, or where there is none).
+    std::string ownCover;
+    if (haveCover && cover.fileName.empty()) {
+        ownCover = OwnCoverName(coverBytes);
+        cover.fileName = ownCover;
+        if (!files_.Put(Join(folder_, WideFromAscii(ownCover)), coverBytes, true, error)) {
+            return false;
+        }
+    }
+    text = PageText(album, haveCover ? &cover : nullptr, ownCover, look.state.fingerprint);
+    const std::wstring pagePath = Join(folder_, found.hasPage ? found.page.name : std::wstring(PageFileName));
+    // A cover written for a page that could not be put in place is a leftover for a later run.
+    return files_.Put(pagePath, text, replace, error);
+}

@@ -1,0 +1,84 @@
+// One album folder's work for the walk and for a shown page: its files as the walk sorts them, the
+// look at them that decides, and what is carried out; with the path rules that both use. Meant for
+// one walking thread: a FolderWork holds the file layer's one hold while it acts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "LibraryWalk.h"
+#include "OwnFiles.h"
+
+// A page of ours is small; a larger "index.html" is the user's and is read only this far.
+const size_t PageBytesLimit = 4 * 1024 * 1024;
+
+// A file of a folder, with its name in UTF-8 as the page and the marker spell it, made once.
+struct FolderFile {
+    FolderEntry entry;
+    std::string name;
+    std::string lowerName;  // its ASCII letters in lower case
+};
+
+// One folder's files, as the walk sorts them.
+struct FolderFiles {
+    std::vector<FolderFile> audio, images, cueSheets;
+    std::vector<FolderFile> ownFiles;  // the names that only the tool uses: its covers and temporaries
+    std::vector<FolderEntry> folders;
+    bool hasPage = false;  // an "index.html" of any kind, even a folder by that name
+    FolderEntry page;  // as the folder lists it
+};
+
+// Whether a folder of that name is one that the walk never enters: the recycle bin and the system's
+// own folder of a volume.
+bool IsSkippedFolderName(const std::wstring& name);
+std::wstring WideFromAscii(const std::string& text);
+std::wstring Join(const std::wstring& folder, const std::wstring& name);
+// The last part of `path`, trailing backslashes left out.
+std::wstring LastPart(const std::wstring& path);
+// The folder that holds `path`; "" for a drive's or a share's root.
+std::wstring ParentPath(const std::wstring& path);
+// A folder's entries sorted by name and by kind, as the walk and a shown page look at them.
+FolderFiles SortEntries(std::vector<FolderEntry> entries);
+
+// What one look at a folder tells: its files, its page, and what to do there.
+struct FolderLook {
+    FolderFiles found;
+    FolderState state;
+    PageKnown page = PageKnown::None;
+    std::string pageBytes;
+    FolderAction action = FolderAction::None;
+};
+
+class FolderWork {
+public:
+    FolderWork(const std::wstring& folder, const std::wstring& parentName, const WalkOptions& options, FileLayer& files,
+               TagReader& tags)
+        : folder_(folder)
+        , parentName_(parentName)
+        , options_(options)
+        , files_(files)
+        , tags_(tags)
+    {
+    }
+
+    // Looks at the folder as `entries` list it and decides.
+    bool Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error);
+    // Carries out what `look` decided, holding the folder where that writes or removes anything
+    // (and then letting go of `look`, which a look under the hold replaces); false, with `error`,
+    // when the folder failed.
+    bool Act(FolderLook& look, FolderAction& action, std::string& error);
+    // What the page says and shows: the album from the tags, and the cover, an image of the folder's
+    // (`cover.fileName`) or bytes to be copied (`coverBytes`); false where there is no cover.
+    bool GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes);
+
+private:
+    bool CarryOut(const FolderLook& look, std::string& error);
+    bool WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error);
+    void RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes);
+    bool ShownImageSize(const FolderFile& image, CoverImage& cover);
+
+    std::wstring folder_, parentName_;
+    const WalkOptions& options_;
+    FileLayer& files_;
+    TagReader& tags_;
+};

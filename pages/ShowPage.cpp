@@ -1,0 +1,123 @@
+// The page maker's --show job: one album folder's page, made for the mini-browser in the user's own folder.
+#include "LibraryWalk.h"
+
+#include "FolderWork.h"
+#include "OwnFiles.h"
+#include "ShownPages.h"
+#include "TagText.h"
+
+ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
+                         AddressOfPath addressOf, std::string& error)
+{
+    std::wstring pageFolder = ParentPath(page);
+    if (pageFolder.size() > 1 && pageFolder.back() == L'\\' && pageFolder[pageFolder.size() - 2] != L':') {
+        pageFolder.pop_back();  // "C:\Temp", as a folder is listed; a drive's root keeps its own
+    }
+    const std::string pageName = Utf8FromWide(LastPart(page));
+    if (pageFolder.empty() || !IsShownPageName(pageName)) {
+        error = "not a name of a shown page: " + pageName;
+        return ShowResult::Failed;
+    }
+    std::vector<FolderEntry> entries;
+    if (!files.List(folder, entries, error)) {
+        return ShowResult::Failed;
+    }
+    const WalkOptions asARunLooks;
+    FolderWork work(folder, LastPart(ParentPath(folder)), asARunLooks, files, tags);
+    FolderLook look;
+    if (!work.Look(std::move(entries), look, error)) {
+        return ShowResult::Failed;
+    }
+    // The folder's inputs, and the folder itself: two folders of one name never share a page.
+    ShownMarker marker;
+    marker.fingerprint = look.state.fingerprint ^ InputFingerprint({}, Utf8FromWide(folder), "shown");
+
+    // The shown pages' folder is held while a run looks at its page there and while it writes and
+    // keeps the bound, never while it reads the tags: two runs at once never take each other's page.
+    std::vector<FolderEntry> beside;
+    if (!files.Hold(pageFolder, error)) {
+        return ShowResult::Failed;
+    }
+    if (!files.List(pageFolder, beside, error)) {
+        files.Release();
+        return ShowResult::Failed;
+    }
+    auto listed = [&beside](const std::string& name) {
+        for (const FolderEntry& entry : beside) {
+            if (LowerAscii(Utf8FromWide(entry.name)) == LowerAscii(name) && !entry.isFolder) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::string bytes, ignored;
+    ShownMarker shown;
+    if (listed(pageName) && files.Read(page, PageBytesLimit, bytes, ignored) && ReadShownPage(bytes, shown) &&
+        shown.fingerprint == marker.fingerprint && (shown.ownCover.empty() || listed(shown.ownCover))) {
+        bool touched = files.Touch(page, error);
+        files.Release();
+        return touched ? ShowResult::UpToDate : ShowResult::Failed;
+    }
+    files.Release();
+
+    AlbumFacts album;
+    CoverImage cover;
+    std::string coverBytes, coverAddress;
+    bool haveCover = work.GatherPage(look.found, album, cover, coverBytes);
+    if (haveCover && !cover.fileName.empty()) {
+        // The folder's own image, where the engine can open it there; else a copy.
+        std::wstring imagePath;
+        uint64_t imageSize = 0;
+        for (const FolderFile& image : look.found.images) {
+            if (image.name == cover.fileName) {
+                imagePath = Join(folder, image.entry.name);
+                imageSize = image.entry.size;
+            }
+        }
+        coverAddress = addressOf(imagePath);
+        if (coverAddress.empty()) {
+            // Whole or not at all: a read that comes back short of the listed size is no cover.
+            haveCover = imageSize <= CoverBytesLimit && files.Read(imagePath, CoverBytesLimit, coverBytes, ignored) &&
+                !coverBytes.empty() && coverBytes.size() == imageSize;
+        }
+    }
+    if (!files.Hold(pageFolder, error)) {
+        return ShowResult::Failed;
+    }
+    if (haveCover && coverAddress.empty()) {
+        marker.ownCover = ShownCoverName(pageName, coverBytes);
+        const std::wstring coverPath = Join(pageFolder, WideFromAscii(marker.ownCover));
+        coverAddress = addressOf(coverPath);
+        haveCover = !coverAddress.empty() && files.Put(coverPath, coverBytes, true, error);
+        if (!haveCover) {
+            marker.ownCover.clear();
+        }
+    }
+    if (!haveCover) {
+        coverAddress.clear();
+    }
+    cover.fileName = marker.ownCover.empty() ? cover.fileName : marker.ownCover;
+    if (!files.Put(page, ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker), true, error)) {
+        files.Release();
+        return ShowResult::Failed;
+    }
+
+    // The bound: the most recent shown pages stay, the rest go with their covers.
+    beside.clear();
+    files.List(pageFolder, beside, ignored);
+    // A temp folder may hold thousands of files: only the tool's own names are looked at. Every name
+    // that goes is one of its own, and so of ASCII alone.
+    const std::wstring prefix = WideFromAscii(ShownNamePrefix);
+    std::vector<ShownFile> shownFiles;
+    for (const FolderEntry& entry : beside) {
+        if (!entry.isFolder && LowerAscii(entry.name.substr(0, prefix.size())) == prefix) {
+            shownFiles.push_back({Utf8FromWide(entry.name), entry.writeTime});
+        }
+    }
+    shownFiles.push_back({pageName, UINT64_MAX});  // just written, whatever the listing said
+    for (const std::string& name : ShownFilesToRemove(std::move(shownFiles), ShownPagesKept)) {
+        files.Remove(Join(pageFolder, WideFromAscii(name)), ignored);
+    }
+    files.Release();
+    return ShowResult::Written;
+}
