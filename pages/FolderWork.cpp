@@ -9,8 +9,8 @@
 
 namespace {
 
-// The page in every album folder, as the walk compares names.
-const wchar_t PageFileName[] = L"index.html";
+// The page in every album folder (OwnPageName), as the walk compares names.
+const std::wstring PageFileName = WideFromAscii(OwnPageName);
 
 // An image shown where it lies is read only as far as its size is told.
 const size_t ImageHeaderBytes = 256 * 1024;
@@ -154,7 +154,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
     return true;
 }
 
-bool FolderWork::Act(FolderLook& look, FolderAction& action, std::string& error)
+bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error)
 {
     action = look.action;
     if (options_.dryRun) {
@@ -165,7 +165,8 @@ bool FolderWork::Act(FolderLook& look, FolderAction& action, std::string& error)
     if (!changesPage && OwnFilesToRemove(OwnNames(look.found), look.page, look.pageBytes).empty()) {
         return true;  // nothing to do here, and so no hold: the folder stays as it is, time and all
     }
-    if (!files_.Hold(folder_, error)) {
+    FolderHold hold(files_, folder_, error);
+    if (!hold.Held()) {
         return false;
     }
     // Under the hold, the folder as it is now: another run may have done it meanwhile. One look at
@@ -174,7 +175,6 @@ bool FolderWork::Act(FolderLook& look, FolderAction& action, std::string& error)
     std::vector<FolderEntry> entries;
     FolderLook now;
     bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error) && CarryOut(now, error);
-    files_.Release();
     action = now.action;
     return done;
 }
@@ -342,7 +342,7 @@ bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& te
         }
     }
     text = PageText(album, haveCover ? &cover : nullptr, ownCover, look.state.fingerprint);
-    const std::wstring pagePath = Join(folder_, found.hasPage ? found.page.name : std::wstring(PageFileName));
+    const std::wstring pagePath = Join(folder_, found.hasPage ? found.page.name : PageFileName);
     // A cover written for a page that could not be put in place is a leftover for a later run.
     return files_.Put(pagePath, text, replace, error);
 }

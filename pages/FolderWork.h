@@ -63,10 +63,10 @@ public:
 
     // Looks at the folder as `entries` list it and decides.
     bool Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error);
-    // Carries out what `look` decided, holding the folder where that writes or removes anything
-    // (and then letting go of `look`, which a look under the hold replaces); false, with `error`,
-    // when the folder failed.
-    bool Act(FolderLook& look, FolderAction& action, std::string& error);
+    // Carries out what `look` decided, holding the folder where that writes or removes anything;
+    // false, with `error`, when the folder failed. It takes `look` and lets go of it (a look under
+    // the hold replaces it): what else the caller needs of it is read before.
+    bool Act(FolderLook&& look, FolderAction& action, std::string& error);
     // What the page says and shows: the album from the tags, and the cover, an image of the folder's
     // (`cover.fileName`) or bytes to be copied (`coverBytes`); false where there is no cover.
     bool GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes);

@@ -98,7 +98,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             ++counts.albumFolders;
         }
         std::vector<FolderEntry> subfolders = std::move(look.found.folders);
-        if (looked && work.Act(look, action, error)) {
+        if (looked && work.Act(std::move(look), action, error)) {
             Count(counts, action);
             events.FolderDone(next.folder, action, counts);
         } else {

@@ -29,6 +29,8 @@ struct FolderEntry {
 // reparse point is none, and the folder is walked.
 void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry);
 
+// The walk's files. Meant for one walking thread: it holds one folder at a time (Hold), and a
+// walk on several threads would need a layer, or a hold, for each.
 class FileLayer {
 public:
     virtual ~FileLayer() = default;
@@ -49,11 +51,37 @@ public:
     virtual bool Remove(const std::wstring& path, std::string& error) = 0;
     // Holds `folder` for this run until Release, against every other run of the tool that writes
     // or removes there (in this process, another, or on another machine on the same share); waits
-    // a bounded time where another run holds it. False, with `error`, where it cannot be had.
+    // a bounded time where another run holds it. False, with `error`, where it cannot be had. One
+    // hold at a time: a file layer serves one walking thread. FolderHold pairs it with Release.
     virtual bool Hold(const std::wstring& folder, std::string& error) = 0;
     virtual void Release() = 0;
     // Sets the file's last write time to now, leaving its bytes as they are.
     virtual bool Touch(const std::wstring& path, std::string& error) = 0;
+};
+
+// A hold on one folder (FileLayer::Hold) for as long as it lives, let go however its scope is left.
+class FolderHold {
+public:
+    FolderHold(FileLayer& files, const std::wstring& folder, std::string& error)
+        : files_(files)
+        , held_(files.Hold(folder, error))
+    {
+    }
+    ~FolderHold()
+    {
+        if (held_) {
+            files_.Release();
+        }
+    }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+    // False, with the error that Hold gave, where the folder could not be had.
+    bool Held() const { return held_; }
+
+private:
+    FileLayer& files_;
+    bool held_;
 };
 
 // An image is read whole to be copied, an image file or a picture embedded in an audio file alike;
@@ -79,6 +107,8 @@ struct WalkCounts {
     int written = 0, updated = 0, upToDate = 0, kept = 0, removed = 0, failed = 0;
 };
 
+// What a walk tells as it goes: called on the walking thread, one call at a time. A walk on several
+// threads would have to pass these to one thread, or lock them.
 class WalkEvents {
 public:
     virtual ~WalkEvents() = default;

@@ -9,7 +9,8 @@
 // change to the lists and the chunk is made under one lock, a spin lock that is held for a few
 // instructions and yields its time slice while the other thread holds it; a block freed on one
 // thread is reused by the other. What the pool holds is never given back before the process ends,
-// so the program's peak is what the largest folder needed at once.
+// so the program's peak is what the largest folder needed at once. The lock is built for those two
+// threads: a walk on many threads would spin here, and would want a pool for each thread.
 #include <windows.h>
 
 #include <stddef.h>

@@ -35,34 +35,30 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     // The shown pages' folder is held while a run looks at its page there and while it writes and
     // keeps the bound, never while it reads the tags: two runs at once never take each other's page.
     std::vector<FolderEntry> beside;
-    if (!files.Hold(pageFolder, error)) {
-        return ShowResult::Failed;
-    }
-    if (!files.List(pageFolder, beside, error)) {
-        files.Release();
-        return ShowResult::Failed;
-    }
-    auto listed = [&beside](const std::string& name) {
-        for (const FolderEntry& entry : beside) {
-            if (LowerAscii(Utf8FromWide(entry.name)) == LowerAscii(name) && !entry.isFolder) {
-                return true;
-            }
+    {
+        FolderHold hold(files, pageFolder, error);
+        if (!hold.Held() || !files.List(pageFolder, beside, error)) {
+            return ShowResult::Failed;
         }
-        return false;
-    };
-    std::string bytes, ignored;
-    ShownMarker shown;
-    if (listed(pageName) && files.Read(page, PageBytesLimit, bytes, ignored) && ReadShownPage(bytes, shown) &&
-        shown.fingerprint == marker.fingerprint && (shown.ownCover.empty() || listed(shown.ownCover))) {
-        bool touched = files.Touch(page, error);
-        files.Release();
-        return touched ? ShowResult::UpToDate : ShowResult::Failed;
+        auto listed = [&beside](const std::string& name) {
+            for (const FolderEntry& entry : beside) {
+                if (LowerAscii(Utf8FromWide(entry.name)) == LowerAscii(name) && !entry.isFolder) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::string bytes, ignored;
+        ShownMarker shown;
+        if (listed(pageName) && files.Read(page, PageBytesLimit, bytes, ignored) && ReadShownPage(bytes, shown) &&
+            shown.fingerprint == marker.fingerprint && (shown.ownCover.empty() || listed(shown.ownCover))) {
+            return files.Touch(page, error) ? ShowResult::UpToDate : ShowResult::Failed;
+        }
     }
-    files.Release();
 
     AlbumFacts album;
     CoverImage cover;
-    std::string coverBytes, coverAddress;
+    std::string coverBytes, coverAddress, ignored;
     bool haveCover = work.GatherPage(look.found, album, cover, coverBytes);
     if (haveCover && !cover.fileName.empty()) {
         // The folder's own image, where the engine can open it there; else a copy.
@@ -81,7 +77,8 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
                 !coverBytes.empty() && coverBytes.size() == imageSize;
         }
     }
-    if (!files.Hold(pageFolder, error)) {
+    FolderHold hold(files, pageFolder, error);
+    if (!hold.Held()) {
         return ShowResult::Failed;
     }
     if (haveCover && coverAddress.empty()) {
@@ -98,7 +95,6 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     }
     cover.fileName = marker.ownCover.empty() ? cover.fileName : marker.ownCover;
     if (!files.Put(page, ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker), true, error)) {
-        files.Release();
         return ShowResult::Failed;
     }
 
@@ -118,6 +114,5 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     for (const std::string& name : ShownFilesToRemove(std::move(shownFiles), ShownPagesKept)) {
         files.Remove(Join(pageFolder, WideFromAscii(name)), ignored);
     }
-    files.Release();
     return ShowResult::Written;
 }
