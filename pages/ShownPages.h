@@ -24,7 +24,8 @@ std::string ShownCoverName(const std::string& pageName, const std::string& image
 
 // The address of a file for the mini-browser's engine, from its path's bytes in the ANSI code page:
 // "file:///" and the bytes, each but the letters, the digits and - . / : \ as "%" and two
-// uppercase hexadecimal digits, as the plug-in writes a folder page's address.
+// uppercase hexadecimal digits, as the plug-in writes a folder page's address (the shared rules'
+// test holds both to one reference).
 std::string FileAddress(const std::string& codePageBytes);
 
 // A file of the shown pages' folder, as it is listed.
