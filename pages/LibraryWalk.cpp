@@ -4,32 +4,37 @@
 #include "FolderWork.h"
 #include "TagText.h"
 
+const RunCount RunCounts[6] = {
+    {&WalkCounts::written, "written", FolderAction::Write},
+    {&WalkCounts::updated, "updated", FolderAction::Update},
+    {&WalkCounts::upToDate, "up to date", FolderAction::UpToDate},
+    {&WalkCounts::kept, "kept", FolderAction::Keep},
+    {&WalkCounts::removed, "removed", FolderAction::Remove},
+    {&WalkCounts::failed, "failed", FolderAction::None},
+};
+
 namespace {
 
 void Count(WalkCounts& counts, FolderAction action)
 {
-    switch (action) {
-    case FolderAction::Write:
-        ++counts.written;
-        break;
-    case FolderAction::Update:
-        ++counts.updated;
-        break;
-    case FolderAction::UpToDate:
-        ++counts.upToDate;
-        break;
-    case FolderAction::Keep:
-        ++counts.kept;
-        break;
-    case FolderAction::Remove:
-        ++counts.removed;
-        break;
-    case FolderAction::None:
-        break;
+    for (const RunCount& kind : RunCounts) {
+        if (action != FolderAction::None && kind.action == action) {
+            ++(counts.*kind.count);
+        }
     }
 }
 
 }  // namespace
+
+const char* ActionWord(FolderAction action)
+{
+    for (const RunCount& kind : RunCounts) {
+        if (action != FolderAction::None && kind.action == action) {
+            return kind.word;
+        }
+    }
+    return "";
+}
 
 void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry)
 {
@@ -47,9 +52,11 @@ void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry)
 
 std::string SummaryLine(const WalkCounts& counts)
 {
-    return std::to_string(counts.written) + " written, " + std::to_string(counts.updated) + " updated, " +
-        std::to_string(counts.upToDate) + " up to date, " + std::to_string(counts.kept) + " kept, " +
-        std::to_string(counts.removed) + " removed, " + std::to_string(counts.failed) + " failed";
+    std::string line;
+    for (const RunCount& kind : RunCounts) {
+        line += (line.empty() ? "" : ", ") + std::to_string(counts.*kind.count) + " " + kind.word;
+    }
+    return line;
 }
 
 void AddCounts(WalkCounts& total, const WalkCounts& more)

@@ -119,6 +119,19 @@ public:
     virtual bool Cancelled() { return false; }
 };
 
+// The counts of a run that the summary gives, in its order, each with its word and the action that
+// it counts (None for the failures): one table for the console, the window and the walk.
+struct RunCount {
+    int WalkCounts::*count;
+    const char* word;
+    FolderAction action;
+};
+extern const RunCount RunCounts[6];
+
+// The word of a folder's action, as the summary and the console's lines with --verbose give it
+// ("written", "up to date"); "" for none.
+const char* ActionWord(FolderAction action);
+
 // "N written, N updated, N up to date, N kept, N removed, N failed".
 std::string SummaryLine(const WalkCounts& counts);
 

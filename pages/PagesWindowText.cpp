@@ -27,9 +27,13 @@ std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberTe
 
 std::wstring CountsText(const WalkCounts& counts, NumberText number)
 {
-    return number(counts.written) + L" written, " + number(counts.updated) + L" updated, " + number(counts.upToDate) +
-        L" up to date, " + number(counts.kept) + L" kept, " + number(counts.removed) + L" removed, " +
-        number(counts.failed) + L" failed";
+    std::wstring text;
+    for (const RunCount& kind : RunCounts) {
+        const std::string word = kind.word;  // ASCII
+        text +=
+            (text.empty() ? L"" : L", ") + number(counts.*kind.count) + L" " + std::wstring(word.begin(), word.end());
+    }
+    return text;
 }
 
 std::wstring LinesForClipboard(const std::vector<std::wstring>& lines)

@@ -90,25 +90,6 @@ private:
     bool console_ = false;
 };
 
-const char* ActionWord(FolderAction action)
-{
-    switch (action) {
-    case FolderAction::Write:
-        return "written";
-    case FolderAction::Update:
-        return "updated";
-    case FolderAction::UpToDate:
-        return "up to date";
-    case FolderAction::Keep:
-        return "kept";
-    case FolderAction::Remove:
-        return "removed";
-    case FolderAction::None:
-        break;
-    }
-    return "";
-}
-
 // The console's report: one status line rewritten in place, a line for each album folder with
 // --verbose, a line on stderr for each failure.
 class ConsoleReport : public WalkEvents {
