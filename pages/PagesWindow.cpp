@@ -10,131 +10,23 @@
 #include <vector>
 
 #include "LibraryWalk.h"
+#include "FailuresList.h"
 #include "PagesWindowIds.h"
 #include "PagesWindowText.h"
 #include "RememberedFoldersFile.h"
 #include "TagLibReader.h"
 #include "TypedFolder.h"
 #include "WideText.h"
+#include "WindowWork.h"
 #include "WindowsFiles.h"
 
 namespace {
 
-// The walk's end, posted so that the window reads it on its own thread.
-const UINT DoneMessage = WM_APP + 2;
 // How far the run got is shown on a timer: the system makes a timer's message only when no input
 // waits, so a run of hundreds of folders a second never holds up a key or a click (a posted
 // message would go before them).
 const UINT_PTR ProgressTimer = 1;
 const UINT ProgressIntervalMs = 100;
-// The failures list's context menu.
-const UINT CopyCommand = 1, SelectAllCommand = 2;
-
-// ---- The work, on threads of its own: the walk, and the count of its album folders beside it
-
-struct Work {
-    HWND window = nullptr;
-    std::wstring folder;
-    WalkOptions options;
-    volatile LONG cancelled = 0;
-    // The album folders to do, as the count's thread tells them when it ends; -1 until then, and
-    // where it did not end with a count.
-    volatile LONG albumFolders = -1;
-
-    // Read by the window on its timer; written by the walk.
-    CRITICAL_SECTION lock;
-    std::wstring current;
-    WalkCounts counts;
-    std::vector<std::wstring> failures;
-};
-
-class WindowEvents : public WalkEvents {
-public:
-    explicit WindowEvents(Work& work)
-        : work_(work)
-        , record_(work.folder, work.options)
-    {
-    }
-
-    void FolderStarted(const std::wstring& folder) override
-    {
-        EnterCriticalSection(&work_.lock);
-        work_.current = folder;
-        LeaveCriticalSection(&work_.lock);
-    }
-    void FolderDone(const std::wstring&, FolderAction action, const WalkCounts& counts) override
-    {
-        record_.FolderDone(action);
-        EnterCriticalSection(&work_.lock);
-        work_.counts = counts;
-        LeaveCriticalSection(&work_.lock);
-    }
-    void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
-    {
-        EnterCriticalSection(&work_.lock);
-        work_.counts = counts;
-        work_.failures.push_back(folder + L": " + Widen(error, CP_UTF8));
-        LeaveCriticalSection(&work_.lock);
-    }
-    bool Cancelled() override { return work_.cancelled != 0; }
-
-    RunRecord& Record() { return record_; }
-
-private:
-    Work& work_;
-    RunRecord record_;
-};
-
-DWORD WINAPI RunWork(void* parameter)
-{
-    Work& work = *static_cast<Work*>(parameter);
-    try {
-        WindowsFiles files;
-        TagLibReader tags;
-        WindowEvents events(work);
-        WalkCounts counts = WalkLibrary(work.folder, work.options, files, tags, events);
-        events.Record().RunEnded(counts, work.cancelled != 0);
-        EnterCriticalSection(&work.lock);
-        work.counts = counts;
-        LeaveCriticalSection(&work.lock);
-    } catch (const std::exception& failure) {
-        EnterCriticalSection(&work.lock);
-        work.failures.push_back(work.folder + L": " + Widen(failure.what(), CP_UTF8));
-        ++work.counts.failed;
-        LeaveCriticalSection(&work.lock);
-    }
-    PostMessageW(work.window, DoneMessage, 0, 0);
-    return 0;
-}
-
-// Cancel stops the count as it stops the walk; so does the walk's end.
-class CountEvents : public WalkEvents {
-public:
-    explicit CountEvents(Work& work)
-        : work_(work)
-    {
-    }
-    bool Cancelled() override { return work_.cancelled != 0; }
-
-private:
-    Work& work_;
-};
-
-DWORD WINAPI RunCount(void* parameter)
-{
-    Work& work = *static_cast<Work*>(parameter);
-    int albumFolders = 0;
-    try {
-        WindowsFiles files;
-        CountEvents events(work);
-        if (CountAlbumFolders(work.folder, files, events, albumFolders)) {
-            InterlockedExchange(&work.albumFolders, albumFolders);
-        }
-    } catch (const std::exception&) {
-        // Without a count, the bar stays a marquee.
-    }
-    return 0;
-}
 
 // ---- The window
 
@@ -157,7 +49,6 @@ struct WindowState {
     SIZE startClient = {0, 0};  // the client area's first size, which layouts start from
     SIZE minimumWindow = {0, 0};  // the window's first size: it is never made smaller
     std::vector<ControlPlace> places;
-    int failuresWidth = 0;  // the widest line of the failures list, in pixels
 };
 
 WindowState State;
@@ -298,109 +189,6 @@ void ShowWorking(HWND dialog, bool working)
     ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), working ? SW_SHOW : SW_HIDE);
     if (working) {
         FocusControl(dialog, IDCANCEL);
-    }
-}
-
-void ClearFailures(HWND dialog)
-{
-    SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_RESETCONTENT, 0, 0);
-    SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_SETHORIZONTALEXTENT, 0, 0);
-    State.failuresWidth = 0;
-}
-
-// Adds the lines to the failures list, widening what it scrolls to sideways to the widest of them.
-void AddFailures(HWND dialog, const std::vector<std::wstring>& failures)
-{
-    if (failures.empty()) {
-        return;
-    }
-    HWND list = GetDlgItem(dialog, PAGES_FAILURES_ID);
-    HDC context = GetDC(list);
-    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
-    HGDIOBJ oldFont = context != nullptr && font != nullptr ? SelectObject(context, font) : nullptr;
-    for (const std::wstring& failure : failures) {
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(failure.c_str()));
-        SIZE size = {0, 0};
-        if (context != nullptr &&
-            GetTextExtentPoint32W(context, failure.c_str(), static_cast<int>(failure.size()), &size)) {
-            State.failuresWidth = std::max(State.failuresWidth, static_cast<int>(size.cx));
-        }
-    }
-    if (context != nullptr) {
-        if (oldFont != nullptr) {
-            SelectObject(context, oldFont);
-        }
-        ReleaseDC(list, context);
-    }
-    // A little more than the text, for the margins that the list draws it within.
-    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(State.failuresWidth + 8), 0);
-}
-
-// Puts the selected lines of the failures list (every line where none is selected) on the
-// clipboard, as text.
-void CopyFailures(HWND dialog)
-{
-    HWND list = GetDlgItem(dialog, PAGES_FAILURES_ID);
-    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    LRESULT selected = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
-    std::vector<std::wstring> lines;
-    for (LRESULT at = 0; at < count; ++at) {
-        if (selected > 0 && SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(at), 0) <= 0) {
-            continue;
-        }
-        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0);
-        if (length < 0) {
-            continue;
-        }
-        std::wstring line(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&line[0]));
-        line.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        lines.push_back(line);
-    }
-    if (lines.empty() || !OpenClipboard(dialog)) {
-        return;
-    }
-    const std::wstring text = LinesForClipboard(lines);
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-    void* bytes = memory != nullptr ? GlobalLock(memory) : nullptr;
-    if (bytes != nullptr) {
-        CopyMemory(bytes, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-        GlobalUnlock(memory);
-        if (SetClipboardData(CF_UNICODETEXT, memory) != nullptr) {
-            memory = nullptr;  // the clipboard's now
-        }
-    }
-    if (memory != nullptr) {
-        GlobalFree(memory);
-    }
-    CloseClipboard();
-}
-
-void ShowFailuresMenu(HWND dialog, LPARAM where)
-{
-    HWND list = GetDlgItem(dialog, PAGES_FAILURES_ID);
-    POINT at = {static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
-    if (where == static_cast<LPARAM>(-1)) {
-        // From the keyboard (Shift+F10, the menu key): at the list's corner.
-        RECT frame;
-        GetWindowRect(list, &frame);
-        at = {frame.left + 8, frame.top + 8};
-    }
-    HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) {
-        return;
-    }
-    bool any = SendMessageW(list, LB_GETCOUNT, 0, 0) > 0;
-    AppendMenuW(menu, MF_STRING | (any ? 0 : MF_GRAYED), CopyCommand, L"&Copy\tCtrl+C");
-    AppendMenuW(menu, MF_STRING | (any ? 0 : MF_GRAYED), SelectAllCommand, L"Select &all\tCtrl+A");
-    UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, dialog, nullptr));
-    DestroyMenu(menu);
-    if (chosen == CopyCommand) {
-        CopyFailures(dialog);
-    } else if (chosen == SelectAllCommand) {
-        SendMessageW(list, LB_SETSEL, TRUE, -1);
     }
 }
 
@@ -553,9 +341,9 @@ void InitDialog(HWND dialog)
     ShowWindow(GetDlgItem(dialog, PAGES_PROGRESS_ID), SW_HIDE);
     HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_ICON_ID));
     SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    HICON smallIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_ICON_ID),
-                                                    IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                    GetSystemMetrics(SM_CYSMICON), 0));
+    HICON smallIcon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PAGES_ICON_ID), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     NoteLayout(dialog);
     // Started from a shortcut or by another program, it comes to the front with the focus, ready
