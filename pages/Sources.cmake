@@ -1,7 +1,16 @@
-# The page maker's page logic, free of Windows and of the tag library: one list, which the Windows
-# build (pages/CMakeLists.txt) and the native build under the sanitizers (native/CMakeLists.txt)
-# both take, so that they never drift apart. Paths are from the top of the checkout, TESSALINE_ROOT.
+# The page maker's rooms, from the bottom up: logic/ (what a page says and the tool's own files,
+# free of Windows and of the tag library), walk/ (the walk and one folder's work, over a file layer
+# and a tag reader), glue/ (Windows: the files, the tag library, the record's file, the allocator),
+# console/ and window/ (the two programs). Each room includes only those below it.
+#
+# The page logic and the walk, and the window's plain texts: one list, which the Windows build
+# (pages/CMakeLists.txt) and the native build under the sanitizers (native/CMakeLists.txt) both
+# take, so that they never drift apart. Paths are from the top of the checkout, TESSALINE_ROOT.
 set(TESSALINE_PAGES_LOGIC_SOURCES
-  TagText.cpp AlbumFacts.cpp AlbumPage.cpp CoverImages.cpp FolderWork.cpp LibraryWalk.cpp ShowPage.cpp OwnFiles.cpp
-  AudioLengths.cpp TypedFolder.cpp RememberedFolders.cpp PagesWindowText.cpp ShownPages.cpp CueSheet.cpp)
+  logic/TagText.cpp logic/AlbumFacts.cpp logic/AlbumPage.cpp logic/CoverImages.cpp logic/OwnFiles.cpp
+  logic/AudioLengths.cpp logic/TypedFolder.cpp logic/RememberedFolders.cpp logic/ShownPages.cpp logic/CueSheet.cpp
+  walk/FolderWork.cpp walk/LibraryWalk.cpp walk/ShowPage.cpp
+  window/PagesWindowText.cpp)
 list(TRANSFORM TESSALINE_PAGES_LOGIC_SOURCES PREPEND ${TESSALINE_ROOT}/pages/)
+set(TESSALINE_PAGES_LOGIC_INCLUDES ${TESSALINE_ROOT}/pages/logic ${TESSALINE_ROOT}/pages/walk
+  ${TESSALINE_ROOT}/pages/window ${TESSALINE_ROOT}/common)
