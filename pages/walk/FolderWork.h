@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "LibraryWalk.h"
+#include "AlbumPage.h"
+#include "FileLayer.h"
 #include "OwnFiles.h"
 
 // A page of ours is small; a larger "index.html" is the user's and is read only this far.

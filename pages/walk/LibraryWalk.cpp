@@ -36,20 +36,6 @@ const char* ActionWord(FolderAction action)
     return "";
 }
 
-void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry& entry)
-{
-    // The values of the system's file attributes and of its reparse tags' name surrogate bit.
-    const uint32_t ReadOnly = 0x1, Hidden = 0x2, System = 0x4, Directory = 0x10, ReparsePoint = 0x400, Offline = 0x1000,
-                   RecallOnOpen = 0x40000, RecallOnDataAccess = 0x400000, NameSurrogate = 0x20000000;
-    entry.isFolder = (attributes & Directory) != 0;
-    // A junction or a symbolic link could loop or leave the folder that the user gave; a cloud
-    // folder's reparse point (OneDrive puts one on each) names nothing else.
-    entry.isLink = (attributes & ReparsePoint) != 0 && (reparseTag & NameSurrogate) != 0;
-    entry.notLocal = (attributes & (Offline | RecallOnOpen | RecallOnDataAccess)) != 0;
-    entry.readOnly = (attributes & ReadOnly) != 0;
-    entry.hidden = (attributes & (Hidden | System)) != 0;
-}
-
 std::string SummaryLine(const WalkCounts& counts)
 {
     std::string line;
