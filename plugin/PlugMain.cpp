@@ -1,3 +1,6 @@
+// What the player calls: the descriptor's routines (init, config, quit), the window hook, the
+// follower's tick, the settings store and the settings dialog; the module state that they share is
+// in GenPlugStructures, and each other job has a unit of its own beside this one.
 #include "PlugMain.h"
 
 #include <windows.h>

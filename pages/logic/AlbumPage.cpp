@@ -1,3 +1,6 @@
+// The page and its marker: the text of a folder page and of a shown page, the marker's fields and
+// its hash, and what to do with a folder's page. One unit, since the page's text and the rules that
+// read it back must change together.
 #include "AlbumPage.h"
 
 #include <stdio.h>

@@ -1,3 +1,5 @@
+// The page maker's window: the dialog procedure, its layout as it is resized, and the start and
+// end of a run. One unit, since each message of the dialog reads and changes the same state.
 #include "PagesWindow.h"
 
 #include <windows.h>
