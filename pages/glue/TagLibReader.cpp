@@ -1,3 +1,7 @@
+// The tag reader over the tag library: the block reader that the library reads a file through, one
+// table of the formats read here (how each is opened, where its embedded cover lies, what its audio
+// properties say of it) and the reading of one file. Longer than most units, since every format's
+// few calls of the library stand in its row of the one table rather than in switches spread about.
 #include "TagLibReader.h"
 
 #include <windows.h>
@@ -227,147 +231,6 @@ enum class Format {
     TrueAudio
 };
 
-// The reader that the file's extension names; an Ogg file's own stream may tell another.
-Format FormatOf(const std::wstring& path)
-{
-    const AudioExtension* extension = AudioExtensionOf(Utf8FromWide(path));
-    switch (extension != nullptr ? extension->kind : AudioKind::NameOnly) {
-    case AudioKind::Mpeg:
-        return Format::Mpeg;
-    case AudioKind::Flac:
-        return Format::Flac;
-    case AudioKind::Ogg:
-        return Format::Vorbis;
-    case AudioKind::Opus:
-        return Format::Opus;
-    case AudioKind::Speex:
-        return Format::Speex;
-    case AudioKind::Mp4:
-        return Format::Mp4;
-    case AudioKind::Wma:
-        return Format::Asf;
-    case AudioKind::Ape:
-        return Format::Ape;
-    case AudioKind::WavPack:
-        return Format::WavPack;
-    case AudioKind::Musepack:
-        return Format::Musepack;
-    case AudioKind::Wav:
-        return Format::Wav;
-    case AudioKind::Aiff:
-        return Format::Aiff;
-    case AudioKind::TrueAudio:
-        return Format::TrueAudio;
-    case AudioKind::NameOnly:
-        break;
-    }
-    return Format::None;
-}
-
-// What an Ogg file holds, from the first packet of its first page: the extension allows several
-// codecs (an Opus stream named ".ogg", FLAC in ".oga").
-Format OggFormatOf(TagLib::IOStream& stream, Format byName)
-{
-    stream.seek(0);
-    const TagLib::ByteVector page = stream.readBlock(27 + 255 + 16);
-    if (page.size() < 28 || !page.startsWith("OggS")) {
-        return byName;
-    }
-    const unsigned int packet = 27 + static_cast<unsigned char>(page[26]);
-    const struct {
-        const char* signature;
-        unsigned int length;
-        Format format;
-    } codecs[] = {
-        {"\x01vorbis", 7, Format::Vorbis},
-        {"OpusHead", 8, Format::Opus},
-        {"Speex   ", 8, Format::Speex},
-        {"\x7F"
-         "FLAC",
-         5, Format::OggFlac},
-    };
-    for (const auto& codec : codecs) {
-        if (page.containsAt(TagLib::ByteVector(codec.signature, codec.length), packet)) {
-            return codec.format;
-        }
-    }
-    return byName;
-}
-
-// The file and the tag library's reader of its format; no reader for a format that has none here.
-struct OpenedFile {
-    std::unique_ptr<BlockReadFile> stream;
-    std::unique_ptr<TagLib::File> file;
-    Format format = Format::None;  // as the file's contents tell, where they can
-};
-
-OpenedFile OpenFile(const std::wstring& path, Format format)
-{
-    OpenedFile opened;
-    if (format == Format::None) {
-        return opened;
-    }
-    opened.stream = std::make_unique<BlockReadFile>(path);
-    if (!opened.stream->isOpen()) {
-        return opened;
-    }
-    TagLib::IOStream* stream = opened.stream.get();
-    if (format == Format::Vorbis || format == Format::Opus || format == Format::Speex) {
-        format = OggFormatOf(*stream, format);
-        stream->seek(0);
-    }
-    opened.format = format;
-    auto* frames = TagLib::ID3v2::FrameFactory::instance();
-    const auto style = TagLib::AudioProperties::Average;
-    switch (format) {
-    case Format::Mpeg:
-        opened.file = std::make_unique<TagLib::MPEG::File>(stream, frames, true, style);
-        break;
-    case Format::Flac:
-        opened.file = std::make_unique<TagLib::FLAC::File>(stream, frames, true, style);
-        break;
-    case Format::Vorbis:
-        opened.file = std::make_unique<TagLib::Ogg::Vorbis::File>(stream, true, style);
-        break;
-    case Format::Opus:
-        opened.file = std::make_unique<TagLib::Ogg::Opus::File>(stream, true, style);
-        break;
-    case Format::Speex:
-        opened.file = std::make_unique<TagLib::Ogg::Speex::File>(stream, true, style);
-        break;
-    case Format::OggFlac:
-        opened.file = std::make_unique<TagLib::Ogg::FLAC::File>(stream, true, style);
-        break;
-    case Format::Mp4:
-        opened.file = std::make_unique<TagLib::MP4::File>(stream, true, style);
-        break;
-    case Format::Asf:
-        opened.file = std::make_unique<TagLib::ASF::File>(stream, true, style);
-        break;
-    case Format::Ape:
-        opened.file = std::make_unique<TagLib::APE::File>(stream, true, style);
-        break;
-    case Format::WavPack:
-        opened.file = std::make_unique<TagLib::WavPack::File>(stream, true, style);
-        break;
-    case Format::Musepack:
-        opened.file = std::make_unique<TagLib::MPC::File>(stream, true, style);
-        break;
-    case Format::Wav:
-        opened.file = std::make_unique<TagLib::RIFF::WAV::File>(stream, true, style);
-        break;
-    case Format::Aiff:
-        opened.file = std::make_unique<TagLib::RIFF::AIFF::File>(stream, true, style);
-        break;
-    case Format::TrueAudio:
-        opened.file = std::make_unique<TagLib::TrueAudio::File>(stream, frames, true, style);
-        break;
-    case Format::None:
-        break;
-    }
-    return opened;
-}
-
 std::string Utf8(const TagLib::String& text)
 {
     return text.to8Bit(true);
@@ -484,75 +347,6 @@ bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
     return comment != nullptr && TakeCover(comment->pictureList(), bytes);
 }
 
-// The front cover embedded in an opened file (or its first picture); false where it has none.
-bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
-{
-    TagLib::File* file = &opened;
-    switch (format) {
-    case Format::Mpeg: {
-        TagLib::ID3v2::Tag* tag = static_cast<TagLib::MPEG::File*>(file)->ID3v2Tag();
-        if (tag == nullptr) {
-            return false;
-        }
-        TagLib::List<TagLib::ID3v2::AttachedPictureFrame*> pictures;
-        for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-                pictures.append(picture);
-            }
-        }
-        return TakeCover(pictures, imageBytes);
-    }
-    case Format::Flac: {
-        auto* flac = static_cast<TagLib::FLAC::File*>(file);
-        return TakeCover(flac->pictureList(), imageBytes) || XiphCover(flac->xiphComment(), imageBytes);
-    }
-    case Format::Vorbis:
-        return XiphCover(static_cast<TagLib::Ogg::Vorbis::File*>(file)->tag(), imageBytes);
-    case Format::Opus:
-        return XiphCover(static_cast<TagLib::Ogg::Opus::File*>(file)->tag(), imageBytes);
-    case Format::OggFlac:
-        return XiphCover(static_cast<TagLib::Ogg::FLAC::File*>(file)->tag(), imageBytes);
-    case Format::Mp4: {
-        TagLib::MP4::Tag* tag = static_cast<TagLib::MP4::File*>(file)->tag();
-        if (tag == nullptr || !tag->contains("covr")) {
-            return false;
-        }
-        for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList()) {
-            if (!art.data().isEmpty() && art.data().size() <= CoverBytesLimit) {
-                imageBytes = PictureBytes(art.data());
-                return true;
-            }
-        }
-        return false;
-    }
-    case Format::Asf: {
-        TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File*>(file)->tag();
-        if (tag == nullptr) {
-            return false;
-        }
-        const TagLib::ASF::AttributeList pictures = tag->attribute("WM/Picture");
-        std::string first;
-        for (const TagLib::ASF::Attribute& attribute : pictures) {
-            TagLib::ASF::Picture picture = attribute.toPicture();
-            if (!picture.isValid() || picture.picture().size() > CoverBytesLimit) {
-                continue;
-            }
-            if (picture.type() == TagLib::ASF::Picture::FrontCover) {
-                imageBytes = PictureBytes(picture.picture());
-                return !imageBytes.empty();
-            }
-            if (first.empty()) {
-                first = PictureBytes(picture.picture());
-            }
-        }
-        imageBytes = first;
-        return !imageBytes.empty();
-    }
-    default:
-        return false;
-    }
-}
-
 // The granule position of an Ogg stream's last page, 0 where none is found in its last 64 KB.
 int64_t LastGranulePosition(TagLib::IOStream& stream)
 {
@@ -567,94 +361,267 @@ int64_t LastGranulePosition(TagLib::IOStream& stream)
     return granule > 0 ? granule : 0;
 }
 
+// What a lossless format's file is: its name and its bits.
+void Lossless(TrackFacts& facts, const char* name, int bits)
+{
+    facts.format = name;
+    facts.lossless = true;
+    facts.bitsPerSample = bits > 0 ? bits : 0;
+}
+
+bool Id3v2Cover(TagLib::ID3v2::Tag* tag, std::string& bytes)
+{
+    if (tag == nullptr) {
+        return false;
+    }
+    TagLib::List<TagLib::ID3v2::AttachedPictureFrame*> pictures;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
+        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            pictures.append(picture);
+        }
+    }
+    return TakeCover(pictures, bytes);
+}
+
+// One format that the tag library reads here, in the order of Format: how its file is opened, where
+// its embedded cover lies (none where null), and what its audio properties say of it, by the tool's
+// own names of formats. A format of the Ogg container tells itself by its first packet.
+struct FormatReader {
+    Format format;
+    AudioKind kind;  // the extensions' kind that names it; NameOnly where only an Ogg stream tells it
+    const char* oggSignature;  // the start of its first packet in Ogg, or null
+    unsigned int oggSignatureLength;
+    TagLib::File* (*open)(TagLib::IOStream* stream);
+    bool (*cover)(TagLib::File& file, std::string& bytes);
+    void (*describe)(TagLib::File& file, TagLib::AudioProperties& audio, TrackFacts& facts);
+};
+
+const auto Average = TagLib::AudioProperties::Average;
+
+TagLib::ID3v2::FrameFactory* Frames()
+{
+    return TagLib::ID3v2::FrameFactory::instance();
+}
+
+const FormatReader Readers[] = {
+    {Format::None, AudioKind::NameOnly, nullptr, 0, nullptr, nullptr, nullptr},
+    {Format::Mpeg, AudioKind::Mpeg, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MPEG::File(s, Frames(), true, Average); },
+     [](TagLib::File& f, std::string& b) { return Id3v2Cover(static_cast<TagLib::MPEG::File&>(f).ID3v2Tag(), b); },
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         const int layer = static_cast<TagLib::MPEG::Properties&>(a).layer();
+         facts.format = layer == 1 ? "MP1" : layer == 2 ? "MP2" : "MP3";
+     }},
+    {Format::Flac, AudioKind::Flac, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::FLAC::File(s, Frames(), true, Average); },
+     [](TagLib::File& f, std::string& b) {
+         auto& flac = static_cast<TagLib::FLAC::File&>(f);
+         return TakeCover(flac.pictureList(), b) || XiphCover(flac.xiphComment(), b);
+     },
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         Lossless(facts, "FLAC", static_cast<TagLib::FLAC::Properties&>(a).bitsPerSample());
+     }},
+    {Format::Vorbis, AudioKind::Ogg, "\x01vorbis", 7,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::Vorbis::File(s, true, Average); },
+     [](TagLib::File& f, std::string& b) { return XiphCover(static_cast<TagLib::Ogg::Vorbis::File&>(f).tag(), b); },
+     [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Ogg Vorbis"; }},
+    {Format::Opus, AudioKind::Opus, "OpusHead", 8,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::Opus::File(s, true, Average); },
+     [](TagLib::File& f, std::string& b) { return XiphCover(static_cast<TagLib::Ogg::Opus::File&>(f).tag(), b); },
+     [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Opus"; }},
+    {Format::Speex, AudioKind::Speex, "Speex   ", 8,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::Speex::File(s, true, Average); }, nullptr,
+     [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Speex"; }},
+    {Format::OggFlac, AudioKind::NameOnly,
+     "\x7F"
+     "FLAC",
+     5, [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::FLAC::File(s, true, Average); },
+     [](TagLib::File& f, std::string& b) { return XiphCover(static_cast<TagLib::Ogg::FLAC::File&>(f).tag(), b); },
+     [](TagLib::File& f, TagLib::AudioProperties&, TrackFacts& facts) {
+         Lossless(facts, "FLAC", static_cast<TagLib::Ogg::FLAC::File&>(f).audioProperties()->bitsPerSample());
+     }},
+    {Format::Mp4, AudioKind::Mp4, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MP4::File(s, true, Average); },
+     [](TagLib::File& f, std::string& b) {
+         TagLib::MP4::Tag* tag = static_cast<TagLib::MP4::File&>(f).tag();
+         if (tag == nullptr || !tag->contains("covr")) {
+             return false;
+         }
+         for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList()) {
+             if (!art.data().isEmpty() && art.data().size() <= CoverBytesLimit) {
+                 b = PictureBytes(art.data());
+                 return true;
+             }
+         }
+         return false;
+     },
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         auto& mp4 = static_cast<TagLib::MP4::Properties&>(a);
+         if (mp4.codec() == TagLib::MP4::Properties::ALAC) {
+             Lossless(facts, "ALAC", mp4.bitsPerSample());
+         } else {
+             facts.format = "AAC";
+         }
+     }},
+    {Format::Asf, AudioKind::Wma, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::ASF::File(s, true, Average); },
+     [](TagLib::File& f, std::string& b) {
+         TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File&>(f).tag();
+         if (tag == nullptr) {
+             return false;
+         }
+         std::string first;
+         for (const TagLib::ASF::Attribute& attribute : tag->attribute("WM/Picture")) {
+             TagLib::ASF::Picture picture = attribute.toPicture();
+             if (!picture.isValid() || picture.picture().size() > CoverBytesLimit) {
+                 continue;
+             }
+             if (picture.type() == TagLib::ASF::Picture::FrontCover) {
+                 b = PictureBytes(picture.picture());
+                 return !b.empty();
+             }
+             if (first.empty()) {
+                 first = PictureBytes(picture.picture());
+             }
+         }
+         b = first;
+         return !b.empty();
+     },
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         auto& asf = static_cast<TagLib::ASF::Properties&>(a);
+         if (asf.codec() == TagLib::ASF::Properties::WMA9Lossless) {
+             Lossless(facts, "WMA Lossless", asf.bitsPerSample());
+         } else {
+             facts.format = "WMA";
+         }
+     }},
+    {Format::Ape, AudioKind::Ape, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::APE::File(s, true, Average); }, nullptr,
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         Lossless(facts, "Monkey's Audio", static_cast<TagLib::APE::Properties&>(a).bitsPerSample());
+     }},
+    {Format::WavPack, AudioKind::WavPack, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::WavPack::File(s, true, Average); }, nullptr,
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         auto& wavPack = static_cast<TagLib::WavPack::Properties&>(a);
+         if (wavPack.isLossless()) {
+             Lossless(facts, "WavPack", wavPack.bitsPerSample());
+         } else {
+             facts.format = "WavPack";  // its lossy (hybrid) form
+         }
+     }},
+    {Format::Musepack, AudioKind::Musepack, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MPC::File(s, true, Average); }, nullptr,
+     [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Musepack"; }},
+    {Format::Wav, AudioKind::Wav, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::RIFF::WAV::File(s, true, Average); }, nullptr,
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         auto& wav = static_cast<TagLib::RIFF::WAV::Properties&>(a);
+         // Format 1 is PCM, 3 floating point, 0xFFFE an extensible header over either.
+         if (wav.format() == 1 || wav.format() == 3 || wav.format() == 0xFFFE) {
+             Lossless(facts, "WAV", wav.bitsPerSample());
+         } else {
+             facts.format = "WAV";
+         }
+     }},
+    {Format::Aiff, AudioKind::Aiff, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::RIFF::AIFF::File(s, true, Average); }, nullptr,
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         auto& aiff = static_cast<TagLib::RIFF::AIFF::Properties&>(a);
+         if (!aiff.isAiffC() || aiff.compressionType() == "NONE" || aiff.compressionType() == "sowt") {
+             Lossless(facts, "AIFF", aiff.bitsPerSample());
+         } else {
+             facts.format = "AIFF";
+         }
+     }},
+    {Format::TrueAudio, AudioKind::TrueAudio, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::TrueAudio::File(s, Frames(), true, Average); },
+     nullptr,
+     [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
+         Lossless(facts, "TrueAudio", static_cast<TagLib::TrueAudio::Properties&>(a).bitsPerSample());
+     }},
+};
+static_assert(sizeof Readers / sizeof Readers[0] == static_cast<size_t>(Format::TrueAudio) + 1,
+              "a reader for every format, in its order");
+
+const FormatReader& ReaderOf(Format format)
+{
+    return Readers[static_cast<size_t>(format)];
+}
+
+// The reader that the file's extension names; an Ogg file's own stream may tell another.
+Format FormatOf(const std::wstring& path)
+{
+    const AudioExtension* extension = AudioExtensionOf(Utf8FromWide(path));
+    const AudioKind kind = extension != nullptr ? extension->kind : AudioKind::NameOnly;
+    for (const FormatReader& reader : Readers) {
+        if (kind != AudioKind::NameOnly && reader.kind == kind) {
+            return reader.format;
+        }
+    }
+    return Format::None;
+}
+
+// What an Ogg file holds, from the first packet of its first page: the extension allows several
+// codecs (an Opus stream named ".ogg", FLAC in ".oga").
+Format OggFormatOf(TagLib::IOStream& stream, Format byName)
+{
+    stream.seek(0);
+    const TagLib::ByteVector page = stream.readBlock(27 + 255 + 16);
+    if (page.size() < 28 || !page.startsWith("OggS")) {
+        return byName;
+    }
+    const unsigned int packet = 27 + static_cast<unsigned char>(page[26]);
+    for (const FormatReader& reader : Readers) {
+        if (reader.oggSignature != nullptr &&
+            page.containsAt(TagLib::ByteVector(reader.oggSignature, reader.oggSignatureLength), packet)) {
+            return reader.format;
+        }
+    }
+    return byName;
+}
+
+// The file and the tag library's reader of its format; no reader for a format that has none here.
+struct OpenedFile {
+    std::unique_ptr<BlockReadFile> stream;
+    std::unique_ptr<TagLib::File> file;
+    Format format = Format::None;  // as the file's contents tell, where they can
+};
+
+OpenedFile OpenFile(const std::wstring& path, Format format)
+{
+    OpenedFile opened;
+    if (format == Format::None) {
+        return opened;
+    }
+    opened.stream = std::make_unique<BlockReadFile>(path);
+    if (!opened.stream->isOpen()) {
+        return opened;
+    }
+    TagLib::IOStream* stream = opened.stream.get();
+    if (ReaderOf(format).oggSignature != nullptr) {
+        format = OggFormatOf(*stream, format);
+        stream->seek(0);
+    }
+    opened.format = format;
+    opened.file.reset(ReaderOf(format).open(stream));
+    return opened;
+}
+
+// The front cover embedded in an opened file (or its first picture); false where it has none.
+bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
+{
+    const FormatReader& reader = ReaderOf(format);
+    return reader.cover != nullptr && reader.cover(opened, imageBytes);
+}
+
 // What the file is, by the tool's own names of formats, from the audio properties of its format.
 void ReadFormat(TagLib::File& file, Format format, TagLib::AudioProperties& audio, TrackFacts& facts)
 {
-    auto lossless = [&](const char* name, int bits) {
-        facts.format = name;
-        facts.lossless = true;
-        facts.bitsPerSample = bits > 0 ? bits : 0;
-    };
     facts.sampleRate = audio.sampleRate() > 0 ? audio.sampleRate() : 0;
     facts.bitrateKbps = audio.bitrate() > 0 ? audio.bitrate() : 0;
-    switch (format) {
-    case Format::Mpeg: {
-        const int layer = static_cast<TagLib::MPEG::Properties&>(audio).layer();
-        facts.format = layer == 1 ? "MP1" : layer == 2 ? "MP2" : "MP3";
-        break;
-    }
-    case Format::Flac:
-        lossless("FLAC", static_cast<TagLib::FLAC::Properties&>(audio).bitsPerSample());
-        break;
-    case Format::OggFlac:
-        lossless("FLAC", static_cast<TagLib::Ogg::FLAC::File&>(file).audioProperties()->bitsPerSample());
-        break;
-    case Format::Vorbis:
-        facts.format = "Ogg Vorbis";
-        break;
-    case Format::Opus:
-        facts.format = "Opus";
-        break;
-    case Format::Speex:
-        facts.format = "Speex";
-        break;
-    case Format::Mp4: {
-        auto& mp4 = static_cast<TagLib::MP4::Properties&>(audio);
-        if (mp4.codec() == TagLib::MP4::Properties::ALAC) {
-            lossless("ALAC", mp4.bitsPerSample());
-        } else {
-            facts.format = "AAC";
-        }
-        break;
-    }
-    case Format::Asf: {
-        auto& asf = static_cast<TagLib::ASF::Properties&>(audio);
-        if (asf.codec() == TagLib::ASF::Properties::WMA9Lossless) {
-            lossless("WMA Lossless", asf.bitsPerSample());
-        } else {
-            facts.format = "WMA";
-        }
-        break;
-    }
-    case Format::Ape:
-        lossless("Monkey's Audio", static_cast<TagLib::APE::Properties&>(audio).bitsPerSample());
-        break;
-    case Format::WavPack: {
-        auto& wavPack = static_cast<TagLib::WavPack::Properties&>(audio);
-        if (wavPack.isLossless()) {
-            lossless("WavPack", wavPack.bitsPerSample());
-        } else {
-            facts.format = "WavPack";  // its lossy (hybrid) form
-        }
-        break;
-    }
-    case Format::Musepack:
-        facts.format = "Musepack";
-        break;
-    case Format::Wav: {
-        auto& wav = static_cast<TagLib::RIFF::WAV::Properties&>(audio);
-        // Format 1 is PCM, 3 floating point, 0xFFFE an extensible header over either.
-        if (wav.format() == 1 || wav.format() == 3 || wav.format() == 0xFFFE) {
-            lossless("WAV", wav.bitsPerSample());
-        } else {
-            facts.format = "WAV";
-        }
-        break;
-    }
-    case Format::Aiff: {
-        auto& aiff = static_cast<TagLib::RIFF::AIFF::Properties&>(audio);
-        if (!aiff.isAiffC() || aiff.compressionType() == "NONE" || aiff.compressionType() == "sowt") {
-            lossless("AIFF", aiff.bitsPerSample());
-        } else {
-            facts.format = "AIFF";
-        }
-        break;
-    }
-    case Format::TrueAudio:
-        lossless("TrueAudio", static_cast<TagLib::TrueAudio::Properties&>(audio).bitsPerSample());
-        break;
-    case Format::None:
-        break;
+    if (ReaderOf(format).describe != nullptr) {
+        ReaderOf(format).describe(file, audio, facts);
     }
     if (facts.lossless) {
         facts.bitrateKbps = 0;
