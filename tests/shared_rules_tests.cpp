@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ReferenceRules.h"
+#include "OwnFiles.h"
 #include "ShownPages.h"
 #include "TextRules.h"
 
@@ -28,4 +29,16 @@ TEST(SharedRules, EveryShownPageNameThatThePluginMakesThePageMakerTakes)
         size_t length = ShownPageName(folder, std::string(folder).size(), name);
         EXPECT_TRUE(IsShownPageName(std::string(name, length))) << name;
     }
+}
+
+// The plug-in names its fallback page's temporary file as the page maker names its own, so that
+// the page maker's sweeps know it for one of the tool's.
+TEST(SharedRules, ThePluginsTemporaryNameIsOneThatThePageMakerKnows)
+{
+    char suffix[TemporarySuffixSize];
+    FormatTemporarySuffix(suffix, 4294967295u, "0123456789abcdef");
+    std::string target;
+    ASSERT_TRUE(SplitTemporaryName(std::string("tessaline-fallback.html") + suffix, target));
+    EXPECT_EQ(target, "tessaline-fallback.html");
+    EXPECT_EQ(std::string("index.html") + suffix, "index.html" + OwnTemporarySuffix(4294967295u, "0123456789abcdef"));
 }
