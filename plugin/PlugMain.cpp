@@ -200,7 +200,7 @@ void FollowTick()
     }
     size_t folderLength = FolderPartLength(IndexPagePath.bytes, entryNameLength, AnsiLeadBytes);
     TextTruncate(IndexPagePath, folderLength);
-    if (!TextAppend(IndexPagePath, IndexPageName, IndexPageNameLength)) {
+    if (!TextAppend(IndexPagePath, FolderPageName, FolderPageNameLength)) {
         return;
     }
 

@@ -4,10 +4,11 @@
 
 #include <stddef.h>
 
+#include "FolderPageName.h"
+
 const char AddressPrefix[] = "file:///";
 const size_t AddressPrefixLength = sizeof AddressPrefix - 1;
-const char IndexPageName[] = "index.html";
-const size_t IndexPageNameLength = sizeof IndexPageName - 1;
+const size_t FolderPageNameLength = sizeof FolderPageName - 1;
 
 // Whether an entry of exactly that path exists and is no folder.
 bool IsExistingFile(const char* path);

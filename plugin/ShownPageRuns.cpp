@@ -157,7 +157,7 @@ void StartWaitingShownPageRun()
     }
     ShownPageStartWaiting = false;
     const char* folder = LastPageAddress.bytes + AddressPrefixLength;
-    size_t folderLength = LastPageAddress.length - AddressPrefixLength - IndexPageNameLength;
+    size_t folderLength = LastPageAddress.length - AddressPrefixLength - FolderPageNameLength;
     if (!StartShownPageRun(*run, folder, folderLength)) {
         PostDueFallbackPage();
     }

@@ -171,8 +171,17 @@ public:
     {
         failed[folder] = error;
     }
+    void RunFinished(const std::wstring& root, const std::vector<FolderOutcome>& outcomes) override
+    {
+        ++runsFinished;
+        finishedRoot = root;
+        finished = outcomes;
+    }
     std::map<std::wstring, FolderAction> done;
     std::map<std::wstring, std::string> failed;
+    int runsFinished = 0;
+    std::wstring finishedRoot;
+    std::vector<FolderOutcome> finished;
 };
 
 // A PNG's first bytes, as far as the size reader looks: its signature and its header's size.
@@ -512,6 +521,50 @@ TEST_F(Walk, AFolderThatCannotBeWrittenFailsAloneWithTheSystemsText)
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(counts.written, 2) << "the walk goes on with the next folder";
     EXPECT_EQ(recorder.failed[L"M:\\Music\\Locked"], "Access is denied");
+}
+
+// The run's end hears of every folder that has or had a page, or failed, in the walk's order, and
+// only where the run went over the whole library and could change it.
+TEST_F(Walk, EveryFoldersOutcomeReachesTheRunsEndOnlyAfterAWholeRun)
+{
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    files.File(L"M:\\Music\\B\\index.html", "<html>mine</html>");
+    files.Folder(L"M:\\Music\\C");
+    files.File(L"M:\\Music\\C\\1.mp3", "audio");
+    files.readOnlyFolders.insert(L"M:\\Music\\C");
+    files.Folder(L"M:\\Music\\Empty");
+
+    Run();
+    ASSERT_EQ(recorder.runsFinished, 1);
+    EXPECT_EQ(recorder.finishedRoot, L"M:\\Music");
+    struct Expected {
+        const wchar_t* folder;
+        FolderAction action;
+        bool failed;
+    };
+    const Expected expected[] = {{L"M:\\Music\\A", FolderAction::Write, false},
+                                 {L"M:\\Music\\B", FolderAction::Keep, false},
+                                 {L"M:\\Music\\C", FolderAction::None, true}};
+    ASSERT_EQ(recorder.finished.size(), 3u) << "the library's own folder and the empty one have no page";
+    for (size_t at = 0; at < 3; ++at) {
+        EXPECT_EQ(recorder.finished[at].folder, expected[at].folder);
+        EXPECT_EQ(recorder.finished[at].action, expected[at].action) << at;
+        EXPECT_EQ(recorder.finished[at].failed, expected[at].failed) << at;
+    }
+    Run();
+    ASSERT_EQ(recorder.finished.size(), 3u);
+    EXPECT_EQ(recorder.finished[0].action, FolderAction::UpToDate) << "a current page is an outcome too";
+
+    Run(true);
+    EXPECT_EQ(recorder.runsFinished, 0) << "a dry run";
+    class CancelsAtTheSecondFolder : public Recorder {
+    public:
+        bool Cancelled() override { return ++asked > 2; }
+        int asked = 0;
+    } cancelling;
+    WalkLibrary(L"M:\\Music", WalkOptions(), files, tags, cancelling);
+    EXPECT_EQ(cancelling.runsFinished, 0) << "a cancelled run";
 }
 
 TEST_F(Walk, APageThatAppearsMeanwhileIsNotOverwritten)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FolderPageName.h"
 #include "OwnFiles.h"
 #include "ShownPages.h"
 
@@ -52,7 +53,7 @@ TEST(OwnFiles, TheNamesThatOnlyTheToolUses)
     }
     EXPECT_EQ("index.html" + OwnTemporarySuffix(256, "0123456789abcdef"),
               "index.html.tessaline-256-0123456789abcdef.tmp");
-    EXPECT_TRUE(IsOwnTemporaryName(std::string(OwnPageName) + OwnTemporarySuffix(4294967295u, "ffffffffffffffff")));
+    EXPECT_TRUE(IsOwnTemporaryName(std::string(FolderPageName) + OwnTemporarySuffix(4294967295u, "ffffffffffffffff")));
     EXPECT_TRUE(IsOwnCoverName(OwnCoverName(std::string("\x89PNG\r\n\x1A\n", 8))));
     EXPECT_EQ(OwnCoverName(std::string("\x89PNG\r\n\x1A\n", 8)), "tessaline-cover.png");
     EXPECT_EQ(OwnCoverName("GIF89a"), "tessaline-cover.gif");

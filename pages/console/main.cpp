@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConsoleOfCaller.h"
+#include "ExactAnsi.h"
 #include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
@@ -101,14 +102,8 @@ public:
     {
     }
 
-    // The record that the run of the music folder at hand tells of its pages.
-    void RecordTo(RunRecord* record) { record_ = record; }
-
     void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
     {
-        if (record_ != nullptr) {
-            record_->FolderDone(action);
-        }
         if (verbose_ && action != FolderAction::None) {
             Line(out_, std::string(ActionWord(action)) + "  " + Utf8FromWide(folder));
         }
@@ -163,7 +158,6 @@ private:
     }
 
     bool verbose_;
-    RunRecord* record_ = nullptr;
     Output out_, errors_;
     bool statusShown_ = false;
     size_t statusLength_ = 0;
@@ -209,21 +203,18 @@ DWORD WINAPI EndAfterTimeLimit(void*)
 // look-alike, naming another file).
 std::string AnsiAddressOf(const std::wstring& path)
 {
-    if (path.empty()) {
+    const size_t LongestPathLength = 32767;  // the longest path that Windows takes, in characters
+    if (path.empty() || path.size() > LongestPathLength) {
         return "";
     }
-    const bool holdsEveryCharacter = GetACP() == CP_UTF8;
-    BOOL replaced = FALSE;
-    const DWORD flags = holdsEveryCharacter ? 0 : WC_NO_BEST_FIT_CHARS;
-    int length = WideCharToMultiByte(CP_ACP, flags, path.data(), static_cast<int>(path.size()), nullptr, 0,
-                                     holdsEveryCharacter ? nullptr : "?", holdsEveryCharacter ? nullptr : &replaced);
-    if (length <= 0 || replaced) {
+    std::vector<char> ansi(static_cast<size_t>(AnsiSizeFor(static_cast<int>(path.size()))));
+    bool lossy = false;
+    int length = AnsiFromWide(path.data(), static_cast<int>(path.size()), ansi.data(), static_cast<int>(ansi.size()),
+                              lossy);
+    if (length <= 0 || lossy) {
         return "";
     }
-    std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, flags, path.data(), static_cast<int>(path.size()), &ansi[0], length,
-                        holdsEveryCharacter ? nullptr : "?", nullptr);
-    return FileAddress(ansi);
+    return FileAddress(std::string(ansi.data(), static_cast<size_t>(length)));
 }
 
 // Tells the plug-in's window that the page is there: its own timer message, so that its tick runs
@@ -385,11 +376,7 @@ int Run(int argc, wchar_t** argv)
         if (report.Cancelled()) {
             break;
         }
-        RunRecord record(folder, options);
-        report.RecordTo(&record);
-        WalkCounts counts = WalkLibrary(folder, options, files, tags, report);
-        report.RecordTo(nullptr);
-        record.RunEnded(counts, report.Cancelled());
+        WalkCounts counts = WalkAndRecord(folder, options, files, tags, report);
         AddCounts(total, counts);
     }
     report.Finish(total);

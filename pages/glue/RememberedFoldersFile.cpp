@@ -98,25 +98,56 @@ std::vector<std::wstring> ReadRememberedFolders()
     return folders;
 }
 
-RunRecord::RunRecord(const std::wstring& root, const WalkOptions& options)
-    : root_(root)
-    , options_(options)
-{
-}
+namespace {
 
-void RunRecord::FolderDone(FolderAction action)
-{
-    bool pageOfOurs = action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::UpToDate;
-    if (recorded_ || options_.dryRun || options_.removing || !pageOfOurs) {
-        return;
+// The walk's events as the caller gives them, with what the record needs taken on the way: the
+// first page of ours that the run makes or finds.
+class RecordingEvents : public WalkEvents {
+public:
+    RecordingEvents(const std::wstring& root, const WalkOptions& options, WalkEvents& events)
+        : root_(root)
+        , options_(options)
+        , events_(events)
+    {
     }
-    recorded_ = true;
-    ChangeRecord(root_, false);
-}
 
-void RunRecord::RunEnded(const WalkCounts& counts, bool cancelled)
-{
-    if (options_.removing && !options_.dryRun && !cancelled && counts.failed == 0) {
-        ChangeRecord(root_, true);
+    void FolderStarted(const std::wstring& folder) override { events_.FolderStarted(folder); }
+    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
+    {
+        const bool pageOfOurs =
+            action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::UpToDate;
+        if (!recorded_ && !options_.dryRun && !options_.removing && pageOfOurs) {
+            recorded_ = true;
+            ChangeRecord(root_, false);
+        }
+        events_.FolderDone(folder, action, counts);
     }
+    void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
+    {
+        events_.FolderFailed(folder, error, counts);
+    }
+    bool Cancelled() override { return events_.Cancelled(); }
+    void RunFinished(const std::wstring& root, const std::vector<FolderOutcome>& outcomes) override
+    {
+        events_.RunFinished(root, outcomes);
+    }
+
+private:
+    const std::wstring& root_;
+    const WalkOptions& options_;
+    WalkEvents& events_;
+    bool recorded_ = false;
+};
+
+}  // namespace
+
+WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
+                         WalkEvents& events)
+{
+    RecordingEvents recording(root, options, events);
+    WalkCounts counts = WalkLibrary(root, options, files, tags, recording);
+    if (options.removing && !options.dryRun && !events.Cancelled() && counts.failed == 0) {
+        ChangeRecord(root, true);
+    }
+    return counts;
 }

@@ -12,20 +12,12 @@
 // The recorded folders, the latest first; none where there is no record.
 std::vector<std::wstring> ReadRememberedFolders();
 
-// What one run tells the record. Its music folder goes in as soon as a page of ours is written,
-// updated or found up to date there, however the run ends (a cancel, a failure, a second Ctrl+C
-// that ends the process at once); it goes out, with the recorded folders below it, only after a
-// removal over it that ended without a cancel or a failure. A dry run tells nothing. Meant for the
-// one thread that walks; the record's file itself is changed under a lock of its folder, so runs in
-// other processes (or threads with their own RunRecord) never lose each other's folders.
-class RunRecord {
-public:
-    RunRecord(const std::wstring& root, const WalkOptions& options);
-    void FolderDone(FolderAction action);
-    void RunEnded(const WalkCounts& counts, bool cancelled);
-
-private:
-    std::wstring root_;
-    WalkOptions options_;
-    bool recorded_ = false;
-};
+// WalkLibrary over `root`, with what the run does told to the record as it goes. Its music folder
+// goes in as soon as a page of ours is written, updated or found up to date there, however the run
+// ends (a cancel, a failure, a second Ctrl+C that ends the process at once); it goes out, with the
+// recorded folders below it, only after a removal over it that ended without a cancel or a
+// failure. A dry run tells nothing. `events` hears the walk as it would without the record. The
+// record's file is changed under a lock of its folder, so runs in other processes or on other
+// threads never lose each other's folders.
+WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
+                         WalkEvents& events);

@@ -1,7 +1,8 @@
-// The tag reader over the tag library: the block reader that the library reads a file through, one
-// table of the formats read here (how each is opened, where its embedded cover lies, what its audio
-// properties say of it) and the reading of one file. Longer than most units, since every format's
-// few calls of the library stand in its row of the one table rather than in switches spread about.
+// The tag reader over the tag library: one table of the formats read here (how each is opened, where
+// its embedded cover lies, what its audio properties say of it) and the reading of one file, through
+// BlockReadFile. Every format's few calls of the library stand in its row of the one table rather
+// than in switches spread about; the fields and covers that rows share are TagLibFields and
+// TagLibCovers.
 #include "TagLibReader.h"
 
 #include <windows.h>
@@ -36,182 +37,12 @@
 
 #include "AudioFileNames.h"
 #include "AudioLengths.h"
-#include "ExtendedLengthPath.h"
+#include "BlockReadFile.h"
+#include "TagLibCovers.h"
+#include "TagLibFields.h"
 #include "TagText.h"
 
 namespace {
-
-// ID3v1 tags are 8-bit text in no stated code page: the ANSI code page is the likeliest.
-class AnsiStringHandler : public TagLib::ID3v1::StringHandler {
-public:
-    TagLib::String parse(const TagLib::ByteVector& data) const override
-    {
-        int size = static_cast<int>(data.size());
-        while (size > 0 && (data[size - 1] == '\0' || data[size - 1] == ' ')) {
-            --size;
-        }
-        if (size == 0) {
-            return TagLib::String();
-        }
-        std::wstring wide(static_cast<size_t>(size), L'\0');
-        int length = MultiByteToWideChar(CP_ACP, 0, data.data(), size, &wide[0], size);
-        wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
-        return TagLib::String(wide);
-    }
-};
-
-// Text of the system's code page as UTF-8.
-std::string Utf8OfAnsi(const std::string& bytes)
-{
-    if (bytes.empty() || bytes.size() > INT_MAX) {
-        return "";
-    }
-    std::wstring wide(bytes.size(), L'\0');
-    int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
-                                     static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return Utf8FromWide(wide);
-}
-
-// A file for the tag library, read only, in blocks of which it keeps the last few: the library reads
-// in many small pieces, a header here and a footer there, and one read of a block costs the system
-// about what one read of a piece does.
-class BlockReadFile : public TagLib::IOStream {
-public:
-    explicit BlockReadFile(const std::wstring& path)
-        : path_(path)
-        , handle_(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_RANDOM_ACCESS, nullptr))
-    {
-        LARGE_INTEGER size;
-        length_ = handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
-    }
-    ~BlockReadFile() override
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-    BlockReadFile(const BlockReadFile&) = delete;
-    BlockReadFile& operator=(const BlockReadFile&) = delete;
-
-    TagLib::FileName name() const override { return path_.c_str(); }
-    bool readOnly() const override { return true; }
-    bool isOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
-    // The tag library counts in a 32-bit long here: past 2 GB, it sees the first 2 GB.
-    long tell() const override { return static_cast<long>(std::min<int64_t>(position_, LONG_MAX)); }
-    long length() override { return static_cast<long>(std::min<int64_t>(length_, LONG_MAX)); }
-
-    int64_t Size() const { return length_; }
-    // At most `count` bytes from `offset` on, at any offset.
-    std::string BytesAt(int64_t offset, size_t count)
-    {
-        std::string bytes;
-        while (bytes.size() < count && offset < length_) {
-            const Block* block = BlockAt(offset);
-            if (block == nullptr) {
-                break;
-            }
-            size_t from = static_cast<size_t>(offset - block->start);
-            size_t take = std::min(count - bytes.size(), block->bytes.size() - from);
-            if (take == 0) {
-                break;
-            }
-            bytes.append(block->bytes, from, take);
-            offset += static_cast<int64_t>(take);
-        }
-        return bytes;
-    }
-    void writeBlock(const TagLib::ByteVector&) override { }
-    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override { }
-    void removeBlock(unsigned long, unsigned long) override { }
-    void truncate(long) override { }
-
-    void seek(long offset, Position from) override
-    {
-        int64_t base = from == Beginning ? 0 : from == Current ? position_ : length_;
-        int64_t target = base + offset;
-        position_ = target < 0 ? 0 : target;
-    }
-
-    TagLib::ByteVector readBlock(unsigned long wanted) override
-    {
-        TagLib::ByteVector bytes;
-        while (wanted > 0 && position_ < length_) {
-            const Block* block = BlockAt(position_);
-            if (block == nullptr) {
-                break;
-            }
-            size_t offset = static_cast<size_t>(position_ - block->start);
-            size_t count = std::min(static_cast<size_t>(wanted), block->bytes.size() - offset);
-            if (count == 0) {
-                break;
-            }
-            bytes.append(TagLib::ByteVector(block->bytes.data() + offset, static_cast<unsigned int>(count)));
-            position_ += static_cast<int64_t>(count);
-            wanted -= static_cast<unsigned long>(count);
-        }
-        return bytes;
-    }
-
-private:
-    static const int64_t BlockBytes = 64 * 1024;
-    static const size_t BlocksKept = 4;
-
-    struct Block {
-        int64_t start = -1;
-        std::string bytes;
-    };
-
-    const Block* BlockAt(int64_t position)
-    {
-        int64_t start = position / BlockBytes * BlockBytes;
-        for (const Block& block : blocks_) {
-            if (block.start == start) {
-                return &block;
-            }
-        }
-        Block& block = blocks_[nextBlock_];
-        nextBlock_ = (nextBlock_ + 1) % BlocksKept;
-        block.start = -1;
-        block.bytes.resize(static_cast<size_t>(std::min(BlockBytes, length_ - start)));
-        LARGE_INTEGER at;
-        at.QuadPart = start;
-        DWORD got = 0;
-        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
-            !ReadFile(handle_, &block.bytes[0], static_cast<DWORD>(block.bytes.size()), &got, nullptr) || got == 0) {
-            return nullptr;
-        }
-        block.bytes.resize(got);
-        block.start = start;
-        return &block;
-    }
-
-    std::wstring path_;
-    HANDLE handle_;
-    int64_t length_ = 0;
-    int64_t position_ = 0;
-    Block blocks_[BlocksKept];
-    size_t nextBlock_ = 0;
-};
-
-// The file's bytes for the readers of lengths of our own, with 64-bit offsets.
-class FileBytes : public ByteSource {
-public:
-    explicit FileBytes(BlockReadFile& file)
-        : file_(file)
-    {
-    }
-    uint64_t Size() override { return static_cast<uint64_t>(file_.Size()); }
-    std::string Bytes(uint64_t offset, size_t count) override
-    {
-        return file_.BytesAt(static_cast<int64_t>(offset), count);
-    }
-
-private:
-    BlockReadFile& file_;
-};
 
 enum class Format {
     None,
@@ -231,156 +62,12 @@ enum class Format {
     TrueAudio
 };
 
-std::string Utf8(const TagLib::String& text)
-{
-    return text.to8Bit(true);
-}
-
-// The values of a field, joined with "; ": "Alice; Bob".
-std::string Joined(const TagLib::PropertyMap& properties, const char* key)
-{
-    auto found = properties.find(key);
-    if (found == properties.end()) {
-        return "";
-    }
-    std::string joined;
-    for (const TagLib::String& value : found->second) {
-        std::string text = Utf8(value);
-        if (!text.empty()) {
-            joined += (joined.empty() ? "" : "; ") + text;
-        }
-    }
-    return joined;
-}
-
-// The first value of the first of `keys` that the map holds.
-TagLib::String First(const TagLib::PropertyMap& properties, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys) {
-        auto found = properties.find(key);
-        if (found != properties.end() && !found->second.isEmpty() && !found->second.front().isEmpty()) {
-            return found->second.front();
-        }
-    }
-    return TagLib::String();
-}
-
-// A text attribute of a WMA file that the map leaves out.
-TagLib::String AsfAttribute(TagLib::File& file, const char* name)
-{
-    TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File&>(file).tag();
-    if (tag == nullptr || !tag->contains(name)) {
-        return TagLib::String();
-    }
-    const TagLib::ASF::AttributeList values = tag->attribute(name);
-    return values.isEmpty() ? TagLib::String() : values.front().toString();
-}
-
-// The APE tag at the end of a TrueAudio file (before an ID3v1 tag, if there is one), which the tag
-// library's reader of the format leaves out: ffmpeg and others tag TrueAudio files so.
-TagLib::PropertyMap TrueAudioApeProperties(TagLib::File& file)
-{
-    const long footerSize = 32, id3v1Size = 128;
-    const long length = file.length();
-    for (long end : {length, length - id3v1Size}) {
-        if (end < footerSize) {
-            continue;
-        }
-        file.seek(end - footerSize);
-        if (file.readBlock(8) == TagLib::ByteVector("APETAGEX", 8)) {
-            TagLib::APE::Tag tag(&file, end - footerSize);
-            return tag.properties();
-        }
-    }
-    return TagLib::PropertyMap();
-}
-
-// "2/3" as 2.
-int LeadingNumber(const TagLib::String& text)
-{
-    return atoi(text.to8Bit(false).c_str());
-}
-
-std::string PictureBytes(const TagLib::ByteVector& data)
-{
-    return std::string(data.data(), data.size());
-}
-
-TagLib::ByteVector PictureData(const TagLib::FLAC::Picture& picture)
-{
-    return picture.data();
-}
-
-TagLib::ByteVector PictureData(const TagLib::ID3v2::AttachedPictureFrame& picture)
-{
-    return picture.picture();
-}
-
-bool IsFrontCover(const TagLib::FLAC::Picture& picture)
-{
-    return picture.type() == TagLib::FLAC::Picture::FrontCover;
-}
-
-bool IsFrontCover(const TagLib::ID3v2::AttachedPictureFrame& picture)
-{
-    return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
-}
-
-// The first front cover among `pictures` within the bound on a cover, else the first other
-// picture within it.
-template <typename Picture> bool TakeCover(const TagLib::List<Picture*>& pictures, std::string& bytes)
-{
-    for (bool front : {true, false}) {
-        for (const Picture* picture : pictures) {
-            if (IsFrontCover(*picture) == front && PictureData(*picture).size() <= CoverBytesLimit &&
-                !PictureData(*picture).isEmpty()) {
-                bytes = PictureBytes(PictureData(*picture));
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
-{
-    return comment != nullptr && TakeCover(comment->pictureList(), bytes);
-}
-
-// The granule position of an Ogg stream's last page, 0 where none is found in its last 64 KB.
-int64_t LastGranulePosition(TagLib::IOStream& stream)
-{
-    const long tail = std::min<long>(stream.length(), 65536);
-    stream.seek(-tail, TagLib::IOStream::End);
-    const TagLib::ByteVector bytes = stream.readBlock(static_cast<unsigned long>(tail));
-    const int last = bytes.rfind("OggS");
-    if (last < 0 || static_cast<unsigned int>(last) + 14 > bytes.size()) {
-        return 0;
-    }
-    const int64_t granule = bytes.toLongLong(static_cast<unsigned int>(last) + 6, false);
-    return granule > 0 ? granule : 0;
-}
-
 // What a lossless format's file is: its name and its bits.
 void Lossless(TrackFacts& facts, const char* name, int bits)
 {
     facts.format = name;
     facts.lossless = true;
     facts.bitsPerSample = bits > 0 ? bits : 0;
-}
-
-bool Id3v2Cover(TagLib::ID3v2::Tag* tag, std::string& bytes)
-{
-    if (tag == nullptr) {
-        return false;
-    }
-    TagLib::List<TagLib::ID3v2::AttachedPictureFrame*> pictures;
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-            pictures.append(picture);
-        }
-    }
-    return TakeCover(pictures, bytes);
 }
 
 // One format that the tag library reads here, in the order of Format: how its file is opened, where
@@ -416,7 +103,7 @@ const FormatReader Readers[] = {
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::FLAC::File(s, Frames(), true, Average); },
      [](TagLib::File& f, std::string& b) {
          auto& flac = static_cast<TagLib::FLAC::File&>(f);
-         return TakeCover(flac.pictureList(), b) || XiphCover(flac.xiphComment(), b);
+         return FlacPicturesCover(flac.pictureList(), b) || XiphCover(flac.xiphComment(), b);
      },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          Lossless(facts, "FLAC", static_cast<TagLib::FLAC::Properties&>(a).bitsPerSample());

@@ -79,34 +79,36 @@ struct Fnv64 {
     }
 };
 
-// The end of the line that starts at `at` (before its CR LF, LF or CR), and in `next` where the
-// following line starts; npos where the text ends before a line end.
-size_t LineEndAfter(const std::string& bytes, size_t at, size_t& next)
+// The line of `text` that starts at `at`: where it ends without its trailing blanks, in
+// `trimmedEnd`, and where the line after it starts, in `next`. CR LF, LF and CR each end a line; the
+// one rule of line ends for the marker's reader and the page's hash. False where the text ends before
+// a line end, `next` then the text's end.
+bool LineAt(const std::string& text, size_t at, size_t& trimmedEnd, size_t& next)
 {
-    size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string::npos) {
-        return end;
+    size_t end = text.find_first_of("\r\n", at);
+    const bool ended = end != std::string::npos;
+    if (!ended) {
+        end = text.size();
+        next = end;
+    } else {
+        next = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
     }
-    next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
-    return end;
+    trimmedEnd = end;
+    while (trimmedEnd > at && (text[trimmedEnd - 1] == ' ' || text[trimmedEnd - 1] == '\t')) {
+        --trimmedEnd;
+    }
+    return ended;
 }
 
 // The second line of `bytes` without its line end and trailing blanks, with in `bodyStart` where
 // the line after it starts; false where the text has no such line.
 bool SecondLine(const std::string& bytes, std::string& line, size_t& bodyStart)
 {
-    size_t secondStart = 0;
-    if (LineEndAfter(bytes, 0, secondStart) == std::string::npos) {
-        return false;
-    }
-    size_t secondEnd = LineEndAfter(bytes, secondStart, bodyStart);
-    if (secondEnd == std::string::npos) {
+    size_t firstEnd = 0, secondStart = 0, secondEnd = 0;
+    if (!LineAt(bytes, 0, firstEnd, secondStart) || !LineAt(bytes, secondStart, secondEnd, bodyStart)) {
         return false;
     }
     line = bytes.substr(secondStart, secondEnd - secondStart);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-        line.pop_back();
-    }
     return true;
 }
 
@@ -121,17 +123,62 @@ std::string MarkerFields(const std::string& line, const char* start)
     return line.substr(startLength, line.size() - startLength - endLength);
 }
 
-}  // namespace
-
-std::string MarkerLine(const Marker& marker)
+// The marker line of either kind, `start` its kind, with its line end.
+std::string MarkerOfKind(const char* start, const Marker& marker)
 {
-    std::string line = MarkerStart;
+    std::string line = start;
     line += "format=" + std::to_string(marker.version) + " fingerprint=" + Hex64(marker.fingerprint) +
         " hash=" + Hex64(marker.hash);
     if (!marker.ownCover.empty()) {
         line += " cover=" + LinkToFile(marker.ownCover);
     }
     return line + MarkerEnd + LineEnd;
+}
+
+// A marker as read back: its fields, and which of those that every marker must have were there.
+struct MarkerRead {
+    Marker marker;
+    bool haveFingerprint = false, haveHash = false, haveCover = false;
+};
+
+// Reads the marker line `line` of the kind `start`: false where it is no marker of that kind, or a
+// field of it is no "key=value". The last of a field given twice counts; a key unknown here is
+// passed over, for a later version's fields.
+bool ReadMarkerOfKind(const std::string& line, const char* start, MarkerRead& read)
+{
+    const std::string fields = MarkerFields(line, start);
+    if (fields.empty()) {
+        return false;
+    }
+    size_t at = 0;
+    while (at < fields.size()) {
+        size_t end = fields.find(' ', at);
+        std::string field = fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? fields.size() : end + 1;
+        size_t equals = field.find('=');
+        if (equals == std::string::npos) {
+            return false;
+        }
+        std::string key = field.substr(0, equals), value = field.substr(equals + 1);
+        if (key == "format") {
+            read.marker.version = atoi(value.c_str());
+        } else if (key == "fingerprint") {
+            read.haveFingerprint = ParseHex64(value, read.marker.fingerprint);
+        } else if (key == "hash") {
+            read.haveHash = ParseHex64(value, read.marker.hash);
+        } else if (key == "cover") {
+            read.haveCover = true;
+            read.marker.ownCover = value;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MarkerLine(const Marker& marker)
+{
+    return MarkerOfKind(MarkerStart, marker);
 }
 
 uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName)
@@ -171,14 +218,8 @@ uint64_t TextHashFrom(const std::string& text, size_t at, int version)
         at += 3;
     }
     while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        size_t last = end;
-        while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t')) {
-            --last;
-        }
+        size_t last = at, next = at;
+        LineAt(text, at, last, next);
         if (last == at) {
             ++emptyLines;
         } else {
@@ -188,8 +229,7 @@ uint64_t TextHashFrom(const std::string& text, size_t at, int version)
             fnv.Add(text.data() + at, last - at);
             fnv.Add("\n", 1);
         }
-        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
-                                                                                                      : end + 1;
+        at = next;
     }
     return fnv.hash;
 }
@@ -209,40 +249,19 @@ PageOnDisk ReadPage(const std::string& bytes)
     if (!SecondLine(bytes, line, bodyStart)) {
         return page;
     }
-    std::string fields = MarkerFields(line, MarkerStart);
-    if (fields.empty()) {
+    MarkerRead read;
+    if (!ReadMarkerOfKind(line, MarkerStart, read) || read.marker.version < 1 || !read.haveFingerprint ||
+        !read.haveHash) {
         return page;
     }
-    Marker marker;
-    bool haveFingerprint = false, haveHash = false, coverOfOurs = true;
-    size_t at = 0;
-    while (at < fields.size()) {
-        size_t end = fields.find(' ', at);
-        std::string field = fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? fields.size() : end + 1;
-        size_t equals = field.find('=');
-        if (equals == std::string::npos) {
-            return page;
-        }
-        std::string key = field.substr(0, equals), value = field.substr(equals + 1);
-        if (key == "format") {
-            marker.version = atoi(value.c_str());
-        } else if (key == "fingerprint") {
-            haveFingerprint = ParseHex64(value, marker.fingerprint);
-        } else if (key == "hash") {
-            haveHash = ParseHex64(value, marker.hash);
-        } else if (key == "cover") {
-            // Only a name that the tool gives its own covers is ever acted on.
-            coverOfOurs = IsOwnCoverName(value);
-            marker.ownCover = coverOfOurs ? value : std::string();
-        }
-    }
-    if (marker.version < 1 || !haveFingerprint || !haveHash) {
-        return page;
+    // Only a name that the tool gives its own covers is ever acted on.
+    const bool coverOfOurs = !read.haveCover || IsOwnCoverName(read.marker.ownCover);
+    if (!coverOfOurs) {
+        read.marker.ownCover.clear();
     }
     page.ours = true;
-    page.marker = marker;
-    page.edited = !coverOfOurs || TextHashFrom(bytes, bodyStart, marker.version) != marker.hash;
+    page.marker = read.marker;
+    page.edited = !coverOfOurs || TextHashFrom(bytes, bodyStart, read.marker.version) != read.marker.hash;
     return page;
 }
 
@@ -360,12 +379,12 @@ std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, cons
                           const ShownMarker& marker)
 {
     const std::string body = PageBody(album, cover, cover != nullptr ? coverAddress : std::string());
-    std::string line = std::string(ShownMarkerStart) + "format=" + std::to_string(PageFormatVersion) +
-        " fingerprint=" + Hex64(marker.fingerprint) + " hash=" + Hex64(PageTextHash(body, PageFormatVersion));
-    if (!marker.ownCover.empty()) {
-        line += " cover=" + LinkToFile(marker.ownCover);
-    }
-    return std::string(Doctype) + LineEnd + line + MarkerEnd + LineEnd + body;
+    Marker fields;
+    fields.version = PageFormatVersion;
+    fields.fingerprint = marker.fingerprint;
+    fields.hash = PageTextHash(body, PageFormatVersion);
+    fields.ownCover = marker.ownCover;
+    return std::string(Doctype) + LineEnd + MarkerOfKind(ShownMarkerStart, fields) + body;
 }
 
 bool ReadShownPage(const std::string& bytes, ShownMarker& marker)
@@ -375,32 +394,16 @@ bool ReadShownPage(const std::string& bytes, ShownMarker& marker)
     if (!SecondLine(bytes, line, bodyStart)) {
         return false;
     }
-    std::string fields = MarkerFields(line, ShownMarkerStart);
+    MarkerRead read;
     marker = ShownMarker();
-    bool haveFingerprint = false, currentFormat = false, haveHash = false;
-    uint64_t hash = 0;
-    size_t at = 0;
-    while (!fields.empty() && at < fields.size()) {
-        size_t end = fields.find(' ', at);
-        std::string field = fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? fields.size() : end + 1;
-        size_t equals = field.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        std::string key = field.substr(0, equals), value = field.substr(equals + 1);
-        if (key == "format") {
-            currentFormat = atoi(value.c_str()) == PageFormatVersion;
-        } else if (key == "fingerprint") {
-            haveFingerprint = ParseHex64(value, marker.fingerprint);
-        } else if (key == "hash") {
-            haveHash = ParseHex64(value, hash);
-        } else if (key == "cover") {
-            marker.ownCover = value;
-        }
+    if (!ReadMarkerOfKind(line, ShownMarkerStart, read)) {
+        return false;
     }
+    marker.fingerprint = read.marker.fingerprint;
+    marker.ownCover = read.marker.ownCover;
     // The hash catches a page whose body is no longer the one written (damaged, or replaced under
     // its first lines), never a forger, who can compute it: the folder of the user's own keeps
     // others out.
-    return currentFormat && haveFingerprint && haveHash && TextHashFrom(bytes, bodyStart, PageFormatVersion) == hash;
+    return read.marker.version == PageFormatVersion && read.haveFingerprint && read.haveHash &&
+        TextHashFrom(bytes, bodyStart, PageFormatVersion) == read.marker.hash;
 }

@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "AsciiCase.h"
+#include "FolderPageName.h"
 
-const char OwnPageName[] = "index.html";
 const char OwnLockName[] = "tessaline-pages.lock";
 
 namespace {
@@ -83,7 +83,7 @@ bool SplitTemporaryName(const std::string& name, std::string& target)
 bool IsOwnTemporaryName(const std::string& name)
 {
     std::string target;
-    return SplitTemporaryName(name, target) && (target == OwnPageName || IsOwnCoverName(target));
+    return SplitTemporaryName(name, target) && (target == FolderPageName || IsOwnCoverName(target));
 }
 
 bool PageRefersTo(const std::string& pageBytes, const std::string& fileName)

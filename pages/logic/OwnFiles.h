@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-// The page in every album folder.
-extern const char OwnPageName[];
 // The file that holds a folder for one run while it writes or removes there, against another run in
 // this or another process, or on another machine on the same share.
 extern const char OwnLockName[];

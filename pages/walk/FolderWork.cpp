@@ -4,13 +4,14 @@
 
 #include "AudioFileNames.h"
 #include "CueSheet.h"
+#include "FolderPageName.h"
 #include "OwnFiles.h"
 #include "TagText.h"
 
 namespace {
 
-// The page in every album folder (OwnPageName), as the walk compares names.
-const std::wstring PageFileName = WideFromAscii(OwnPageName);
+// The page in every album folder (FolderPageName), as the walk compares names.
+const std::wstring PageFileName = WideFromAscii(FolderPageName);
 
 // An image shown where it lies is read only as far as its size is told.
 const size_t ImageHeaderBytes = 256 * 1024;
@@ -60,23 +61,32 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name)
     return folder.empty() || folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
-std::wstring LastPart(const std::wstring& path)
+namespace {
+
+// `path` without the backslashes that end it, but a lone one; the last of those left, npos for none.
+std::wstring WithoutEndSlashes(const std::wstring& path, size_t& lastSlash)
 {
     std::wstring trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == L'\\') {
         trimmed.pop_back();
     }
-    size_t slash = trimmed.find_last_of(L'\\');
+    lastSlash = trimmed.find_last_of(L'\\');
+    return trimmed;
+}
+
+}  // namespace
+
+std::wstring LastPart(const std::wstring& path)
+{
+    size_t slash = 0;
+    std::wstring trimmed = WithoutEndSlashes(path, slash);
     return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 std::wstring ParentPath(const std::wstring& path)
 {
-    std::wstring trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == L'\\') {
-        trimmed.pop_back();
-    }
-    size_t slash = trimmed.find_last_of(L'\\');
+    size_t slash = 0;
+    std::wstring trimmed = WithoutEndSlashes(path, slash);
     return slash == std::wstring::npos || slash + 1 == trimmed.size() ? std::wstring() : trimmed.substr(0, slash + 1);
 }
 

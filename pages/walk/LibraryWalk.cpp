@@ -68,8 +68,11 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     // The music folder's own parent is named as a folder's parent is below it: a run over an album
     // folder alone makes the page that a run over the whole library makes there.
     std::vector<Pending> pending = {{root, LastPart(ParentPath(root))}};
+    std::vector<FolderOutcome> outcomes;
+    bool cancelled = false;
     while (!pending.empty()) {
         if (events.Cancelled()) {
+            cancelled = true;
             break;
         }
         Pending next = pending.back();
@@ -80,6 +83,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         std::string error;
         if (!files.List(next.folder, entries, error)) {
             ++counts.failed;
+            outcomes.push_back({next.folder, FolderAction::None, true});
             events.FolderFailed(next.folder, error, counts);
             continue;
         }
@@ -93,15 +97,22 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         std::vector<FolderEntry> subfolders = std::move(look.found.folders);
         if (looked && work.Act(std::move(look), action, error)) {
             Count(counts, action);
+            if (action != FolderAction::None) {
+                outcomes.push_back({next.folder, action, false});
+            }
             events.FolderDone(next.folder, action, counts);
         } else {
             ++counts.failed;
+            outcomes.push_back({next.folder, FolderAction::None, true});
             events.FolderFailed(next.folder, error, counts);
         }
         std::wstring name = LastPart(next.folder);
         for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
             pending.push_back({Join(next.folder, sub->name), name});
         }
+    }
+    if (!cancelled && !options.dryRun) {
+        events.RunFinished(root, outcomes);
     }
     return counts;
 }

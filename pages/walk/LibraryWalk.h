@@ -17,6 +17,14 @@ struct WalkCounts {
     int written = 0, updated = 0, upToDate = 0, kept = 0, removed = 0, failed = 0;
 };
 
+// What a run did in one folder, as its end sees it: the folder's page is the folder's "index.html"
+// in whatever case the folder has it.
+struct FolderOutcome {
+    std::wstring folder;
+    FolderAction action = FolderAction::None;  // Write, Update: made; UpToDate: current; Keep; Remove
+    bool failed = false;  // nothing is known of its page
+};
+
 // What a walk tells as it goes: called on the walking thread, one call at a time. A walk on several
 // threads would have to pass these to one thread, or lock them.
 class WalkEvents {
@@ -27,6 +35,12 @@ public:
     virtual void FolderFailed(const std::wstring& /*folder*/, const std::string& /*error*/, const WalkCounts&) { }
     // Asked before each folder: true stops the walk there, with nothing half-written.
     virtual bool Cancelled() { return false; }
+    // The run's end, where the folders meet: every folder that has or had a page of any kind, or
+    // failed, in the walk's order, once the walk went over the whole of `root`; never after a cancel
+    // or in a dry run. A page across folders is written from here, under a FolderHold on `root`
+    // taken only when there is such a page to write, so that a run that writes nothing there leaves
+    // the root as it was.
+    virtual void RunFinished(const std::wstring& /*root*/, const std::vector<FolderOutcome>& /*outcomes*/) { }
 };
 
 // The counts of a run that the summary gives, in its order, each with its word and the action that

@@ -13,7 +13,6 @@ class WindowEvents : public WalkEvents {
 public:
     explicit WindowEvents(Work& work)
         : work_(work)
-        , record_(work.folder, work.options)
     {
     }
 
@@ -23,9 +22,8 @@ public:
         work_.current = folder;
         LeaveCriticalSection(&work_.lock);
     }
-    void FolderDone(const std::wstring&, FolderAction action, const WalkCounts& counts) override
+    void FolderDone(const std::wstring&, FolderAction, const WalkCounts& counts) override
     {
-        record_.FolderDone(action);
         EnterCriticalSection(&work_.lock);
         work_.counts = counts;
         LeaveCriticalSection(&work_.lock);
@@ -39,11 +37,8 @@ public:
     }
     bool Cancelled() override { return work_.cancelled != 0; }
 
-    RunRecord& Record() { return record_; }
-
 private:
     Work& work_;
-    RunRecord record_;
 };
 
 // Cancel stops the count as it stops the walk; so does the walk's end.
@@ -68,8 +63,7 @@ DWORD WINAPI RunWork(void* parameter)
         WindowsFiles files;
         TagLibReader tags;
         WindowEvents events(work);
-        WalkCounts counts = WalkLibrary(work.folder, work.options, files, tags, events);
-        events.Record().RunEnded(counts, work.cancelled != 0);
+        WalkCounts counts = WalkAndRecord(work.folder, work.options, files, tags, events);
         EnterCriticalSection(&work.lock);
         work.counts = counts;
         LeaveCriticalSection(&work.lock);
