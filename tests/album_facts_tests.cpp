@@ -30,6 +30,11 @@ TEST(AlbumFacts, ArtistLine)
     TrackFacts withAlbumArtist = Track("1.mp3", "a", "Guest", "X");
     TrackFacts otherWithAlbumArtist = Track("2.mp3", "b", "Other", "X");
     withAlbumArtist.albumArtist = otherWithAlbumArtist.albumArtist = "The Band";
+    auto flagged = [](const char* fileName, const char* artist) {
+        TrackFacts track = Track(fileName, fileName, artist);
+        track.compilation = true;
+        return track;
+    };
     const struct {
         const char* what;
         std::vector<TrackFacts> tracks;
@@ -40,6 +45,11 @@ TEST(AlbumFacts, ArtistLine)
         {"shared artist", {Track("1.mp3", "a", "Solo"), Track("2.mp3", "b", "Solo")}, "Solo", false},
         {"artists that differ", {Track("1.mp3", "a", "One"), Track("2.mp3", "b", "Two")}, "Various Artists", true},
         {"one tagged, one not", {Track("1.mp3", "a", "One"), Track("2.mp3", "b")}, "One", false},
+        {"a compilation of several", {flagged("1.mp3", "One"), flagged("2.mp3", "Two"), flagged("3.mp3", "One")},
+         "Various Artists", true},
+        {"a compilation of one artist", {flagged("1.mp3", "Solo"), flagged("2.mp3", "Solo")}, "Solo", false},
+        {"one flag of three", {flagged("1.mp3", "Two"), Track("2.mp3", "b", "One"), Track("3.mp3", "c", "One")},
+         "One", true},
         {"no artist", {Track("1.mp3", "a"), Track("2.mp3", "b")}, "", false},
     };
     for (const auto& c : cases) {
@@ -90,18 +100,67 @@ TEST(AlbumFacts, MoreThanHalfOfTheTracksNameTheAlbumAndItsArtist)
     EXPECT_EQ(AlbumFromTracks(singles, "Singles", "").title, "First Album") << "3 of the 3 tracks that carry one";
 }
 
+// The year of more than half of the tracks, the first release's before a reissue's; composers on
+// the album's line where one is every track's, on the rows only of a classical album.
+TEST(AlbumFacts, YearsAndComposers)
+{
+    auto dated = [](int year, int originalYear, const char* composer = "", const char* genre = "") {
+        static int file = 0;
+        TrackFacts track = Track(std::to_string(++file) + ".flac", "t");
+        track.year = year;
+        track.originalYear = originalYear;
+        track.composer = composer;
+        track.genre = genre;
+        return track;
+    };
+    const struct {
+        const char* what;
+        std::vector<TrackFacts> tracks;
+        int year, reissueYear;
+    } years[] = {
+        {"singles of three years", {dated(2015, 0), dated(2016, 0), dated(2018, 0)}, 0, 0},
+        {"two of three", {dated(2015, 0), dated(2015, 0), dated(2018, 0)}, 2015, 0},
+        {"one of two", {dated(2015, 0), dated(0, 0)}, 0, 0},
+        {"a reissue", {dated(2011, 1977), dated(2011, 1977)}, 1977, 2011},
+        {"the first release alone", {dated(0, 1969), dated(0, 1969)}, 1969, 0},
+        {"the same year twice", {dated(1990, 1990), dated(1990, 1990)}, 1990, 0},
+        {"an original date after the date", {dated(1990, 2001), dated(1990, 2001)}, 1990, 0},
+    };
+    for (const auto& c : years) {
+        AlbumFacts album = AlbumFromTracks(c.tracks, "Folder", "Parent");
+        EXPECT_EQ(album.year, c.year) << c.what;
+        EXPECT_EQ(album.reissueYear, c.reissueYear) << c.what;
+    }
+    const struct {
+        const char* what;
+        std::vector<TrackFacts> tracks;
+        std::string albumComposer, firstRowComposer;
+    } composers[] = {
+        {"one of every track", {dated(0, 0, "Satie"), dated(0, 0, "Satie")}, "Satie", ""},
+        {"a classical album's", {dated(0, 0, "Bach", "Classical"), dated(0, 0, "Handel", "Classical")}, "", "Bach"},
+        {"a pop album's songwriters", {dated(0, 0, "Writer A", "Pop"), dated(0, 0, "Writer B", "Pop")}, "", ""},
+        {"one track's", {dated(0, 0, "Satie"), dated(0, 0, "")}, "", ""},
+    };
+    for (const auto& c : composers) {
+        AlbumFacts album = AlbumFromTracks(c.tracks, "Folder", "Parent");
+        EXPECT_EQ(album.composer, c.albumComposer) << c.what;
+        EXPECT_EQ(album.tracks[0].composer, c.firstRowComposer) << c.what;
+    }
+    AlbumFacts reissue = AlbumFromTracks({dated(2011, 1977, "Satie")}, "Folder", "Parent");
+    const std::string page = PageText(reissue, nullptr, "", 0);
+    EXPECT_NE(page.find("<p class=\"facts\">1977, reissued 2011</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p class=\"composer\">Composer: Satie</p>"), std::string::npos) << page;
+}
+
 TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
 {
     std::vector<TrackFacts> tracks = {Track("3.mp3", "c", "", "Right"), Track("1.mp3", "a", "", "Wrong"),
                                       Track("2.mp3", "b", "", "Right")};
-    tracks[1].year = 1990;
     tracks[1].genre = "Jazz";
-    tracks[2].year = 2000;
     tracks[2].genre = "Rock";
     AlbumFacts album = AlbumFromTracks(tracks, "Folder", "");
     EXPECT_EQ(album.title, "Right");
-    EXPECT_EQ(album.year, 1990) << "a tie goes to the first track, 1.mp3";
-    EXPECT_EQ(album.genre, "Jazz");
+    EXPECT_EQ(album.genre, "Jazz") << "a tie goes to the first track, 1.mp3";
 }
 
 TEST(AlbumFacts, TitleAndDiscFromTheFolderWhereTagsAreSilent)
@@ -217,9 +276,11 @@ TEST(FormatLine, WhatTheFilesAre)
         // All the bits over all the time: (320 * 100 + 128 * 300) / 400 = 176.
         {"a VBR album's average", {file("MP3", false, 0, 44100, 320, 100), file("MP3", false, 0, 44100, 128, 300)},
          "MP3, 176 kbps"},
-        {"two formats, the most used first",
-         {file("MP3", false, 0, 0, 192, 60), file("FLAC", true, 16, 48000, 0, 60), file("FLAC", true, 16, 48000, 0, 60)},
-         "FLAC and MP3, 16 bit, 48 kHz, 192 kbps"},
+        {"two formats, the most used first, each with its own facts",
+         {file("MP3", false, 0, 0, 192, 60), file("FLAC", true, 16, 48000, 0, 60), file("FLAC", true, 24, 48000, 0, 60)},
+         "FLAC, 16 and 24 bit, 48 kHz; MP3, 192 kbps"},
+        {"two lossy formats, each its own average",
+         {file("MP3", false, 0, 0, 320, 60), file("AAC", false, 0, 0, 128, 60)}, "AAC, 128 kbps; MP3, 320 kbps"},
         {"a format that says nothing more", {file("Musepack", false, 0, 0, 0, 60)}, "Musepack"},
         {"no format known", {file("", false, 0, 0, 0, 60)}, ""},
     };

@@ -745,9 +745,33 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
         // A sheet in a WavPack file's APE tag, and a file that no sheet names.
         {"Embedded Cue",
          {"<td>Side A</td><td class=\"time\">0:02</td>", "<td>Side B</td><td class=\"time\">0:04</td>",
-          "<td class=\"number\">3</td><td>Bonus</td>", "<p class=\"format\">WavPack and MP3, 16 bit, 8 kHz, 33 kbps</p>"},
+          "<td class=\"number\">3</td><td>Bonus</td>", "<p class=\"format\">WavPack, 16 bit, 8 kHz; MP3, 33 kbps</p>"},
          {}},
         {"ALAC", {"<p class=\"format\">ALAC, 16 bit, 8 kHz</p>"}, {"AAC"}},
+        // Compilations as eyeD3 (TCMP) and AtomicParsley (cpil) flag them, and a best-of that
+        // metaflac flags.
+        {"Compilation MP3",
+         {"<p class=\"artist\">Various Artists</p>", "<td>Song 1<br><span class=\"artist\">Ada Quill</span></td>",
+          "<td>Song 2<br><span class=\"artist\">Ben Roe</span></td>",
+          "<td>Song 3<br><span class=\"artist\">Ada Quill</span></td>"},
+         {}},
+        {"Compilation M4A",
+         {"<p class=\"artist\">Various Artists</p>", "<td>Tune 1<br><span class=\"artist\">Cy Dane</span></td>"}, {}},
+        {"Best Of", {"<p class=\"artist\">Solo Star</p>", "<td>Hit 1</td>"}, {"Various"}},
+        // Years: singles of three years, a reissue (eyeD3's TDRC and TDOR), a first release alone
+        // (oggenc's ORIGINALYEAR).
+        {"Singles", {"<h1>Singles</h1>"}, {"<p class=\"facts\">", "2015"}},
+        {"Reissue", {"<p class=\"facts\">1977, reissued 2011</p>"}, {}},
+        {"First Release", {"<p class=\"facts\">1969</p>"}, {}},
+        // Composers: metaflac's on a classical album, id3v2's songwriters on a pop album, kid3-cli's
+        // one composer.
+        {"Classical",
+         {"<td>Aria 1<br><span class=\"composer\">Johann Sebastian Bach</span></td>",
+          "<td>Aria 2<br><span class=\"composer\">George Frideric Handel</span></td>"},
+         {"<p class=\"composer\">"}},
+        {"Songwriters", {"<td>Pop 1</td>"}, {"Writer", "class=\"composer\""}},
+        {"One Composer", {"<p class=\"composer\">Composer: Erik Satie</p>", "<td>Gnossienne 1</td>"}, {}},
+        {"Mixed Formats", {"<p class=\"format\">FLAC, 16 bit, 8 kHz; MP3, "}, {}},
         {"Embedded Cue FLAC",
          {"<h1>Commented</h1>", "<td>Part One</td><td class=\"time\">0:01</td>",
           "<td>Part Two</td><td class=\"time\">0:03</td>"},

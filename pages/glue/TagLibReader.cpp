@@ -369,6 +369,11 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
         date = AsfAttribute(*file, "date");
     }
     facts.year = LeadingNumber(date);
+    // ID3v2.3's TORY comes to the map as ORIGINALDATE, as 2.4's TDOR does.
+    facts.originalYear = LeadingNumber(First(properties, {"ORIGINALDATE", "ORIGINALYEAR"}));
+    facts.composer = Joined(properties, "COMPOSER");
+    // TCMP, MP4's cpil and the COMPILATION field all come as COMPILATION, "1" where set.
+    facts.compilation = LeadingNumber(First(properties, {"COMPILATION"})) != 0;
     facts.track = LeadingNumber(First(properties, {"TRACKNUMBER"}));
     facts.disc = LeadingNumber(First(properties, {"DISCNUMBER"}));
     // A cue sheet in the file's comments (FLAC, Ogg) or its APE tag (APE, WavPack).

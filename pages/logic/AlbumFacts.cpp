@@ -91,6 +91,25 @@ size_t Carriers(const std::vector<std::string>& values)
         std::count_if(values.begin(), values.end(), [](const std::string& value) { return !value.empty(); }));
 }
 
+// The value that every one of `values` carries; "" where one differs or is empty.
+std::string SharedByAll(const std::vector<std::string>& values)
+{
+    if (values.empty() || values.front().empty()) {
+        return "";
+    }
+    for (const std::string& value : values) {
+        if (value != values.front()) {
+            return "";
+        }
+    }
+    return values.front();
+}
+
+int YearOf(const std::string& value)
+{
+    return value.empty() ? 0 : atoi(value.c_str());
+}
+
 }  // namespace
 
 int DiscOfFolderName(const std::string& folderName)
@@ -150,7 +169,8 @@ void FactsFromFileName(const std::string& fileName, std::string& title, int& tra
 AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
 {
     for (TrackFacts& track : tracks) {
-        for (std::string* text : {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre}) {
+        for (std::string* text :
+             {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre, &track.composer}) {
             *text = Trimmed(CleanTagText(*text, TagTextCharacters));
         }
         if (track.title.empty()) {
@@ -171,13 +191,17 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
 
     AlbumFacts album;
     album.formatLine = FormatLine(tracks);
-    std::vector<std::string> titles, albumArtists, artists, years, genres;
+    std::vector<std::string> titles, albumArtists, artists, years, originalYears, genres, composers;
+    size_t compilationFlags = 0;
     for (const TrackFacts& track : tracks) {
         titles.push_back(track.album);
         albumArtists.push_back(track.albumArtist);
         artists.push_back(track.artist);
         years.push_back(track.year > 0 ? std::to_string(track.year) : "");
+        originalYears.push_back(track.originalYear > 0 ? std::to_string(track.originalYear) : "");
         genres.push_back(track.genre);
+        composers.push_back(track.composer);
+        compilationFlags += track.compilation ? 1 : 0;
     }
     int folderDisc = DiscOfFolderName(folderName);
     // A folder of singles from several albums is titled after the folder, not after one of them.
@@ -186,18 +210,29 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         album.title = CleanTagText(folderDisc > 0 && !parentName.empty() ? parentName : folderName, TagTextCharacters);
     }
     // An album artist names the album where most of its tracks carry it: one track's tag does not
-    // name a compilation. Else the artist that most tracks with an artist share, else "Various
-    // Artists"; each row whose artist differs shows its own.
+    // name a compilation. Else the artist that most tracks with an artist share, but on an album
+    // that most of its files flag as a compilation, where only an artist of every track does (a
+    // best-of); else "Various Artists". Each row whose artist differs shows its own.
     album.artist = MajorityOf(albumArtists, tracks.size());
+    const bool flaggedCompilation = compilationFlags * 2 > tracks.size();
     if (album.artist.empty()) {
-        album.artist = MajorityOf(artists, Carriers(artists));
+        album.artist = flaggedCompilation ? SharedByAll(artists) : MajorityOf(artists, Carriers(artists));
     }
     if (album.artist.empty() && Carriers(artists) > 0) {
         album.artist = "Various Artists";
     }
-    std::string year = MostCommon(years);
-    album.year = year.empty() ? 0 : atoi(year.c_str());
+    // A year that only some tracks carry is theirs, not the album's (a folder of singles). The
+    // first release's year, where the tracks carry one, is the album's; a later date is its reissue.
+    const int year = YearOf(MajorityOf(years, tracks.size()));
+    const int originalYear = YearOf(MajorityOf(originalYears, tracks.size()));
+    album.year = originalYear > 0 && (year == 0 || originalYear < year) ? originalYear : year;
+    album.reissueYear = album.year != year ? year : 0;
     album.genre = MostCommon(genres);
+    // One composer of every track names the album's; else a classical album's rows each name
+    // theirs, and another album's none (a tagger that fills in the songwriters of a pop album).
+    album.composer = SharedByAll(composers);
+    const bool classical = LowerAscii(album.genre).find("classical") != std::string::npos;
+    const bool rowsShowComposer = album.composer.empty() && classical;
 
     std::vector<int> discs;
     for (const TrackFacts& track : tracks) {
@@ -234,6 +269,7 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         albumTrack.disc = track.disc;
         albumTrack.title = track.title;
         albumTrack.artist = track.artist != album.artist ? track.artist : std::string();
+        albumTrack.composer = rowsShowComposer ? track.composer : std::string();
         album.tracksDifferInArtist = album.tracksDifferInArtist || !albumTrack.artist.empty();
         albumTrack.durationSeconds = track.durationSeconds;
         if (track.durationSeconds > 0) {
@@ -277,66 +313,72 @@ std::string Kilohertz(int hertz)
 
 std::string FormatLine(const std::vector<TrackFacts>& tracks)
 {
-    std::vector<std::pair<std::string, int>> formats;  // name, tracks
-    std::vector<int> bits, rates;
-    double lossyKilobits = 0, lossySeconds = 0;
+    // Each format with its tracks' count and its own facts, in the order first seen.
+    struct FormatFacts {
+        std::string name;
+        int tracks = 0;
+        bool lossless = false;
+        std::vector<int> bits, rates;
+        double kilobits = 0, seconds = 0;
+    };
+    std::vector<FormatFacts> formats;
     for (const TrackFacts& track : tracks) {
         if (track.format.empty()) {
             continue;
         }
         auto known = std::find_if(formats.begin(), formats.end(),
-                                  [&](const std::pair<std::string, int>& format) { return format.first == track.format; });
+                                  [&](const FormatFacts& format) { return format.name == track.format; });
         if (known == formats.end()) {
-            formats.push_back({track.format, 1});
-        } else {
-            ++known->second;
+            formats.push_back(FormatFacts());
+            known = formats.end() - 1;
+            known->name = track.format;
         }
+        FormatFacts& format = *known;
+        ++format.tracks;
+        format.lossless = format.lossless || track.lossless;
         if (track.lossless) {
-            for (auto value : {std::make_pair(&bits, track.bitsPerSample), std::make_pair(&rates, track.sampleRate)}) {
+            for (auto value : {std::make_pair(&format.bits, track.bitsPerSample),
+                               std::make_pair(&format.rates, track.sampleRate)}) {
                 if (value.second > 0 && std::find(value.first->begin(), value.first->end(), value.second) ==
                         value.first->end()) {
                     value.first->push_back(value.second);
                 }
             }
         } else if (track.bitrateKbps > 0 && track.durationSeconds > 0) {
-            lossyKilobits += static_cast<double>(track.bitrateKbps) * track.durationSeconds;
-            lossySeconds += track.durationSeconds;
+            format.kilobits += static_cast<double>(track.bitrateKbps) * track.durationSeconds;
+            format.seconds += track.durationSeconds;
         }
     }
-    if (formats.empty()) {
-        return "";
-    }
-    std::stable_sort(formats.begin(), formats.end(),
-                     [](const std::pair<std::string, int>& a, const std::pair<std::string, int>& b) {
-                         return a.second != b.second ? a.second > b.second : a.first < b.first;
-                     });
-    std::vector<std::string> names, parts;
-    for (const auto& format : formats) {
-        names.push_back(format.first);
-    }
-    parts.push_back(Listed(names));
-    std::sort(bits.begin(), bits.end());
-    std::sort(rates.begin(), rates.end());
-    std::vector<std::string> values;
-    for (int value : bits) {
-        values.push_back(std::to_string(value));
-    }
-    if (!values.empty()) {
-        parts.push_back(Listed(values) + " bit");
-    }
-    values.clear();
-    for (int value : rates) {
-        values.push_back(Kilohertz(value));
-    }
-    if (!values.empty()) {
-        parts.push_back(Listed(values) + " kHz");
-    }
-    if (lossySeconds > 0) {
-        parts.push_back(std::to_string(static_cast<int>(lossyKilobits / lossySeconds + 0.5)) + " kbps");
-    }
+    std::stable_sort(formats.begin(), formats.end(), [](const FormatFacts& a, const FormatFacts& b) {
+        return a.tracks != b.tracks ? a.tracks > b.tracks : a.name < b.name;
+    });
     std::string line;
-    for (const std::string& part : parts) {
-        line += (line.empty() ? "" : ", ") + part;
+    for (FormatFacts& format : formats) {
+        std::vector<std::string> parts = {format.name};
+        std::sort(format.bits.begin(), format.bits.end());
+        std::sort(format.rates.begin(), format.rates.end());
+        std::vector<std::string> values;
+        for (int value : format.bits) {
+            values.push_back(std::to_string(value));
+        }
+        if (!values.empty()) {
+            parts.push_back(Listed(values) + " bit");
+        }
+        values.clear();
+        for (int value : format.rates) {
+            values.push_back(Kilohertz(value));
+        }
+        if (!values.empty()) {
+            parts.push_back(Listed(values) + " kHz");
+        }
+        if (format.seconds > 0) {
+            parts.push_back(std::to_string(static_cast<int>(format.kilobits / format.seconds + 0.5)) + " kbps");
+        }
+        std::string text;
+        for (const std::string& part : parts) {
+            text += (text.empty() ? "" : ", ") + part;
+        }
+        line += (line.empty() ? "" : "; ") + text;
     }
     return line;
 }

@@ -12,7 +12,10 @@
 struct TrackFacts {
     std::string fileName;  // as in the folder
     std::string title, artist, albumArtist, album, genre;
+    std::string composer;
+    bool compilation = false;  // the file says it is part of a compilation (TCMP, cpil, COMPILATION=1)
     int year = 0;
+    int originalYear = 0;  // the first release's year (TDOR, ORIGINALDATE, ORIGINALYEAR)
     int track = 0;
     int disc = 0;
     int durationSeconds = -1;
@@ -33,13 +36,16 @@ struct AlbumTrack {
     int disc = 0;
     std::string title;
     std::string artist;  // shown only where it differs from the album's
+    std::string composer;  // shown only on a classical album whose tracks differ in composer
     int durationSeconds = -1;
 };
 
 struct AlbumFacts {
     std::string title;
     std::string artist;  // empty: no artist line
-    int year = 0;
+    std::string composer;  // the one composer of every track, "" for none
+    int year = 0;  // the year that more than half of the tracks carry, 0 for none
+    int reissueYear = 0;  // a later release's year, where `year` is the first release's
     std::string genre;
     int disc = 0;  // a folder of one disc of several: its number
     bool tracksDifferInArtist = false;  // some row shows an artist of its own
@@ -49,10 +55,11 @@ struct AlbumFacts {
     std::string formatLine;  // what the files are ("FLAC, 16 bit, 44.1 kHz"); "" where unknown
 };
 
-// What an album's files are, in one line: their formats (the most used first; "FLAC and MP3"), for
-// the lossless ones their bits and sample rates, each value that they differ in ("16 and 24 bit,
-// 44.1 and 96 kHz"), and for the lossy ones their average bit rate, all the bits over all the time
-// ("245 kbps"). "" where no track tells its format.
+// What an album's files are, in one line: each format (the most used first) with its own facts, for a
+// lossless one its bits and sample rates, each value that its files differ in ("16 and 24 bit, 44.1
+// and 96 kHz"), for a lossy one its average bit rate, all its bits over all its time ("245 kbps");
+// formats apart by "; " ("FLAC, 16 bit, 44.1 kHz; MP3, 192 kbps"). "" where no track tells its
+// format.
 std::string FormatLine(const std::vector<TrackFacts>& tracks);
 
 // The disc that a folder's name names ("CD1", "CD 2", "Disc 2", "disk3"), or 0.

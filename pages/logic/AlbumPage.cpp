@@ -59,7 +59,7 @@ const char StyleSheet[] =
     "p { margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
     "p.cover { margin: 0 0 6px 0; }\r\n"
     "p.artist { font-weight: bold; }\r\n"
-    "p.facts, p.total, p.format, span.artist { color: #606060; }\r\n"
+    "p.facts, p.total, p.format, span.artist, span.composer { color: #606060; }\r\n"
     "table { width: 100%; table-layout: fixed; border-collapse: collapse; margin: 2px 0; }\r\n"
     "td { vertical-align: top; padding: 1px 2px; word-wrap: break-word; }\r\n"
     "td.number { width: 22px; text-align: right; color: #808080; }\r\n"
@@ -312,9 +312,15 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     if (!album.artist.empty()) {
         body += "<p class=\"artist\">" + EscapeHtml(album.artist) + "</p>\r\n";
     }
+    if (!album.composer.empty()) {
+        body += "<p class=\"composer\">Composer: " + EscapeHtml(album.composer) + "</p>\r\n";
+    }
     std::string facts;
     if (album.year > 0) {
         facts = std::to_string(album.year);
+        if (album.reissueYear > 0) {
+            facts += ", reissued " + std::to_string(album.reissueYear);
+        }
     }
     if (!album.genre.empty()) {
         facts += (facts.empty() ? "" : ", ") + EscapeHtml(album.genre);
@@ -342,6 +348,9 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             "</td><td>" + EscapeHtml(track.title);
         if (!track.artist.empty()) {
             body += "<br><span class=\"artist\">" + EscapeHtml(track.artist) + "</span>";
+        }
+        if (!track.composer.empty()) {
+            body += "<br><span class=\"composer\">" + EscapeHtml(track.composer) + "</span>";
         }
         body += "</td><td class=\"time\">" + FormatDuration(track.durationSeconds) + "</td></tr>\r\n";
     }

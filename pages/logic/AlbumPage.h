@@ -13,8 +13,9 @@
 
 // The page format's version, in the marker. From 2 on, the marker's hash is taken over the page's
 // text as an editor may save it unchanged (see PageTextHash); 3 added the line of what the files
-// are, and the tracks of cue sheets.
-const int PageFormatVersion = 3;
+// are, and the tracks of cue sheets; 4 the album facts as rippers and taggers write them
+// (compilations, composers, first releases and reissues, each format's own facts).
+const int PageFormatVersion = 4;
 
 // The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
 // second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
