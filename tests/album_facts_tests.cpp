@@ -152,6 +152,31 @@ TEST(AlbumFacts, YearsAndComposers)
     EXPECT_NE(page.find("<p class=\"composer\">Composer: Satie</p>"), std::string::npos) << page;
 }
 
+// A disc of several shows its number, whatever the folder's name; a disc of one shows none.
+TEST(AlbumFacts, TheTagsCountOfDiscs)
+{
+    auto onDisc = [](int disc, int total) {
+        TrackFacts track = Track("1.flac", "t", "", "Atlas", 1, disc);
+        track.discTotal = total;
+        return track;
+    };
+    const struct {
+        const char* what;
+        int disc, total;
+        const char* folder;
+        int shown;
+    } cases[] = {
+        {"1/2 in a folder of the album's name", 1, 2, "Atlas", 1},
+        {"2 alone", 2, 0, "Atlas", 2},
+        {"1 alone", 1, 0, "Atlas", 0},
+        {"1/1 in a folder named CD1", 1, 1, "CD1", 0},
+        {"untagged in a folder named CD2", 0, 0, "CD2", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AlbumFromTracks({onDisc(c.disc, c.total)}, c.folder, "Atlas").disc, c.shown) << c.what;
+    }
+}
+
 TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
 {
     std::vector<TrackFacts> tracks = {Track("3.mp3", "c", "", "Right"), Track("1.mp3", "a", "", "Wrong"),

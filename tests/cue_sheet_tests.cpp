@@ -231,3 +231,77 @@ TEST(CueSheetTracks, ASheetOfOneFilePerTrackKeepsEachFilesOwnTagsFirst)
     EXPECT_EQ(tracks[0].durationSeconds, 61);
     EXPECT_EQ(tracks[1].durationSeconds, 62);
 }
+
+// EAC's multi-file sheet with the gaps "appended to the previous track": each next track's INDEX 00
+// lies at the end of the file before, its INDEX 01 after the new FILE line. Each track is its
+// file, its time the file's length.
+TEST(CueSheetTracks, AMultiFileSheetWithGapsAppendedToThePreviousTrack)
+{
+    const char eacSheet[] = "REM DATE 2003\r\n"
+                            "REM COMMENT \"ExactAudioCopy v0.99pb5\"\r\n"
+                            "PERFORMER \"Gap Band\"\r\n"
+                            "TITLE \"Gapped\"\r\n"
+                            "FILE \"01 - Intro.wav\" WAVE\r\n"
+                            "  TRACK 01 AUDIO\r\n"
+                            "    TITLE \"Intro\"\r\n"
+                            "    INDEX 01 00:00:00\r\n"
+                            "  TRACK 02 AUDIO\r\n"
+                            "    TITLE \"Second\"\r\n"
+                            "    INDEX 00 00:58:10\r\n"
+                            "FILE \"02 - Second.wav\" WAVE\r\n"
+                            "    INDEX 01 00:00:00\r\n"
+                            "  TRACK 03 AUDIO\r\n"
+                            "    TITLE \"Third\"\r\n"
+                            "    INDEX 00 01:10:00\r\n"
+                            "FILE \"03 - Third.wav\" WAVE\r\n"
+                            "    INDEX 01 00:00:00\r\n";
+    CueSheet sheet = Read(eacSheet);
+    ASSERT_EQ(sheet.files.size(), 3u);
+    EXPECT_EQ(sheet.files[1].tracks.size(), 1u);
+    EXPECT_EQ(sheet.files[1].tracks[0].title, "Second");
+    std::vector<TrackFacts> tracks = TracksWithCueSheets(
+        {File("01 - Intro.flac", 60000), File("02 - Second.flac", 72000), File("03 - Third.flac", 30000)}, {sheet});
+    ASSERT_EQ(tracks.size(), 3u);
+    const char* titles[] = {"Intro", "Second", "Third"};
+    const int seconds[] = {60, 72, 30};
+    for (size_t at = 0; at < 3; ++at) {
+        EXPECT_EQ(tracks[at].title, titles[at]);
+        EXPECT_EQ(tracks[at].track, static_cast<int>(at) + 1);
+        EXPECT_EQ(tracks[at].durationSeconds, seconds[at]);
+        EXPECT_EQ(tracks[at].album, "Gapped");
+        EXPECT_EQ(tracks[at].year, 2003);
+    }
+
+    // The gap "prepended" instead, inside the track's own file: the file is still the track.
+    CueSheet prepended = Read("FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                              "FILE \"b.wav\" WAVE\nTRACK 02 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\n");
+    tracks = TracksWithCueSheets({File("a.flac", 10000), File("b.flac", 20000)}, {prepended});
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[1].durationSeconds, 20);
+}
+
+// The sheet's composers (SONGWRITER, REM COMPOSER), its count of discs; never its comment.
+TEST(CueSheetReading, ComposersAndTheCountOfDiscs)
+{
+    CueSheet sheet = Read("REM COMPOSER \"Album Composer\"\nREM DISCNUMBER 1\nREM TOTALDISCS 2\n"
+                          "REM COMMENT \"ExactAudioCopy v1.6\"\nTITLE \"Works\"\n"
+                          "FILE \"image.flac\" WAVE\n"
+                          "TRACK 01 AUDIO\nSONGWRITER \"Track Writer\"\nINDEX 01 00:00:00\n"
+                          "TRACK 02 AUDIO\nREM COMPOSER \"Other Writer\"\nINDEX 01 00:30:00\n"
+                          "TRACK 03 AUDIO\nINDEX 01 01:00:00\n");
+    EXPECT_EQ(sheet.composer, "Album Composer");
+    EXPECT_EQ(sheet.disc, 1);
+    EXPECT_EQ(sheet.discTotal, 2);
+    std::vector<TrackFacts> tracks = TracksWithCueSheets({File("image.flac", 90000)}, {sheet});
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].composer, "Track Writer");
+    EXPECT_EQ(tracks[1].composer, "Other Writer");
+    EXPECT_EQ(tracks[2].composer, "Album Composer");
+    EXPECT_EQ(tracks[0].discTotal, 2);
+    AlbumFacts album = AlbumFromTracks(tracks, "Works", "");
+    EXPECT_EQ(album.disc, 1) << "disc 1 of 2 is a disc of several";
+    for (const AlbumTrack& track : album.tracks) {
+        EXPECT_EQ(track.title.find("ExactAudioCopy"), std::string::npos);
+    }
+    EXPECT_EQ(Read("REM DISCNUMBER 2/3\nFILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n").discTotal, 3);
+}

@@ -375,7 +375,12 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     // TCMP, MP4's cpil and the COMPILATION field all come as COMPILATION, "1" where set.
     facts.compilation = LeadingNumber(First(properties, {"COMPILATION"})) != 0;
     facts.track = LeadingNumber(First(properties, {"TRACKNUMBER"}));
-    facts.disc = LeadingNumber(First(properties, {"DISCNUMBER"}));
+    const TagLib::String disc = First(properties, {"DISCNUMBER"});
+    facts.disc = LeadingNumber(disc);
+    // "1/2", or a field of its own as Vorbis comments and APE tags have it.
+    const int slash = disc.find("/");
+    facts.discTotal = slash >= 0 ? LeadingNumber(disc.substr(static_cast<unsigned int>(slash) + 1))
+                                 : LeadingNumber(First(properties, {"DISCTOTAL", "TOTALDISCS"}));
     // A cue sheet in the file's comments (FLAC, Ogg) or its APE tag (APE, WavPack).
     const TagLib::String sheet = First(properties, {"CUESHEET"});
     if (sheet.size() <= CueSheetBytesLimit) {

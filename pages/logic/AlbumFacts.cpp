@@ -105,6 +105,7 @@ std::string SharedByAll(const std::vector<std::string>& values)
     return values.front();
 }
 
+// A year, or any count, from its text in a majority's values; 0 for none.
 int YearOf(const std::string& value)
 {
     return value.empty() ? 0 : atoi(value.c_str());
@@ -245,9 +246,19 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         album.discs = discs;
     } else {
         album.disc = folderDisc > 0 ? folderDisc : 0;
-        // A disc tag of "2" on every track of a folder tells its disc just as its name does.
-        if (album.disc == 0 && discs.size() == 1 && discs[0] > 1) {
+        // A disc tag of "2" on every track of a folder tells its disc just as its name does. So
+        // does any disc of an album that the tags count as one of several ("1/2"); one of one is
+        // no disc at all, whatever the folder is named.
+        std::vector<std::string> totals;
+        for (const TrackFacts& track : tracks) {
+            totals.push_back(track.discTotal > 0 ? std::to_string(track.discTotal) : "");
+        }
+        const int discTotal = YearOf(MajorityOf(totals, tracks.size()));
+        if (album.disc == 0 && discs.size() == 1 && (discs[0] > 1 || discTotal > 1)) {
             album.disc = discs[0];
+        }
+        if (discTotal == 1) {
+            album.disc = 0;
         }
     }
 

@@ -18,6 +18,7 @@ struct TrackFacts {
     int originalYear = 0;  // the first release's year (TDOR, ORIGINALDATE, ORIGINALYEAR)
     int track = 0;
     int disc = 0;
+    int discTotal = 0;  // the discs of the album, where the tag tells them ("1/2", DISCTOTAL)
     int durationSeconds = -1;
     int64_t lengthMilliseconds = -1;  // the audio's own length, where the reader tells it
     std::string cueSheet;  // the cue sheet embedded in the file, "" for none

@@ -112,6 +112,23 @@ std::string LastPathPart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A disc number of at most three digits at the start of `text` ("2", "2/3"), into `disc`, and where
+// `total` is given, the number after a slash into it; nothing where there is none.
+void LeadingDiscNumber(const std::string& text, int& disc, int* total)
+{
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || digits > 3) {
+        return;
+    }
+    disc = atoi(text.substr(0, digits).c_str());
+    if (total != nullptr && digits < text.size() && text[digits] == '/') {
+        LeadingDiscNumber(text.substr(digits + 1), *total, nullptr);
+    }
+}
+
 std::string BaseName(const std::string& name)
 {
     size_t dot = name.rfind('.');
@@ -164,43 +181,62 @@ bool ReadCueSheet(const std::string& text, CueSheet& sheet)
         }
         const std::string command = LowerAscii(words[0]);
         if (command == "rem") {
-            if (inTrack || words.size() < 3) {
+            if (words.size() < 3) {
                 continue;
             }
             const std::string what = LowerAscii(words[1]);
+            if (what == "composer") {
+                if (track != nullptr) {
+                    track->composer = words[2];
+                } else if (!inTrack) {
+                    sheet.composer = words[2];
+                }
+            }
+            if (inTrack) {
+                continue;
+            }
             if (what == "date" && words[2].size() >= 4 && AllDigits(words[2].substr(0, 4), 4)) {
                 sheet.year = atoi(words[2].substr(0, 4).c_str());
             } else if (what == "genre") {
                 sheet.genre = words[2];
             } else if (what == "discnumber") {
                 // "2", or "2/3" as some rippers write it.
-                size_t digits = 0;
-                while (digits < words[2].size() && words[2][digits] >= '0' && words[2][digits] <= '9') {
-                    ++digits;
-                }
-                if (digits > 0 && digits <= 3) {
-                    sheet.disc = atoi(words[2].substr(0, digits).c_str());
-                }
+                LeadingDiscNumber(words[2], sheet.disc, &sheet.discTotal);
+            } else if (what == "totaldiscs") {
+                LeadingDiscNumber(words[2], sheet.discTotal, nullptr);
             }
-        } else if (command == "title" || command == "performer") {
+        } else if (command == "title" || command == "performer" || command == "songwriter") {
             if (words.size() < 2) {
                 continue;
             }
             // A data track's are dropped.
             if (track != nullptr) {
-                (command == "title" ? track->title : track->performer) = words[1];
+                (command == "title" ? track->title : command == "performer" ? track->performer : track->composer) =
+                    words[1];
             } else if (!inTrack) {
-                (command == "title" ? sheet.title : sheet.performer) = words[1];
+                (command == "title" ? sheet.title : command == "performer" ? sheet.performer : sheet.composer) =
+                    words[1];
             }
         } else if (command == "file") {
             if (words.size() < 2) {
                 return false;
             }
+            // A track above whose INDEX 01 is still to come starts in this file.
+            const bool carryTrack = track != nullptr && track->startFrame < 0;
+            CueTrack carried;
+            if (carryTrack) {
+                carried = *track;
+                file->tracks.pop_back();
+            }
             sheet.files.push_back(CueFile());
             file = &sheet.files.back();
             file->name = words[1];
             track = nullptr;
-            inTrack = false;
+            inTrack = carryTrack;
+            if (carryTrack) {
+                file->tracks.push_back(carried);
+                track = &file->tracks.back();
+            }
         } else if (command == "track") {
             if (file == nullptr || words.size() < 3 || !AllDigits(words[1], 3)) {
                 return false;
@@ -328,6 +364,8 @@ std::vector<TrackFacts> TracksWithCueSheets(const std::vector<TrackFacts>& files
             row.genre = pick(sheet.genre, own.genre);
             row.year = pickNumber(sheet.year, own.year);
             row.disc = pickNumber(sheet.disc, own.disc);
+            row.discTotal = pickNumber(sheet.discTotal, own.discTotal);
+            row.composer = pick(!cue.composer.empty() ? cue.composer : sheet.composer, own.composer);
             if (sheetFirst) {
                 row.title = cue.title;
                 row.artist = !cue.performer.empty() ? cue.performer : !sheet.performer.empty() ? sheet.performer
@@ -341,8 +379,9 @@ std::vector<TrackFacts> TracksWithCueSheets(const std::vector<TrackFacts>& files
             if (row.title.empty()) {
                 row.title = "Track " + std::to_string(cue.number);
             }
-            // From its INDEX 01 to the next one's, the last to the file's end.
-            int64_t startMs = cue.startFrame * 1000 / CueFramesPerSecond;
+            // From its INDEX 01 to the next one's, the last to the file's end; a file that holds one
+            // track is that track, a gap before its INDEX 01 included.
+            int64_t startMs = cueTracks.size() == 1 ? 0 : cue.startFrame * 1000 / CueFramesPerSecond;
             int64_t endMs = index + 1 < cueTracks.size() ? cueTracks[index + 1].startFrame * 1000 / CueFramesPerSecond
                                                          : fileLength;
             row.durationSeconds = endMs > startMs ? static_cast<int>((endMs - startMs + 500) / 1000) : -1;

@@ -20,7 +20,7 @@ const size_t CueSheetBytesLimit = 2 * 1024 * 1024;
 
 struct CueTrack {
     int number = 0;
-    std::string title, performer;
+    std::string title, performer, composer;
     int64_t startFrame = -1;  // its INDEX 01, in frames from the start of its file
 };
 
@@ -30,9 +30,10 @@ struct CueFile {
 };
 
 struct CueSheet {
-    std::string title, performer, genre;
+    std::string title, performer, genre, composer;
     int year = 0;
     int disc = 0;
+    int discTotal = 0;
     std::vector<CueFile> files;  // those with an audio track
 };
 
@@ -45,15 +46,20 @@ typedef std::string (*AnsiDecoder)(const std::string& bytes);
 std::string CueSheetText(const std::string& bytes, AnsiDecoder ansi);
 
 // Reads a sheet's text (any line ends; quoted and unquoted values; REM lines ignored but for DATE,
-// GENRE and DISCNUMBER before the first track; data tracks skipped). False where it is no sheet to
-// use: no FILE with an audio track, an audio track without INDEX 01, an INDEX 01 not after the
-// one before it in the same file, a time that is none (seconds past 59, frames past 74), or more
-// than CueTrackLimit audio tracks. Its time grows with its length alone.
+// GENRE, DISCNUMBER and TOTALDISCS before the first track, and COMPOSER, which SONGWRITER gives
+// too, on the sheet and on its tracks; never COMMENT, where rippers sign; data tracks skipped). A
+// track whose INDEX 01 comes after the next FILE line (the sheets that EAC writes with the gaps
+// "appended to the previous track": its INDEX 00 in the file before) is a track of that file.
+// False where it is no sheet to use: no FILE with an audio track, an audio track without INDEX
+// 01, an INDEX 01 not after the one before it in the same file, a time that is none (seconds past
+// 59, frames past 74), or more than CueTrackLimit audio tracks. Its time grows with its length
+// alone.
 bool ReadCueSheet(const std::string& text, CueSheet& sheet);
 
 // The tracks that a folder's page lists: each audio file that a sheet names is replaced by that
 // sheet's tracks in it, each with its time from its INDEX 01 to the next one's in the same file
-// (the last: to the file's end), and the others stay as they are. `sheets` come in the order of
+// (the last: to the file's end; a file's one track: the whole file, its gap included), and the
+// others stay as they are. `sheets` come in the order of
 // their file names; a file takes the first sheet that names it: by the last part of its FILE
 // path, ignoring ASCII case, or, where no file of the folder has that name, by its base name
 // where exactly one audio file has that base name with another extension. A file's embedded
