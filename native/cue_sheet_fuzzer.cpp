@@ -1,6 +1,8 @@
 // The cue sheet reader on hostile bytes: whatever they are, the reader returns a sheet or none, a
 // sheet within a CD's limits whose starts rise in each file, and the tracks that it lays over a
-// folder's files are as many as its audio tracks for the file that it names.
+// folder's files are as many as its audio tracks for the file that it names. The same bytes as a
+// FLAC file, and as a FLAC file's CUESHEET block: its reader ends within them, with a sheet that
+// the sheet reader takes or none.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -9,9 +11,44 @@
 
 #include "CueSheet.h"
 
+namespace {
+
+class InputBytes : public ByteSource {
+public:
+    explicit InputBytes(std::string bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    uint64_t Size() override { return bytes_.size(); }
+    std::string Bytes(uint64_t offset, size_t count) override
+    {
+        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
+    }
+
+private:
+    std::string bytes_;
+};
+
+void FlacBlockOf(const std::string& bytes)
+{
+    const std::string header = {'\x85', static_cast<char>(bytes.size() >> 16 & 0xFF),
+                                static_cast<char>(bytes.size() >> 8 & 0xFF), static_cast<char>(bytes.size() & 0xFF)};
+    for (const std::string& file : {bytes, "fLaC" + header + bytes}) {
+        InputBytes input(file);
+        const std::string text = FlacCueSheet(input, 44100, "image.flac");
+        CueSheet fromBlock;
+        if (!text.empty() && !ReadCueSheet(text, fromBlock)) {
+            abort();
+        }
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    FlacBlockOf(bytes);
     CueSheet sheet;
     if (!ReadCueSheet(CueSheetText(bytes, nullptr), sheet)) {
         return 0;

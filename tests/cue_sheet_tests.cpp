@@ -305,3 +305,91 @@ TEST(CueSheetReading, ComposersAndTheCountOfDiscs)
     }
     EXPECT_EQ(Read("REM DISCNUMBER 2/3\nFILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n").discTotal, 3);
 }
+
+namespace {
+
+class MemoryFile : public ByteSource {
+public:
+    explicit MemoryFile(std::string bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    uint64_t Size() override { return bytes_.size(); }
+    std::string Bytes(uint64_t offset, size_t count) override
+    {
+        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
+    }
+
+private:
+    std::string bytes_;
+};
+
+std::string BigEndianBytes(uint64_t value, size_t count)
+{
+    std::string bytes;
+    for (size_t at = count; at-- > 0;) {
+        bytes += static_cast<char>(value >> (8 * at) & 0xFF);
+    }
+    return bytes;
+}
+
+struct BlockTrack {
+    uint64_t offset;
+    int number;
+    bool data;
+    std::vector<std::pair<int, uint64_t>> points;  // number, offset from the track's
+};
+
+// A FLAC file's head as flac writes it: its STREAMINFO, a picture to pass over, then the CUESHEET
+// block of `tracks`.
+std::string FlacWithCueBlock(const std::vector<BlockTrack>& tracks, const std::string& before = "")
+{
+    std::string block = std::string(128, '\0') + BigEndianBytes(88200, 8) + '\x80' + std::string(258, '\0');
+    block += static_cast<char>(tracks.size());
+    for (const BlockTrack& track : tracks) {
+        block += BigEndianBytes(track.offset, 8) + static_cast<char>(track.number) + std::string(12, '\0');
+        block += static_cast<char>(track.data ? 0x80 : 0) + std::string(13, '\0');
+        block += static_cast<char>(track.points.size());
+        for (const auto& point : track.points) {
+            block += BigEndianBytes(point.second, 8) + static_cast<char>(point.first) + std::string(3, '\0');
+        }
+    }
+    std::string picture(5000, 'p');
+    return before + "fLaC" + '\x00' + BigEndianBytes(34, 3) + std::string(34, 's') + '\x06' +
+        BigEndianBytes(picture.size(), 3) + picture + '\x85' + BigEndianBytes(block.size(), 3) + block;
+}
+
+}  // namespace
+
+// The sheet in a FLAC file's own CUESHEET block: its audio tracks at their INDEX 01, the lead-out
+// and data tracks left out; no titles, so the rows are "Track N".
+TEST(CueSheetReading, AFlacFilesOwnCueSheetBlock)
+{
+    const std::vector<BlockTrack> tracks = {{0, 1, false, {{1, 0}}},
+                                            {88200, 2, false, {{0, 0}, {1, 44100}}},
+                                            {264600, 3, true, {{1, 0}}},
+                                            {308700, 170, false, {}}};
+    // An ID3v2 tag before the FLAC stream, as some taggers leave one: ten bytes and 300 of frames.
+    const std::string id3 = std::string("ID3\x03\x00\x00\x00\x00\x02\x2C", 10) + std::string(300, '\0');
+    for (const std::string& before : {std::string(), id3}) {
+        MemoryFile file(FlacWithCueBlock(tracks, before));
+        const std::string text = FlacCueSheet(file, 44100, "CD.flac");
+        EXPECT_EQ(text, "FILE \"CD.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n");
+        TrackFacts image = File("CD.flac", 9000);
+        image.cueSheet = text;
+        std::vector<TrackFacts> rows = TracksWithCueSheets({image}, {});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].title, "Track 1");
+        EXPECT_EQ(rows[0].durationSeconds, 3);
+        EXPECT_EQ(rows[1].durationSeconds, 6);
+    }
+    MemoryFile withoutRate(FlacWithCueBlock(tracks));
+    EXPECT_EQ(FlacCueSheet(withoutRate, 0, "CD.flac"), "");
+    MemoryFile leadOutOnly(FlacWithCueBlock({{0, 170, false, {}}}));
+    EXPECT_EQ(FlacCueSheet(leadOutOnly, 44100, "CD.flac"), "");
+    std::string cut = FlacWithCueBlock(tracks);
+    MemoryFile cutShort(cut.substr(0, cut.size() - 20));
+    EXPECT_EQ(FlacCueSheet(cutShort, 44100, "CD.flac"), "");
+    MemoryFile notFlac("OggS" + cut.substr(4));
+    EXPECT_EQ(FlacCueSheet(notFlac, 44100, "CD.flac"), "");
+}

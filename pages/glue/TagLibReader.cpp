@@ -38,6 +38,7 @@
 #include "AudioFileNames.h"
 #include "AudioLengths.h"
 #include "BlockReadFile.h"
+#include "CueSheet.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
 #include "TagText.h"
@@ -388,6 +389,12 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     }
     if (TagLib::AudioProperties* audio = file->audioProperties()) {
         ReadFormat(*file, format, *audio, facts);
+        // An image's sheet in the FLAC file's own CUESHEET block, where its comments hold none:
+        // the tag library keeps the block to itself.
+        if (facts.cueSheet.empty() && format == Format::Flac && opened.stream != nullptr) {
+            FileBytes bytes(*opened.stream);
+            facts.cueSheet = FlacCueSheet(bytes, audio->sampleRate(), Utf8FromWide(path.substr(path.rfind(L'\\') + 1)));
+        }
         int milliseconds = audio->lengthInMilliseconds();
         // FLAC in Ogg as ffmpeg writes it tells no total of samples: the last page's granule
         // position is the count of samples up to there.
