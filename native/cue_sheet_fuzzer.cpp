@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.lengthMilliseconds = 3600000;
     image.cueSheet = CueSheetText(bytes, nullptr);
     std::vector<TrackFacts> rows = TracksWithCueSheets({image}, {});
-    if (sheet.files.size() == 1 && rows.size() != sheet.files[0].tracks.size()) {
+    // An image's hidden track before its first comes as a row of its own.
+    const std::vector<CueTrack>& tracks = sheet.files[0].tracks;
+    const bool hidden = tracks.size() > 1 && tracks[0].startFrame >= CueFramesPerSecond;
+    if (sheet.files.size() == 1 && rows.size() != tracks.size() + (hidden ? 1 : 0)) {
         abort();
     }
     return 0;

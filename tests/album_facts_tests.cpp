@@ -177,6 +177,54 @@ TEST(AlbumFacts, TheTagsCountOfDiscs)
     }
 }
 
+TEST(TrackNumbers, AsTagsGiveThem)
+{
+    const struct {
+        const char* text;
+        bool zeroIsUnset;
+        int track;
+        bool zero;
+        char side;
+    } cases[] = {
+        {"3", false, 3, false, 0},     {"03/12", false, 3, false, 0}, {"0", false, 0, true, 0},
+        {"00/12", false, 0, true, 0},  {"0/12", true, 0, false, 0},   {"A1", false, 1, false, 'A'},
+        {"b12", false, 12, false, 'B'}, {"", false, 0, false, 0},      {"Side A", false, 0, false, 0},
+        {" 7 ", false, 7, false, 0},   {"99999", false, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        TrackFacts facts;
+        TrackNumberFromTag(c.text, c.zeroIsUnset, facts);
+        EXPECT_EQ(facts.track, c.track) << c.text;
+        EXPECT_EQ(facts.trackZero, c.zero) << c.text;
+        EXPECT_EQ(facts.side, c.side) << c.text;
+    }
+}
+
+// A hidden track 0 first where the others start at 1; a record's sides in order; a 0 that every
+// track carries is no number.
+TEST(TrackNumbers, HiddenTracksAndRecordSidesInTheirPlaces)
+{
+    auto tagged = [](const char* fileName, const char* number) {
+        TrackFacts track = Track(fileName, fileName);
+        TrackNumberFromTag(number, false, track);
+        return track;
+    };
+    auto numbers = [](const std::vector<TrackFacts>& tracks) {
+        std::string shown;
+        for (const AlbumTrack& track : AlbumFromTracks(tracks, "Folder", "").tracks) {
+            shown += (shown.empty() ? "" : " ") + track.title + "=" + track.number;
+        }
+        return shown;
+    };
+    EXPECT_EQ(numbers({tagged("a", "2"), tagged("b", "0"), tagged("c", "1")}), "b=0 c=1 a=2");
+    EXPECT_EQ(numbers({tagged("a", "0"), tagged("b", "0")}), "a= b=");
+    EXPECT_EQ(numbers({tagged("a", "B1"), tagged("b", "A2"), tagged("c", "A1"), tagged("d", "")}),
+              "c=A1 b=A2 a=B1 d=");
+    EXPECT_EQ(numbers({Track("01 - First.mp3", ""), Track("00 - Intro.mp3", "")}), "Intro=0 First=1");
+    const std::string page = PageText(AlbumFromTracks({tagged("x", "A1")}, "Folder", ""), nullptr, "", 0);
+    EXPECT_NE(page.find("<td class=\"number\">A1</td>"), std::string::npos) << page;
+}
+
 TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
 {
     std::vector<TrackFacts> tracks = {Track("3.mp3", "c", "", "Right"), Track("1.mp3", "a", "", "Wrong"),

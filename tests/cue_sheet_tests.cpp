@@ -393,3 +393,24 @@ TEST(CueSheetReading, AFlacFilesOwnCueSheetBlock)
     MemoryFile notFlac("OggS" + cut.substr(4));
     EXPECT_EQ(FlacCueSheet(notFlac, 44100, "CD.flac"), "");
 }
+
+// An image whose first track starts seconds in holds a hidden track before it: a track 0, first.
+TEST(CueSheetTracks, AHiddenTrackBeforeTheFirstOfAnImage)
+{
+    CueSheet sheet = Read("TITLE \"Hidden\"\nFILE \"image.flac\" WAVE\n"
+                          "TRACK 01 AUDIO\nTITLE \"First\"\nINDEX 00 00:00:00\nINDEX 01 00:32:00\n"
+                          "TRACK 02 AUDIO\nTITLE \"Second\"\nINDEX 01 01:00:00\n");
+    std::vector<TrackFacts> tracks = TracksWithCueSheets({File("image.flac", 90000)}, {sheet});
+    ASSERT_EQ(tracks.size(), 3u);
+    AlbumFacts album = AlbumFromTracks(tracks, "Hidden", "");
+    ASSERT_EQ(album.tracks.size(), 3u);
+    EXPECT_EQ(album.tracks[0].number, "0");
+    EXPECT_EQ(album.tracks[0].title, "Track 0");
+    EXPECT_EQ(album.tracks[0].durationSeconds, 32);
+    EXPECT_EQ(album.tracks[1].number, "1");
+    EXPECT_EQ(album.tracks[1].durationSeconds, 28);
+    // A start within the first second is the rip's own offset, no track.
+    CueSheet offset = Read("FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:30\n"
+                           "TRACK 02 AUDIO\nINDEX 01 01:00:00\n");
+    EXPECT_EQ(TracksWithCueSheets({File("image.flac", 90000)}, {offset}).size(), 2u);
+}

@@ -785,6 +785,13 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<td class=\"number\">3</td><td>Track 3</td><td class=\"time\">0:03</td>",
           "<p class=\"total\">3 tracks, 0:09</p>"},
          {"<td>CD</td>"}},
+        {"Hidden Track",
+         {"<tr><td class=\"number\">0</td><td>Take 0</td>", "<td class=\"number\">1</td><td>Take 1</td>"}, {}},
+        {"Unset MP4", {"<td class=\"number\">1</td><td>Cut 1</td>", "<td class=\"number\"></td><td>Cut 2</td>"}, {}},
+        {"Vinyl",
+         {"<tr><td class=\"number\">A1</td><td>Groove A1</td>", "<td class=\"number\">A2</td><td>Groove A2</td>",
+          "<td class=\"number\">B1</td><td>Groove B1</td>"},
+         {}},
         {"FLAC Cue Block Beside",
          {"<h1>Blocked</h1>", "<td>Uno</td><td class=\"time\">0:03</td>", "<td>Dos</td><td class=\"time\">0:03</td>",
           "<td>Tres</td><td class=\"time\">0:03</td>"},
@@ -805,6 +812,8 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
         }
     }
     EXPECT_LT(Page("Disc Track Names").find("<h2>Disc 2</h2>"), Page("Disc Track Names").find("Other tracks"));
+    EXPECT_LT(Page("Hidden Track").find("Take 0"), Page("Hidden Track").find("Take 1"));
+    EXPECT_LT(Page("Vinyl").find("Groove A2"), Page("Vinyl").find("Groove B1"));
     EXPECT_NE(Page("Mac Copies").find("<p class=\"total\">2 tracks"), std::string::npos) << Page("Mac Copies");
     EXPECT_FALSE(HasPage("Mac Copies\\.AppleDouble"));
 }

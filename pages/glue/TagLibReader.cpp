@@ -375,7 +375,8 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     facts.composer = Joined(properties, "COMPOSER");
     // TCMP, MP4's cpil and the COMPILATION field all come as COMPILATION, "1" where set.
     facts.compilation = LeadingNumber(First(properties, {"COMPILATION"})) != 0;
-    facts.track = LeadingNumber(First(properties, {"TRACKNUMBER"}));
+    // MP4's trkn of 0 means no number; elsewhere a tag of 0 is a hidden track's.
+    TrackNumberFromTag(Utf8(First(properties, {"TRACKNUMBER"})), format == Format::Mp4, facts);
     const TagLib::String disc = First(properties, {"DISCNUMBER"});
     facts.disc = LeadingNumber(disc);
     // "1/2", or a field of its own as Vorbis comments and APE tags have it.

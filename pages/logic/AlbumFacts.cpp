@@ -137,7 +137,7 @@ int DiscOfFolderName(const std::string& folderName)
     return 0;
 }
 
-void FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc)
+bool FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc)
 {
     size_t dot = fileName.find_last_of('.');
     std::string name = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
@@ -146,7 +146,7 @@ void FactsFromFileName(const std::string& fileName, std::string& title, int& tra
     // A number of four digits or more is a year or a name ("1999", "2047 - Tessel Road"), no track.
     size_t digits = DigitsAt(name, 0);
     if (digits == 0 || digits > 3) {
-        return;
+        return false;
     }
     // "1-01 First": a disc, a dash, and its track in two or three digits.
     if (digits <= 2 && digits < name.size() && name[digits] == '-') {
@@ -157,14 +157,37 @@ void FactsFromFileName(const std::string& fileName, std::string& title, int& tra
             disc = atoi(name.substr(0, digits).c_str());
             track = atoi(name.substr(digits + 1, trackDigits).c_str());
             title = name.substr(end + separator);
-            return;
+            return true;
         }
     }
     size_t separator = SeparatorLength(name, digits);
     if (separator > 0 && digits + separator < name.size()) {
         track = atoi(name.substr(0, digits).c_str());
         title = name.substr(digits + separator);
+        return true;
     }
+    return false;
+}
+
+void TrackNumberFromTag(const std::string& text, bool zeroIsUnset, TrackFacts& facts)
+{
+    const std::string number = Trimmed(text);
+    facts.track = 0;
+    facts.trackZero = false;
+    facts.side = 0;
+    const char first = number.empty() ? '\0' : number[0];
+    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    if (letter && number.size() > 1 && IsAsciiDigit(number[1]) && DigitsAt(number, 1) <= 3) {
+        facts.side = static_cast<char>(first & ~0x20);
+        facts.track = atoi(number.c_str() + 1);
+        return;
+    }
+    const size_t digits = DigitsAt(number, 0);
+    if (digits == 0 || digits > 4) {
+        return;
+    }
+    facts.track = atoi(number.substr(0, digits).c_str());
+    facts.trackZero = facts.track == 0 && !zeroIsUnset;
 }
 
 AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
@@ -176,10 +199,11 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         }
         if (track.title.empty()) {
             int numberFromName = 0, discFromName = 0;
-            FactsFromFileName(CleanTagText(track.fileName, TagTextCharacters), track.title, numberFromName,
-                              discFromName);
-            if (track.track == 0) {
+            const bool numbered = FactsFromFileName(CleanTagText(track.fileName, TagTextCharacters), track.title,
+                                                    numberFromName, discFromName);
+            if (track.track == 0 && !track.trackZero && track.side == 0) {
                 track.track = numberFromName;
+                track.trackZero = numbered && numberFromName == 0;
             }
             if (track.disc == 0) {
                 track.disc = discFromName;
@@ -262,21 +286,37 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         }
     }
 
+    // A track 0 is a hidden one where the others start at 1; else 0 is a tagger's "no number".
+    const bool zeroIsATrack = std::any_of(tracks.begin(), tracks.end(), [](const TrackFacts& track) {
+        return track.track == 1 && track.side == 0;
+    });
+    // Where each track goes among the numbered, -1 for none: a hidden track first, then the plain
+    // numbers, then a record's sides in their order.
+    auto place = [&](const TrackFacts& track) -> int {
+        if (track.side != 0) {
+            return (track.side - 'A' + 1) * 1000 + track.track;
+        }
+        return track.track > 0 ? track.track : track.trackZero && zeroIsATrack ? 0 : -1;
+    };
     // The tracks without a disc number after the numbered discs.
     auto discOrder = [](int disc) { return disc > 0 ? disc : INT_MAX; };
     std::stable_sort(tracks.begin(), tracks.end(), [&](const TrackFacts& a, const TrackFacts& b) {
         if (a.disc != b.disc) {
             return discOrder(a.disc) < discOrder(b.disc);
         }
-        if (a.track != b.track) {
+        const int placeOfA = place(a), placeOfB = place(b);
+        if (placeOfA != placeOfB) {
             // Numbered tracks first, in order; the unnumbered after them.
-            return a.track != 0 && (b.track == 0 || a.track < b.track);
+            return placeOfA >= 0 && (placeOfB < 0 || placeOfA < placeOfB);
         }
         return a.fileName < b.fileName;
     });
     for (const TrackFacts& track : tracks) {
         AlbumTrack albumTrack;
-        albumTrack.number = track.track;
+        const int at = place(track);
+        albumTrack.number = at < 0 ? std::string()
+            : track.side != 0      ? std::string(1, track.side) + std::to_string(track.track)
+                                   : std::to_string(track.track);
         albumTrack.disc = track.disc;
         albumTrack.title = track.title;
         albumTrack.artist = track.artist != album.artist ? track.artist : std::string();

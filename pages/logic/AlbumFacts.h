@@ -17,6 +17,9 @@ struct TrackFacts {
     int year = 0;
     int originalYear = 0;  // the first release's year (TDOR, ORIGINALDATE, ORIGINALYEAR)
     int track = 0;
+    // Numbered 0 by its tag or its name: a hidden track before the first, where the others start at 1.
+    bool trackZero = false;
+    char side = 0;  // a record's side, the "A" of "A1"; 0 for none
     int disc = 0;
     int discTotal = 0;  // the discs of the album, where the tag tells them ("1/2", DISCTOTAL)
     int durationSeconds = -1;
@@ -33,7 +36,7 @@ struct TrackFacts {
 };
 
 struct AlbumTrack {
-    int number = 0;  // 0 where unknown
+    std::string number;  // as the row shows it: "3", "0" for a hidden track, "A1"; "" where unknown
     int disc = 0;
     std::string title;
     std::string artist;  // shown only where it differs from the album's
@@ -68,8 +71,13 @@ int DiscOfFolderName(const std::string& folderName);
 
 // The title, track and disc number of an untagged file, from its name: the name without its
 // extension, a leading number of at most three digits with a separator ("01 - ", "01. ", "01 ")
-// taken as the track number, and a disc before a dash ("1-01 First") as the disc.
-void FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc);
+// taken as the track number, and a disc before a dash ("1-01 First") as the disc. True where the
+// name gave a number, "00" included.
+bool FactsFromFileName(const std::string& fileName, std::string& title, int& track, int& disc);
+
+// A track number as a tag gives it, into `facts`: "3", "3/12", "0" (a hidden track; where
+// `zeroIsUnset`, as MP4's trkn of 0 is, no number), or a record's side and number ("A1", "b2").
+void TrackNumberFromTag(const std::string& text, bool zeroIsUnset, TrackFacts& facts);
 
 // The album's facts from its tracks. `folderName` is the folder's own name and `parentName` its
 // parent's, which names the album where a disc folder's tracks carry no album tag.

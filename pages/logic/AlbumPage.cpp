@@ -344,7 +344,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             body += "<table>\r\n";
             tableOpen = true;
         }
-        body += "<tr><td class=\"number\">" + (track.number > 0 ? std::to_string(track.number) : std::string()) +
+        body += "<tr><td class=\"number\">" + EscapeHtml(track.number) +
             "</td><td>" + EscapeHtml(track.title);
         if (!track.artist.empty()) {
             body += "<br><span class=\"artist\">" + EscapeHtml(track.artist) + "</span>";

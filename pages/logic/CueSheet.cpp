@@ -354,9 +354,8 @@ std::vector<TrackFacts> TracksWithCueSheets(const std::vector<TrackFacts>& files
         int64_t fileLength = own.lengthMilliseconds >= 0 ? own.lengthMilliseconds
             : own.durationSeconds >= 0                         ? static_cast<int64_t>(own.durationSeconds) * 1000
                                                                : -1;
-        for (size_t index = 0; index < cueTracks.size(); ++index) {
-            const CueTrack& cue = cueTracks[index];
-            // What the file is (its format and quality) holds for each of its tracks.
+        // A row of this file with the album's fields that the sheet gives.
+        auto sheetRow = [&](const std::string& composer) {
             TrackFacts row = own;
             row.cueSheet.clear();
             row.lengthMilliseconds = -1;
@@ -366,7 +365,28 @@ std::vector<TrackFacts> TracksWithCueSheets(const std::vector<TrackFacts>& files
             row.year = pickNumber(sheet.year, own.year);
             row.disc = pickNumber(sheet.disc, own.disc);
             row.discTotal = pickNumber(sheet.discTotal, own.discTotal);
-            row.composer = pick(!cue.composer.empty() ? cue.composer : sheet.composer, own.composer);
+            row.composer = pick(composer, own.composer);
+            if (sheetFirst) {
+                row.trackZero = false;
+                row.side = 0;
+            }
+            return row;
+        };
+        // An image whose first track starts a second or more in holds a hidden track before it,
+        // from the image's start: a track 0.
+        if (sheetFirst && cueTracks[0].startFrame >= CueFramesPerSecond) {
+            TrackFacts row = sheetRow(sheet.composer);
+            row.artist = !sheet.performer.empty() ? sheet.performer : own.artist;
+            row.title = "Track 0";
+            row.track = 0;
+            row.trackZero = true;
+            row.durationSeconds = static_cast<int>((cueTracks[0].startFrame * 1000 / CueFramesPerSecond + 500) / 1000);
+            tracks.push_back(row);
+        }
+        for (size_t index = 0; index < cueTracks.size(); ++index) {
+            const CueTrack& cue = cueTracks[index];
+            // What the file is (its format and quality) holds for each of its tracks.
+            TrackFacts row = sheetRow(!cue.composer.empty() ? cue.composer : sheet.composer);
             if (sheetFirst) {
                 row.title = cue.title;
                 row.artist = !cue.performer.empty() ? cue.performer : !sheet.performer.empty() ? sheet.performer
