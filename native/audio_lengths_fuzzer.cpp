@@ -1,11 +1,12 @@
-// The readers of audio lengths on hostile bytes: whatever a file holds, they end, within its
-// bounds, with a length or none.
+// The readers of audio lengths and of an ID3v2 tag's unmarked text on hostile bytes: whatever a
+// file holds, they end, within its bounds, with a length or none, and text frames or none.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 
 #include "AudioLengths.h"
+#include "Id3v2Text.h"
 
 namespace {
 
@@ -37,5 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     }
     (void)pcm;
+    // The same bytes as a file's ID3v2 tag: its reader of unmarked UTF-16 frames ends within them.
+    for (const auto& frame : BomlessUtf16TextFrames(input)) {
+        if (frame.first.size() != 4 || frame.second.empty()) {
+            __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -792,6 +792,8 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
          {"<tr><td class=\"number\">A1</td><td>Groove A1</td>", "<td class=\"number\">A2</td><td>Groove A2</td>",
           "<td class=\"number\">B1</td><td>Groove B1</td>"},
          {}},
+        {"Unmarked UTF-16",
+         {"<h1>Old Tagger</h1>", "<p class=\"artist\">Zo\xC3\xAB Lark</p>", "<td>Caf\xC3\xA9 Nocturne</td>"}, {}},
         {"FLAC Cue Block Beside",
          {"<h1>Blocked</h1>", "<td>Uno</td><td class=\"time\">0:03</td>", "<td>Dos</td><td class=\"time\">0:03</td>",
           "<td>Tres</td><td class=\"time\">0:03</td>"},

@@ -1,10 +1,12 @@
-// The text rules of a page: tag text made clean, and text and names made safe for HTML and links.
+// The text rules of a page: tag text made clean, and text and names made safe for HTML and links;
+// text frames of ID3v2 tags as old taggers wrote them.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ExtendedLengthPath.h"
+#include "Id3v2Text.h"
 #include "TagText.h"
 
 TEST(Text, TagTextIsCleanedAndCut)
@@ -39,4 +41,97 @@ TEST(Text, ExtendedLengthPaths)
     EXPECT_EQ(ExtendedLengthPath(L"\\\\server\\share\\A"), L"\\\\?\\UNC\\server\\share\\A");
     EXPECT_EQ(ExtendedLengthPath(L"\\\\?\\C:\\A"), L"\\\\?\\C:\\A");
     EXPECT_EQ(ExtendedLengthPath(L"relative\\A"), L"relative\\A");
+}
+
+namespace {
+
+class TagFile : public ByteSource {
+public:
+    explicit TagFile(std::string bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    uint64_t Size() override { return bytes_.size(); }
+    std::string Bytes(uint64_t offset, size_t count) override
+    {
+        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
+    }
+
+private:
+    std::string bytes_;
+};
+
+std::string LittleEndian16(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Frame(const std::string& id, const std::string& body, int version)
+{
+    const uint32_t size = static_cast<uint32_t>(body.size());
+    std::string header = id;
+    for (int shift : {24, 16, 8, 0}) {
+        header += static_cast<char>(version == 3 ? size >> shift & 0xFF : size >> (shift / 8 * 7) & 0x7F);
+    }
+    return header + std::string(2, '\0') + body;
+}
+
+std::string Tag(const std::string& frames, int version, int flags = 0)
+{
+    const uint32_t size = static_cast<uint32_t>(frames.size() + 64);  // and padding
+    std::string header = std::string("ID3") + static_cast<char>(version) + '\0' + static_cast<char>(flags);
+    for (int shift : {21, 14, 7, 0}) {
+        header += static_cast<char>(size >> shift & 0x7F);
+    }
+    return header + frames + std::string(64, '\0') + "\xFF\xFB audio";
+}
+
+}  // namespace
+
+// UTF-16 without its byte order mark, as old taggers wrote ID3v2.3 frames: read as little-endian;
+// a marked frame, a frame of another encoding, TXXX and what is past the tag are left alone.
+TEST(Id3v2Text, UnmarkedUtf16FramesAreReadAsLittleEndian)
+{
+    const std::string unmarked = "\x01" + LittleEndian16(u"Caf\u00e9 \U0001F3B5") + std::string(2, '\0');
+    const std::string twoValues = "\x01" + LittleEndian16(u"Ann") + std::string(2, '\0') + LittleEndian16(u"Bo");
+    const std::string marked = "\x01\xFF\xFE" + LittleEndian16(u"Marked");
+    const std::string frames = Frame("TIT2", unmarked, 3) + Frame("TPE1", twoValues, 3) + Frame("TALB", marked, 3) +
+        Frame("TCON", "\x00Rock", 3) + Frame("TXXX", unmarked, 3) + Frame("APIC", std::string(300, 'p'), 3);
+    TagFile file(Tag(frames, 3));
+    const std::map<std::string, std::string> read = BomlessUtf16TextFrames(file);
+    const std::map<std::string, std::string> expected = {{"TIT2", "Caf\xC3\xA9 \xF0\x9F\x8E\xB5"}, {"TPE1", "Ann; Bo"}};
+    EXPECT_EQ(read, expected);
+
+    // ID3v2.4's sizes are sync-safe; an unsynchronised tag is undone first; an extended header is
+    // passed over.
+    TagFile version4(Tag(Frame("TIT2", unmarked, 4), 4));
+    EXPECT_EQ(BomlessUtf16TextFrames(version4).count("TIT2"), 1u);
+    std::string unsynchronisedBody = "\x01" + LittleEndian16(u"\u00ff\u00e0");  // FF 00 E0 00 after the FF
+    std::string unsynchronisedFrames = Frame("TIT2", unsynchronisedBody, 3);
+    std::string stuffed;
+    for (char c : unsynchronisedFrames) {
+        stuffed += c;
+        if (c == '\xFF') {
+            stuffed += '\0';
+        }
+    }
+    TagFile unsynchronised(Tag(stuffed, 3, 0x80));
+    EXPECT_EQ(BomlessUtf16TextFrames(unsynchronised)["TIT2"], "\xC3\xBF\xC3\xA0");
+    TagFile extended(Tag(std::string("\0\0\0\x06", 4) + std::string(6, '\0') + Frame("TIT2", unmarked, 3), 3, 0x40));
+    EXPECT_EQ(BomlessUtf16TextFrames(extended).count("TIT2"), 1u);
+
+    // A frame whose size runs past the tag, a file without a tag, a tag of 2.2.
+    std::string cut = Tag(Frame("TIT2", unmarked, 3), 3);
+    cut[14] = '\x7F';  // the first byte of the frame's size
+    TagFile pastTheTag(cut);
+    EXPECT_TRUE(BomlessUtf16TextFrames(pastTheTag).empty());
+    TagFile noTag("\xFF\xFB audio");
+    EXPECT_TRUE(BomlessUtf16TextFrames(noTag).empty());
+    TagFile version2(Tag(Frame("TIT2", unmarked, 3), 2));
+    EXPECT_TRUE(BomlessUtf16TextFrames(version2).empty());
 }

@@ -39,6 +39,7 @@
 #include "AudioLengths.h"
 #include "BlockReadFile.h"
 #include "CueSheet.h"
+#include "Id3v2Text.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
 #include "TagText.h"
@@ -319,6 +320,37 @@ void ReadFormat(TagLib::File& file, Format format, TagLib::AudioProperties& audi
     }
 }
 
+// The text frames whose UTF-16 has no byte order mark, which the tag library reads as empty: read
+// again from the file, only where such a frame is there, and put in place of what the tag gave.
+void TakeBomlessText(TagLib::ID3v2::Tag* tag, BlockReadFile& stream, TrackFacts& facts)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    const struct {
+        const char* id;
+        std::string TrackFacts::*field;
+    } fields[] = {{"TIT2", &TrackFacts::title},       {"TPE1", &TrackFacts::artist}, {"TALB", &TrackFacts::album},
+                  {"TPE2", &TrackFacts::albumArtist}, {"TCON", &TrackFacts::genre},  {"TCOM", &TrackFacts::composer}};
+    bool dropped = false;
+    for (const auto& field : fields) {
+        for (TagLib::ID3v2::Frame* frame : tag->frameList(field.id)) {
+            dropped = dropped || frame->toString().isEmpty();
+        }
+    }
+    if (!dropped) {
+        return;
+    }
+    FileBytes bytes(stream);
+    const std::map<std::string, std::string> frames = BomlessUtf16TextFrames(bytes);
+    for (const auto& field : fields) {
+        auto found = frames.find(field.id);
+        if (found != frames.end()) {
+            facts.*field.field = found->second;
+        }
+    }
+}
+
 }  // namespace
 
 TagLibReader::TagLibReader()
@@ -383,6 +415,9 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     const int slash = disc.find("/");
     facts.discTotal = slash >= 0 ? LeadingNumber(disc.substr(static_cast<unsigned int>(slash) + 1))
                                  : LeadingNumber(First(properties, {"DISCTOTAL", "TOTALDISCS"}));
+    if (format == Format::Mpeg && opened.stream != nullptr) {
+        TakeBomlessText(static_cast<TagLib::MPEG::File*>(file)->ID3v2Tag(), *opened.stream, facts);
+    }
     // A cue sheet in the file's comments (FLAC, Ogg) or its APE tag (APE, WavPack).
     const TagLib::String sheet = First(properties, {"CUESHEET"});
     if (sheet.size() <= CueSheetBytesLimit) {
