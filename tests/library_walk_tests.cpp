@@ -144,19 +144,26 @@ private:
 // Every audio file is tagged with its own name as the title, in the album "Album".
 class FakeTags : public TagReader {
 public:
-    TrackFacts Read(const std::wstring& path, std::string* embedded) override
+    TrackFacts Read(const std::wstring& path, EmbeddedCover* embedded) override
     {
         ++reads;
+        const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
         TrackFacts facts;
-        facts.title = Utf8FromWide(path.substr(path.find_last_of(L'\\') + 1));
+        facts.title = Utf8FromWide(name);
         facts.album = "Album";
         if (embedded != nullptr) {
-            *embedded = cover;
+            ++coversAsked;
+            auto own = covers.find(name);
+            embedded->bytes = own != covers.end() ? own->second.bytes : cover;
+            embedded->kind = own != covers.end() ? own->second.kind
+                : cover.empty()                  ? PictureKind::None
+                                                 : PictureKind::Front;
         }
         return facts;
     }
-    int reads = 0;
-    std::string cover;  // embedded in every file
+    int reads = 0, coversAsked = 0;
+    std::string cover;  // embedded in every file as its front cover
+    std::map<std::wstring, EmbeddedCover> covers;  // a file's own, by its name
 };
 
 class Recorder : public WalkEvents {
@@ -608,6 +615,41 @@ TEST_F(Walk, HiddenAudioAndAMacsAppleDoubleFilesAreNoTracksButAHiddenFolderJpgIs
     EXPECT_NE(page.find("<img src=\"Folder.jpg\""), std::string::npos) << page;
     files.Touch(L"M:\\Music\\A\\._1.mp3");
     EXPECT_EQ(Run().upToDate, 1) << "nor are they inputs of the page";
+}
+
+// Embedded pictures by what they show, whichever file holds them: a front cover, then one of no
+// stated kind, then another kind; once a front cover is had, no more pictures are read.
+TEST_F(Walk, TheEmbeddedCoverIsTheBestKindOfAnyFile)
+{
+    files.File(L"M:\\Music\\A\\3.mp3", "audio");
+    const struct {
+        const char* what;
+        PictureKind first, second, third;
+        int chosenWidth;
+        int coversAsked;
+    } cases[] = {
+        {"a front cover after a back cover", PictureKind::Other, PictureKind::Front, PictureKind::Front, 20, 2},
+        {"an untyped picture after a back cover", PictureKind::Other, PictureKind::Unstated, PictureKind::None, 20, 3},
+        {"the first of one kind", PictureKind::Unstated, PictureKind::Unstated, PictureKind::Other, 10, 3},
+        {"the front cover first", PictureKind::Front, PictureKind::Front, PictureKind::Front, 10, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tags.covers.clear();
+        tags.covers[L"1.mp3"] = {PngOfSize(10, 10), c.first};
+        tags.covers[L"2.mp3"] = {PngOfSize(20, 20), c.second};
+        tags.covers[L"3.mp3"] = {PngOfSize(30, 30), c.third};
+        if (c.third == PictureKind::None) {
+            tags.covers[L"3.mp3"].bytes.clear();
+        }
+        files.Erase(PageOfA);
+        tags.coversAsked = 0;
+        ASSERT_EQ(Run().written, 1);
+        const std::string size = std::to_string(c.chosenWidth);
+        EXPECT_NE(files.Bytes(PageOfA).find("width=\"" + size + "\" height=\"" + size + "\""), std::string::npos)
+            << files.Bytes(PageOfA);
+        EXPECT_EQ(tags.coversAsked, c.coversAsked);
+    }
 }
 
 TEST_F(Walk, ACoverTooLargeOrReadShortIsNeverCopiedCutShort)

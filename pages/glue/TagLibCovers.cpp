@@ -2,73 +2,95 @@
 
 #include <attachedpictureframe.h>
 
-#include "FileLayer.h"
-
-std::string PictureBytes(const TagLib::ByteVector& data)
-{
-    return std::string(data.data(), data.size());
-}
-
 namespace {
 
-TagLib::ByteVector PictureData(const TagLib::FLAC::Picture& picture)
+// The kind of a picture by its type, numbered as ID3v2 numbers them, which FLAC, Vorbis comments
+// and WMA share: 3 the front cover, 0 "Other", 1 and 2 file icons.
+PictureKind KindOfType(int type)
 {
-    return picture.data();
+    return type == 3 ? PictureKind::Front : type == 0 ? PictureKind::Unstated
+        : type == 1 || type == 2                       ? PictureKind::None
+                                                       : PictureKind::Other;
 }
 
-TagLib::ByteVector PictureData(const TagLib::ID3v2::AttachedPictureFrame& picture)
+void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& data)
 {
-    return picture.picture();
-}
-
-bool IsFrontCover(const TagLib::FLAC::Picture& picture)
-{
-    return picture.type() == TagLib::FLAC::Picture::FrontCover;
-}
-
-bool IsFrontCover(const TagLib::ID3v2::AttachedPictureFrame& picture)
-{
-    return picture.type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
-}
-
-// The first front cover among `pictures` within the bound on a cover, else the first other
-// picture within it.
-template <typename Picture> bool TakeCover(const TagLib::List<Picture*>& pictures, std::string& bytes)
-{
-    for (bool front : {true, false}) {
-        for (const Picture* picture : pictures) {
-            if (IsFrontCover(*picture) == front && PictureData(*picture).size() <= CoverBytesLimit &&
-                !PictureData(*picture).isEmpty()) {
-                bytes = PictureBytes(PictureData(*picture));
-                return true;
-            }
-        }
+    if (kind < cover.kind && !data.isEmpty() && data.size() <= CoverBytesLimit) {
+        cover.bytes.assign(data.data(), data.size());
+        cover.kind = kind;
     }
-    return false;
 }
 
 }  // namespace
 
-bool FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, std::string& bytes)
+void FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, EmbeddedCover& cover)
 {
-    return TakeCover(pictures, bytes);
+    for (const TagLib::FLAC::Picture* picture : pictures) {
+        Offer(cover, KindOfType(picture->type()), picture->data());
+    }
 }
 
-bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes)
+void XiphCover(TagLib::Ogg::XiphComment* comment, EmbeddedCover& cover)
 {
-    return comment != nullptr && TakeCover(comment->pictureList(), bytes);
+    if (comment != nullptr) {
+        FlacPicturesCover(comment->pictureList(), cover);
+    }
 }
 
-bool Id3v2Cover(TagLib::ID3v2::Tag* tag, std::string& bytes)
+void Id3v2Cover(TagLib::ID3v2::Tag* tag, EmbeddedCover& cover)
 {
     if (tag == nullptr) {
-        return false;
+        return;
     }
-    TagLib::List<TagLib::ID3v2::AttachedPictureFrame*> pictures;
     for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
         if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-            pictures.append(picture);
+            Offer(cover, KindOfType(picture->type()), picture->picture());
         }
     }
-    return TakeCover(pictures, bytes);
+}
+
+void Mp4Cover(TagLib::MP4::Tag* tag, EmbeddedCover& cover)
+{
+    if (tag == nullptr || !tag->contains("covr")) {
+        return;
+    }
+    for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList()) {
+        Offer(cover, PictureKind::Unstated, art.data());
+    }
+}
+
+void AsfCover(TagLib::ASF::Tag* tag, EmbeddedCover& cover)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    for (const TagLib::ASF::Attribute& attribute : tag->attribute("WM/Picture")) {
+        const TagLib::ASF::Picture picture = attribute.toPicture();
+        if (picture.isValid()) {
+            Offer(cover, KindOfType(picture.type()), picture.picture());
+        }
+    }
+}
+
+void ApeCover(TagLib::APE::Tag* tag, EmbeddedCover& cover)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    for (const auto& entry : tag->itemListMap()) {
+        const TagLib::String key = entry.first.upper();
+        const TagLib::APE::Item& item = entry.second;
+        if (item.type() != TagLib::APE::Item::Binary || !key.startsWith("COVER ART (")) {
+            continue;
+        }
+        const PictureKind kind = key == "COVER ART (FRONT)" ? PictureKind::Front
+            : key == "COVER ART (OTHER)"                     ? PictureKind::Unstated
+            : key.find("ICON") >= 0                          ? PictureKind::None
+                                                             : PictureKind::Other;
+        const TagLib::ByteVector data = item.binaryData();
+        const int nul = data.find('\0');
+        if (nul >= 0) {
+            Offer(cover, kind, data.mid(static_cast<unsigned int>(nul) + 1));
+        }
+    }
 }

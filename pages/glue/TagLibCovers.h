@@ -1,21 +1,23 @@
-// The pictures embedded in a file, as the tag library gives them: the first front cover within the
-// bound on a cover (CoverBytesLimit), else the first other picture within it.
+// The pictures embedded in a file, as the tag library gives them: each is offered to the file's
+// EmbeddedCover, which keeps the best kind within the bound on a cover (CoverBytesLimit), the first
+// of its kind.
 #pragma once
 
-#include <string>
-
+#include <apetag.h>
+#include <asftag.h>
 #include <flacpicture.h>
 #include <id3v2tag.h>
+#include <mp4tag.h>
 #include <tlist.h>
 #include <xiphcomment.h>
 
-std::string PictureBytes(const TagLib::ByteVector& data);
+#include "FileLayer.h"
 
-// The cover among a FLAC file's own pictures; false where none is within the bound.
-bool FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, std::string& bytes);
-
-// The cover among a Vorbis comment's pictures; false where there are none or no comment.
-bool XiphCover(TagLib::Ogg::XiphComment* comment, std::string& bytes);
-
-// The cover among an ID3v2 tag's APIC frames; false where there are none or no tag.
-bool Id3v2Cover(TagLib::ID3v2::Tag* tag, std::string& bytes);
+void FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, EmbeddedCover& cover);
+void XiphCover(TagLib::Ogg::XiphComment* comment, EmbeddedCover& cover);
+void Id3v2Cover(TagLib::ID3v2::Tag* tag, EmbeddedCover& cover);
+void Mp4Cover(TagLib::MP4::Tag* tag, EmbeddedCover& cover);
+void AsfCover(TagLib::ASF::Tag* tag, EmbeddedCover& cover);
+// APE tags keep pictures as binary items named by kind ("Cover Art (Front)"), each its file's name,
+// a NUL and the image.
+void ApeCover(TagLib::APE::Tag* tag, EmbeddedCover& cover);

@@ -81,7 +81,7 @@ struct FormatReader {
     const char* oggSignature;  // the start of its first packet in Ogg, or null
     unsigned int oggSignatureLength;
     TagLib::File* (*open)(TagLib::IOStream* stream);
-    bool (*cover)(TagLib::File& file, std::string& bytes);
+    void (*cover)(TagLib::File& file, EmbeddedCover& cover);
     void (*describe)(TagLib::File& file, TagLib::AudioProperties& audio, TrackFacts& facts);
 };
 
@@ -96,27 +96,32 @@ const FormatReader Readers[] = {
     {Format::None, AudioKind::NameOnly, nullptr, 0, nullptr, nullptr, nullptr},
     {Format::Mpeg, AudioKind::Mpeg, nullptr, 0,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MPEG::File(s, Frames(), true, Average); },
-     [](TagLib::File& f, std::string& b) { return Id3v2Cover(static_cast<TagLib::MPEG::File&>(f).ID3v2Tag(), b); },
+     [](TagLib::File& f, EmbeddedCover& c) {
+         auto& mpeg = static_cast<TagLib::MPEG::File&>(f);
+         Id3v2Cover(mpeg.ID3v2Tag(), c);
+         ApeCover(mpeg.APETag(), c);
+     },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          const int layer = static_cast<TagLib::MPEG::Properties&>(a).layer();
          facts.format = layer == 1 ? "MP1" : layer == 2 ? "MP2" : "MP3";
      }},
     {Format::Flac, AudioKind::Flac, nullptr, 0,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::FLAC::File(s, Frames(), true, Average); },
-     [](TagLib::File& f, std::string& b) {
+     [](TagLib::File& f, EmbeddedCover& c) {
          auto& flac = static_cast<TagLib::FLAC::File&>(f);
-         return FlacPicturesCover(flac.pictureList(), b) || XiphCover(flac.xiphComment(), b);
+         FlacPicturesCover(flac.pictureList(), c);
+         XiphCover(flac.xiphComment(), c);
      },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          Lossless(facts, "FLAC", static_cast<TagLib::FLAC::Properties&>(a).bitsPerSample());
      }},
     {Format::Vorbis, AudioKind::Ogg, "\x01vorbis", 7,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::Vorbis::File(s, true, Average); },
-     [](TagLib::File& f, std::string& b) { return XiphCover(static_cast<TagLib::Ogg::Vorbis::File&>(f).tag(), b); },
+     [](TagLib::File& f, EmbeddedCover& c) { XiphCover(static_cast<TagLib::Ogg::Vorbis::File&>(f).tag(), c); },
      [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Ogg Vorbis"; }},
     {Format::Opus, AudioKind::Opus, "OpusHead", 8,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::Opus::File(s, true, Average); },
-     [](TagLib::File& f, std::string& b) { return XiphCover(static_cast<TagLib::Ogg::Opus::File&>(f).tag(), b); },
+     [](TagLib::File& f, EmbeddedCover& c) { XiphCover(static_cast<TagLib::Ogg::Opus::File&>(f).tag(), c); },
      [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Opus"; }},
     {Format::Speex, AudioKind::Speex, "Speex   ", 8,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::Speex::File(s, true, Average); }, nullptr,
@@ -125,25 +130,13 @@ const FormatReader Readers[] = {
      "\x7F"
      "FLAC",
      5, [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::Ogg::FLAC::File(s, true, Average); },
-     [](TagLib::File& f, std::string& b) { return XiphCover(static_cast<TagLib::Ogg::FLAC::File&>(f).tag(), b); },
+     [](TagLib::File& f, EmbeddedCover& c) { XiphCover(static_cast<TagLib::Ogg::FLAC::File&>(f).tag(), c); },
      [](TagLib::File& f, TagLib::AudioProperties&, TrackFacts& facts) {
          Lossless(facts, "FLAC", static_cast<TagLib::Ogg::FLAC::File&>(f).audioProperties()->bitsPerSample());
      }},
     {Format::Mp4, AudioKind::Mp4, nullptr, 0,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MP4::File(s, true, Average); },
-     [](TagLib::File& f, std::string& b) {
-         TagLib::MP4::Tag* tag = static_cast<TagLib::MP4::File&>(f).tag();
-         if (tag == nullptr || !tag->contains("covr")) {
-             return false;
-         }
-         for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList()) {
-             if (!art.data().isEmpty() && art.data().size() <= CoverBytesLimit) {
-                 b = PictureBytes(art.data());
-                 return true;
-             }
-         }
-         return false;
-     },
+     [](TagLib::File& f, EmbeddedCover& c) { Mp4Cover(static_cast<TagLib::MP4::File&>(f).tag(), c); },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          auto& mp4 = static_cast<TagLib::MP4::Properties&>(a);
          if (mp4.codec() == TagLib::MP4::Properties::ALAC) {
@@ -154,28 +147,7 @@ const FormatReader Readers[] = {
      }},
     {Format::Asf, AudioKind::Wma, nullptr, 0,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::ASF::File(s, true, Average); },
-     [](TagLib::File& f, std::string& b) {
-         TagLib::ASF::Tag* tag = static_cast<TagLib::ASF::File&>(f).tag();
-         if (tag == nullptr) {
-             return false;
-         }
-         std::string first;
-         for (const TagLib::ASF::Attribute& attribute : tag->attribute("WM/Picture")) {
-             TagLib::ASF::Picture picture = attribute.toPicture();
-             if (!picture.isValid() || picture.picture().size() > CoverBytesLimit) {
-                 continue;
-             }
-             if (picture.type() == TagLib::ASF::Picture::FrontCover) {
-                 b = PictureBytes(picture.picture());
-                 return !b.empty();
-             }
-             if (first.empty()) {
-                 first = PictureBytes(picture.picture());
-             }
-         }
-         b = first;
-         return !b.empty();
-     },
+     [](TagLib::File& f, EmbeddedCover& c) { AsfCover(static_cast<TagLib::ASF::File&>(f).tag(), c); },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          auto& asf = static_cast<TagLib::ASF::Properties&>(a);
          if (asf.codec() == TagLib::ASF::Properties::WMA9Lossless) {
@@ -185,12 +157,14 @@ const FormatReader Readers[] = {
          }
      }},
     {Format::Ape, AudioKind::Ape, nullptr, 0,
-     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::APE::File(s, true, Average); }, nullptr,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::APE::File(s, true, Average); },
+     [](TagLib::File& f, EmbeddedCover& c) { ApeCover(static_cast<TagLib::APE::File&>(f).APETag(), c); },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          Lossless(facts, "Monkey's Audio", static_cast<TagLib::APE::Properties&>(a).bitsPerSample());
      }},
     {Format::WavPack, AudioKind::WavPack, nullptr, 0,
-     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::WavPack::File(s, true, Average); }, nullptr,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::WavPack::File(s, true, Average); },
+     [](TagLib::File& f, EmbeddedCover& c) { ApeCover(static_cast<TagLib::WavPack::File&>(f).APETag(), c); },
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          auto& wavPack = static_cast<TagLib::WavPack::Properties&>(a);
          if (wavPack.isLossless()) {
@@ -200,7 +174,8 @@ const FormatReader Readers[] = {
          }
      }},
     {Format::Musepack, AudioKind::Musepack, nullptr, 0,
-     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MPC::File(s, true, Average); }, nullptr,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::MPC::File(s, true, Average); },
+     [](TagLib::File& f, EmbeddedCover& c) { ApeCover(static_cast<TagLib::MPC::File&>(f).APETag(), c); },
      [](TagLib::File&, TagLib::AudioProperties&, TrackFacts& facts) { facts.format = "Musepack"; }},
     {Format::Wav, AudioKind::Wav, nullptr, 0,
      [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::RIFF::WAV::File(s, true, Average); }, nullptr,
@@ -297,11 +272,13 @@ OpenedFile OpenFile(const std::wstring& path, Format format)
     return opened;
 }
 
-// The front cover embedded in an opened file (or its first picture); false where it has none.
-bool EmbeddedCover(TagLib::File& opened, Format format, std::string& imageBytes)
+// The best cover embedded in an opened file (TagReader::Read), into `cover`.
+void ReadEmbeddedCover(TagLib::File& opened, Format format, EmbeddedCover& cover)
 {
     const FormatReader& reader = ReaderOf(format);
-    return reader.cover != nullptr && reader.cover(opened, imageBytes);
+    if (reader.cover != nullptr) {
+        reader.cover(opened, cover);
+    }
 }
 
 // What the file is, by the tool's own names of formats, from the audio properties of its format.
@@ -364,7 +341,7 @@ AnsiDecoder TagLibReader::AnsiText() const
     return Utf8OfAnsi;
 }
 
-TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
+TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
 {
     TrackFacts facts;
     OpenedFile opened = OpenFile(path, FormatOf(path));
@@ -381,8 +358,9 @@ TrackFacts TagLibReader::Read(const std::wstring& path, std::string* cover)
     if (file == nullptr || !file->isValid()) {
         return facts;
     }
-    if (cover != nullptr && !EmbeddedCover(*file, format, *cover)) {
-        cover->clear();
+    if (cover != nullptr) {
+        *cover = EmbeddedCover();
+        ReadEmbeddedCover(*file, format, *cover);
     }
     // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2
     // tag and an ID3v1 tag (or an APE one), the first of them that holds anything is read whole, so

@@ -7,6 +7,6 @@
 class TagLibReader : public TagReader {
 public:
     TagLibReader();
-    TrackFacts Read(const std::wstring& path, std::string* cover) override;
+    TrackFacts Read(const std::wstring& path, EmbeddedCover* cover) override;
     AnsiDecoder AnsiText() const override;
 };

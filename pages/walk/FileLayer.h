@@ -99,14 +99,24 @@ private:
 // a larger one is no cover.
 const size_t CoverBytesLimit = 16 * 1024 * 1024;
 
+// What a picture embedded in an audio file shows, as its tag types it, in the order that a cover is
+// taken: the front cover, then one of no stated kind ("Other", which iTunes writes, or an MP4's
+// untyped picture), then any other kind (a back cover, a booklet page); a file icon is never one.
+enum class PictureKind { Front, Unstated, Other, None };
+
+struct EmbeddedCover {
+    std::string bytes;
+    PictureKind kind = PictureKind::None;
+};
+
 class TagReader {
 public:
     virtual ~TagReader() = default;
     // What the audio file tells; for a file that cannot be read, only its name. With `cover`, the
-    // front cover embedded in the file (or its first picture) too, read in the same pass, of at
-    // most CoverBytesLimit bytes: one over it gives way to its next front cover, then to its next
-    // picture; "" where it has none within the bound.
-    virtual TrackFacts Read(const std::wstring& path, std::string* cover) = 0;
+    // picture embedded in the file that is the best cover too, read in the same pass, of at most
+    // CoverBytesLimit bytes (one over it gives way to the next best); kind None where the file has
+    // none within the bound.
+    virtual TrackFacts Read(const std::wstring& path, EmbeddedCover* cover) = 0;
     // How text of the system's code page (a cue sheet that is neither UTF-16 nor UTF-8) becomes
     // UTF-8; null: each byte as its Latin-1 character.
     virtual AnsiDecoder AnsiText() const { return nullptr; }

@@ -301,20 +301,28 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         }
         coverBytes.clear();
     }
+    // The best embedded picture of all the files, by what it shows (a front cover in the last file
+    // beats a back cover in the first); once a front cover is had, no file's pictures are read.
+    EmbeddedCover best;
     std::vector<TrackFacts> tracks;
     for (const FolderFile& audio : found.audio) {
         TrackFacts track;
         if (!audio.entry.notLocal) {
-            std::string embedded;
-            track = tags_.Read(Join(folder_, audio.entry.name), haveCover ? nullptr : &embedded);
-            if (!haveCover && !embedded.empty() && embedded.size() <= CoverBytesLimit &&
-                ImageSize(embedded, cover.width, cover.height)) {
-                coverBytes = embedded;
-                haveCover = true;
+            EmbeddedCover embedded;
+            const bool wanted = !haveCover && best.kind != PictureKind::Front;
+            track = tags_.Read(Join(folder_, audio.entry.name), wanted ? &embedded : nullptr);
+            int width = 0, height = 0;
+            if (embedded.kind < best.kind && embedded.bytes.size() <= CoverBytesLimit &&
+                ImageSize(embedded.bytes, width, height)) {
+                best = std::move(embedded);
             }
         }
         track.fileName = audio.name;
         tracks.push_back(track);
+    }
+    if (!haveCover && best.kind != PictureKind::None && ImageSize(best.bytes, cover.width, cover.height)) {
+        coverBytes = std::move(best.bytes);
+        haveCover = true;
     }
     // The cue sheets, in the order of their names; one that cannot be read is none.
     std::vector<CueSheet> sheets;
