@@ -18,6 +18,9 @@ TEST(Covers, RankedByTheNamesThatPlayersUse)
         {{"folder.png", "folder.jpg", "cover.gif"}, {1, 0, 2}},
         {{"album.gif", "AlbumArt_{X}_Large.jpg", "AlbumArtSmall.jpg"}, {1, 2, 0}},
         {{"scan.png"}, {0}},
+        {{"Artist - Album - Back.jpg", "Artist - Album - Front.jpg"}, {1}},  // the word "front"
+        {{"Frontier.jpg", "Confront.png"}, {}},  // but within a word
+        {{"front_cover (2).png", "folder.jpg"}, {1, 0}},
         {{"scan1.png", "scan2.png"}, {}},
         {{"tessaline-cover.png"}, {}},  // the tool's own is never an input
         {{"tessaline-cover.png", "booklet.jpg"}, {1}},

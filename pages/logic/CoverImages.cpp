@@ -93,6 +93,15 @@ bool IsImageFileName(const std::string& fileName)
     return false;
 }
 
+namespace {
+
+bool IsAsciiAlphanumeric(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
 std::vector<int> RankCovers(const std::vector<std::string>& images)
 {
     auto stem = [](const std::string& name) {
@@ -120,6 +129,15 @@ std::vector<int> RankCovers(const std::vector<std::string>& images)
         }
         if (base == "album") {
             return 6;
+        }
+        // A name that says it is the front as a word of its own ("Artist - Album - Front.jpg",
+        // "front_cover.png"), never within a word ("Frontier.jpg").
+        for (size_t at = base.find("front"); at != std::string::npos; at = base.find("front", at + 1)) {
+            const bool startsAWord = at == 0 || !IsAsciiAlphanumeric(base[at - 1]);
+            const bool endsAWord = at + 5 == base.size() || !IsAsciiAlphanumeric(base[at + 5]);
+            if (startsAWord && endsAWord) {
+                return 7;
+            }
         }
         return 99;
     };

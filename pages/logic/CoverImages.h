@@ -29,6 +29,6 @@ JpegWalk WalkJpegSegments(const std::string& window, uint64_t windowStart, uint6
 bool IsImageFileName(const std::string& fileName);
 
 // The images that name themselves the album's cover, by the names that people and players use
-// (folder.*, cover.*, front.*, AlbumArt*Large.jpg, AlbumArtSmall.jpg, album.*), best first; where
-// none does, the only image. The tool's own covers are never one. Indices into `images`.
+// (folder.*, cover.*, front.*, AlbumArt*Large.jpg, AlbumArtSmall.jpg, album.*, then a name with
+// the word "front"), best first; where none does, the only image. The tool's own covers are never one. Indices into `images`.
 std::vector<int> RankCovers(const std::vector<std::string>& images);
