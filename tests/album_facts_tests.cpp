@@ -225,6 +225,46 @@ TEST(TrackNumbers, HiddenTracksAndRecordSidesInTheirPlaces)
     EXPECT_NE(page.find("<td class=\"number\">A1</td>"), std::string::npos) << page;
 }
 
+TEST(DiscTitles, TheDiscAtTheEndOfATitle)
+{
+    const struct {
+        const char* title;
+        const char* without;
+        int disc;
+    } cases[] = {
+        {"Atlas (Disc 1)", "Atlas", 1},      {"Atlas [CD2]", "Atlas", 2},      {"Atlas CD 2", "Atlas", 2},
+        {"Atlas - Disc 2", "Atlas", 2},      {"Atlas (disc 1 of 2)", "Atlas", 1}, {"Atlas, Disk 3", "Atlas", 3},
+        {"Atlas", "Atlas", 0},               {"CD 2", "CD 2", 0},              {"Abracd 2", "Abracd 2", 0},
+        {"Atlas (Disc 1", "Atlas (Disc 1", 0}, {"Atlas Disc 0", "Atlas Disc 0", 0}, {"Blink-182", "Blink-182", 0},
+        {"Atlas (Disc 1234)", "Atlas (Disc 1234)", 0},
+    };
+    for (const auto& c : cases) {
+        int disc = -1;
+        EXPECT_EQ(AlbumTitleWithoutDisc(c.title, disc), c.without) << c.title;
+        EXPECT_EQ(disc, c.disc) << c.title;
+    }
+}
+
+// Discs titled each with its disc are one album, each disc under its heading, with its own title
+// where its tracks carry one.
+TEST(DiscTitles, OneAlbumOfTheDiscsThatItsTitlesName)
+{
+    std::vector<TrackFacts> tracks;
+    for (int at = 1; at <= 4; ++at) {
+        TrackFacts track = Track(std::to_string(at) + ".mp3", "t", "", at <= 2 ? "Atlas (Disc 1)" : "Atlas (Disc 2)",
+                                 (at - 1) % 2 + 1);
+        track.discSubtitle = at <= 2 ? "" : "The Night";
+        tracks.push_back(track);
+    }
+    AlbumFacts album = AlbumFromTracks(tracks, "Atlas", "");
+    EXPECT_EQ(album.title, "Atlas");
+    EXPECT_EQ(album.discs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(DiscHeading(album, 1), "Disc 1");
+    EXPECT_EQ(DiscHeading(album, 2), "Disc 2: The Night");
+    const std::string page = PageText(album, nullptr, "", 0);
+    EXPECT_NE(page.find("<h2>Disc 2: The Night</h2>"), std::string::npos) << page;
+}
+
 TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
 {
     std::vector<TrackFacts> tracks = {Track("3.mp3", "c", "", "Right"), Track("1.mp3", "a", "", "Wrong"),

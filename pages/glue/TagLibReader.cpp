@@ -383,6 +383,14 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     // ID3v2.3's TORY comes to the map as ORIGINALDATE, as 2.4's TDOR does.
     facts.originalYear = LeadingNumber(First(properties, {"ORIGINALDATE", "ORIGINALYEAR"}));
     facts.composer = Joined(properties, "COMPOSER");
+    // The DISCSUBTITLE field, and ID3v2's TSST, which the tag library leaves out of the map.
+    facts.discSubtitle = Utf8(First(properties, {"DISCSUBTITLE"}));
+    if (facts.discSubtitle.empty() && format == Format::Mpeg) {
+        TagLib::ID3v2::Tag* id3v2 = static_cast<TagLib::MPEG::File*>(file)->ID3v2Tag();
+        if (id3v2 != nullptr && !id3v2->frameList("TSST").isEmpty()) {
+            facts.discSubtitle = Utf8(id3v2->frameList("TSST").front()->toString());
+        }
+    }
     // TCMP, MP4's cpil and the COMPILATION field all come as COMPILATION, "1" where set.
     facts.compilation = LeadingNumber(First(properties, {"COMPILATION"})) != 0;
     // MP4's trkn of 0 means no number; elsewhere a tag of 0 is a hidden track's.

@@ -190,12 +190,92 @@ void TrackNumberFromTag(const std::string& text, bool zeroIsUnset, TrackFacts& f
     facts.trackZero = facts.track == 0 && !zeroIsUnset;
 }
 
+std::string AlbumTitleWithoutDisc(const std::string& title, int& disc)
+{
+    disc = 0;
+    std::string lower = LowerAscii(title);
+    size_t end = lower.size();
+    const bool bracketed = end > 0 && (lower[end - 1] == ')' || lower[end - 1] == ']');
+    if (bracketed) {
+        --end;
+    }
+    // "of 2" after the disc's number.
+    size_t numberEnd = end;
+    size_t at = end;
+    while (at > 0 && IsAsciiDigit(lower[at - 1])) {
+        --at;
+    }
+    if (at < end && at >= 4 && lower.compare(at - 4, 4, " of ") == 0) {
+        numberEnd = at - 4;
+    }
+    at = numberEnd;
+    while (at > 0 && IsAsciiDigit(lower[at - 1])) {
+        --at;
+    }
+    const size_t numberStart = at;
+    if (numberStart == numberEnd || numberEnd - numberStart > 3) {
+        return title;
+    }
+    while (at > 0 && lower[at - 1] == ' ') {
+        --at;
+    }
+    size_t wordStart = std::string::npos;
+    for (const char* word : {"disc", "disk", "cd"}) {
+        const size_t length = strlen(word);
+        if (at >= length && lower.compare(at - length, length, word) == 0) {
+            wordStart = at - length;
+            break;
+        }
+    }
+    if (wordStart == std::string::npos) {
+        return title;
+    }
+    at = wordStart;
+    if (bracketed) {
+        if (at == 0 || (lower[at - 1] != '(' && lower[at - 1] != '[')) {
+            return title;
+        }
+        --at;
+    }
+    // What stands before it: a blank, or a dash between blanks; the disc is never the whole title.
+    size_t keep = at;
+    while (keep > 0 && (lower[keep - 1] == ' ' || lower[keep - 1] == '-' || lower[keep - 1] == ',')) {
+        --keep;
+    }
+    if (keep == at || keep == 0) {
+        return title;
+    }
+    disc = atoi(lower.substr(numberStart, numberEnd - numberStart).c_str());
+    if (disc <= 0) {
+        disc = 0;
+        return title;
+    }
+    return title.substr(0, keep);
+}
+
+std::string DiscHeading(const AlbumFacts& album, int disc)
+{
+    std::string heading = "Disc " + std::to_string(disc);
+    if (disc > 0 && static_cast<size_t>(disc) < album.discSubtitles.size() &&
+        !album.discSubtitles[static_cast<size_t>(disc)].empty()) {
+        heading += ": " + album.discSubtitles[static_cast<size_t>(disc)];
+    }
+    return heading;
+}
+
 AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
 {
     for (TrackFacts& track : tracks) {
-        for (std::string* text :
-             {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre, &track.composer}) {
+        for (std::string* text : {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre,
+                                  &track.composer, &track.discSubtitle}) {
             *text = Trimmed(CleanTagText(*text, TagTextCharacters));
+        }
+        // The discs of one album titled each with its disc are one album, each disc its own.
+        int discOfTitle = 0;
+        const std::string withoutDisc = AlbumTitleWithoutDisc(track.album, discOfTitle);
+        if (discOfTitle > 0) {
+            track.album = withoutDisc;
+            track.disc = track.disc > 0 ? track.disc : discOfTitle;
         }
         if (track.title.empty()) {
             int numberFromName = 0, discFromName = 0;
@@ -298,6 +378,20 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         }
         return track.track > 0 ? track.track : track.trackZero && zeroIsATrack ? 0 : -1;
     };
+    // Each disc's own title, where most of its tracks carry one.
+    for (int disc : album.discs.empty() ? std::vector<int>{album.disc} : album.discs) {
+        std::vector<std::string> subtitles;
+        for (const TrackFacts& track : tracks) {
+            if (track.disc == disc || (album.discs.empty() && disc == album.disc)) {
+                subtitles.push_back(track.discSubtitle);
+            }
+        }
+        const std::string subtitle = MajorityOf(subtitles, subtitles.size());
+        if (disc > 0 && disc <= 999 && !subtitle.empty()) {
+            album.discSubtitles.resize(std::max(album.discSubtitles.size(), static_cast<size_t>(disc) + 1));
+            album.discSubtitles[static_cast<size_t>(disc)] = subtitle;
+        }
+    }
     // The tracks without a disc number after the numbered discs.
     auto discOrder = [](int disc) { return disc > 0 ? disc : INT_MAX; };
     std::stable_sort(tracks.begin(), tracks.end(), [&](const TrackFacts& a, const TrackFacts& b) {

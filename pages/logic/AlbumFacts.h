@@ -22,6 +22,7 @@ struct TrackFacts {
     char side = 0;  // a record's side, the "A" of "A1"; 0 for none
     int disc = 0;
     int discTotal = 0;  // the discs of the album, where the tag tells them ("1/2", DISCTOTAL)
+    std::string discSubtitle;  // the disc's own title (TSST, DISCSUBTITLE)
     int durationSeconds = -1;
     int64_t lengthMilliseconds = -1;  // the audio's own length, where the reader tells it
     std::string cueSheet;  // the cue sheet embedded in the file, "" for none
@@ -52,6 +53,7 @@ struct AlbumFacts {
     int reissueYear = 0;  // a later release's year, where `year` is the first release's
     std::string genre;
     int disc = 0;  // a folder of one disc of several: its number
+    std::vector<std::string> discSubtitles;  // by disc number, where a disc has its own title
     bool tracksDifferInArtist = false;  // some row shows an artist of its own
     std::vector<AlbumTrack> tracks;  // in disc and track order, then by file name
     std::vector<int> discs;  // the discs that the tracks carry, where there are more than one
@@ -83,6 +85,14 @@ void TrackNumberFromTag(const std::string& text, bool zeroIsUnset, TrackFacts& f
 // parent's, which names the album where a disc folder's tracks carry no album tag.
 AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName,
                            const std::string& parentName);
+
+// An album title without the disc that it carries at its end ("Atlas (Disc 1)", "Atlas [CD2]",
+// "Atlas CD 2", "Atlas - Disc 2", "Atlas (Disc 1 of 2)"), with the disc in `disc`; the title as it
+// is and 0 where it carries none.
+std::string AlbumTitleWithoutDisc(const std::string& title, int& disc);
+
+// "Disc 2", and the disc's own title where it has one ("Disc 2: The Night").
+std::string DiscHeading(const AlbumFacts& album, int disc);
 
 // "m:ss", or "h:mm:ss" from an hour up.
 std::string FormatDuration(int seconds);

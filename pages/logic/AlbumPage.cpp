@@ -307,7 +307,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     }
     body += "<h1>" + EscapeHtml(album.title) + "</h1>\r\n";
     if (album.disc > 0) {
-        body += "<h2>Disc " + std::to_string(album.disc) + "</h2>\r\n";
+        body += "<h2>" + EscapeHtml(DiscHeading(album, album.disc)) + "</h2>\r\n";
     }
     if (!album.artist.empty()) {
         body += "<p class=\"artist\">" + EscapeHtml(album.artist) + "</p>\r\n";
@@ -337,7 +337,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
                 tableOpen = false;
             }
             shownDisc = track.disc;
-            body += "<h2>" + (track.disc > 0 ? "Disc " + std::to_string(track.disc) : std::string("Other tracks")) +
+            body += "<h2>" + (track.disc > 0 ? EscapeHtml(DiscHeading(album, track.disc)) : std::string("Other tracks")) +
                 "</h2>\r\n";
         }
         if (!tableOpen) {
