@@ -265,6 +265,48 @@ TEST(DiscTitles, OneAlbumOfTheDiscsThatItsTitlesName)
     EXPECT_NE(page.find("<h2>Disc 2: The Night</h2>"), std::string::npos) << page;
 }
 
+// Consecutive tracks of one work stand under its name, where the album is classical: by its genre,
+// or by a work on its tracks. ID3v2's TIT1 is a work only on an album classical by its genre.
+TEST(Works, TheTracksOfAWorkUnderItsName)
+{
+    auto part = [](const char* title, const char* work, bool contentGroup, const char* genre, const char* composer) {
+        TrackFacts track = Track(std::string(title) + ".flac", title);
+        track.work = work;
+        track.workIsContentGroup = contentGroup;
+        track.genre = genre;
+        track.composer = composer;
+        return track;
+    };
+    AlbumFacts symphonies = AlbumFromTracks({part("1", "Symphony No. 5", false, "", "Beethoven"),
+                                             part("2", "Symphony No. 5", false, "", "Beethoven"),
+                                             part("3", "Symphony No. 8", false, "", "Schubert")},
+                                            "Folder", "");
+    const std::string page = PageText(symphonies, nullptr, "", 0);
+    const size_t fifth = page.find("<h3 class=\"work\">Symphony No. 5</h3>");
+    const size_t eighth = page.find("<h3 class=\"work\">Symphony No. 8</h3>");
+    ASSERT_NE(fifth, std::string::npos) << page;
+    ASSERT_NE(eighth, std::string::npos) << page;
+    EXPECT_LT(fifth, page.find("<td>1<br>"));
+    EXPECT_LT(page.find("<td>2<br>"), eighth) << "two tracks of one work under one heading";
+    EXPECT_EQ(page.find("Symphony No. 5", fifth + sizeof "<h3 class=\"work\">Symphony No. 5"), std::string::npos);
+    EXPECT_NE(page.find("<td>3<br><span class=\"composer\">Schubert</span>"), std::string::npos)
+        << "a work makes the album classical, so its rows name their composers";
+
+    const struct {
+        const char* what;
+        TrackFacts track;
+        bool grouped;
+    } cases[] = {
+        {"a TIT1 on a pop album", part("1", "Summer Hits", true, "Pop", ""), false},
+        {"a TIT1 on a classical album", part("1", "Goldberg Variations", true, "Classical", ""), true},
+        {"a work tag on any album", part("1", "Requiem", false, "Soundtrack", ""), true},
+    };
+    for (const auto& c : cases) {
+        AlbumFacts album = AlbumFromTracks({c.track}, "Folder", "");
+        EXPECT_EQ(!album.tracks[0].work.empty(), c.grouped) << c.what;
+    }
+}
+
 TEST(AlbumFacts, MostTracksDecideTiesGoToTheFirstTrack)
 {
     std::vector<TrackFacts> tracks = {Track("3.mp3", "c", "", "Right"), Track("1.mp3", "a", "", "Wrong"),

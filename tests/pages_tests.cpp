@@ -799,6 +799,12 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
          {"<h1>Atlas Two</h1>", "<h2>Disc 1</h2>\r\n<table>\r\n<tr><td class=\"number\">1</td><td>Part 1</td>",
           "<h2>Disc 2: The Night</h2>\r\n<table>\r\n<tr><td class=\"number\">1</td><td>Part 3</td>"},
          {"CD2"}},
+        {"Works",
+         {"<h3 class=\"work\">Symphony No. 5</h3>\r\n<table>\r\n<tr><td class=\"number\">1</td><td>Movement 1",
+          "<h3 class=\"work\">Symphony No. 8</h3>\r\n<table>\r\n<tr><td class=\"number\">3</td><td>Movement 3"
+          "<br><span class=\"composer\">Franz Schubert</span>"},
+         {}},
+        {"Grouped Pop", {"<td>Hit 1</td>"}, {"Summer Hits", "<h3"}},
         {"Unmarked UTF-16",
          {"<h1>Old Tagger</h1>", "<p class=\"artist\">Zo\xC3\xAB Lark</p>", "<td>Caf\xC3\xA9 Nocturne</td>"}, {}},
         {"FLAC Cue Block Beside",

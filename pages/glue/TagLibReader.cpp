@@ -383,6 +383,10 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     // ID3v2.3's TORY comes to the map as ORIGINALDATE, as 2.4's TDOR does.
     facts.originalYear = LeadingNumber(First(properties, {"ORIGINALDATE", "ORIGINALYEAR"}));
     facts.composer = Joined(properties, "COMPOSER");
+    facts.work = Utf8(First(properties, {"WORK"}));
+    // ID3v2's TIT1 comes to the map as WORK: a work to iTunes, another grouping to older taggers.
+    facts.workIsContentGroup = format == Format::Mpeg || format == Format::TrueAudio || format == Format::Aiff ||
+        format == Format::Wav;
     // The DISCSUBTITLE field, and ID3v2's TSST, which the tag library leaves out of the map.
     facts.discSubtitle = Utf8(First(properties, {"DISCSUBTITLE"}));
     if (facts.discSubtitle.empty() && format == Format::Mpeg) {

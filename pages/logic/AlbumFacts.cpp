@@ -267,7 +267,7 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
 {
     for (TrackFacts& track : tracks) {
         for (std::string* text : {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre,
-                                  &track.composer, &track.discSubtitle}) {
+                                  &track.composer, &track.discSubtitle, &track.work}) {
             *text = Trimmed(CleanTagText(*text, TagTextCharacters));
         }
         // The discs of one album titled each with its disc are one album, each disc its own.
@@ -336,7 +336,12 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
     // One composer of every track names the album's; else a classical album's rows each name
     // theirs, and another album's none (a tagger that fills in the songwriters of a pop album).
     album.composer = SharedByAll(composers);
-    const bool classical = LowerAscii(album.genre).find("classical") != std::string::npos;
+    // Classical by its genre, or by a work on its tracks; a TIT1 is a work only on an album
+    // classical by its genre.
+    const bool classicalGenre = LowerAscii(album.genre).find("classical") != std::string::npos;
+    const bool classical = classicalGenre || std::any_of(tracks.begin(), tracks.end(), [](const TrackFacts& track) {
+        return !track.work.empty() && !track.workIsContentGroup;
+    });
     const bool rowsShowComposer = album.composer.empty() && classical;
 
     std::vector<int> discs;
@@ -415,6 +420,7 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         albumTrack.title = track.title;
         albumTrack.artist = track.artist != album.artist ? track.artist : std::string();
         albumTrack.composer = rowsShowComposer ? track.composer : std::string();
+        albumTrack.work = classical && (classicalGenre || !track.workIsContentGroup) ? track.work : std::string();
         album.tracksDifferInArtist = album.tracksDifferInArtist || !albumTrack.artist.empty();
         albumTrack.durationSeconds = track.durationSeconds;
         if (track.durationSeconds > 0) {

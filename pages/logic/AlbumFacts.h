@@ -13,6 +13,10 @@ struct TrackFacts {
     std::string fileName;  // as in the folder
     std::string title, artist, albumArtist, album, genre;
     std::string composer;
+    // The work that the track is a part of (WORK, MP4's ©wrk, WMA's ContentGroupDescription), or
+    // ID3v2's TIT1, which older files use for other groupings: `workIsContentGroup` says so.
+    std::string work;
+    bool workIsContentGroup = false;
     bool compilation = false;  // the file says it is part of a compilation (TCMP, cpil, COMPILATION=1)
     int year = 0;
     int originalYear = 0;  // the first release's year (TDOR, ORIGINALDATE, ORIGINALYEAR)
@@ -42,6 +46,7 @@ struct AlbumTrack {
     std::string title;
     std::string artist;  // shown only where it differs from the album's
     std::string composer;  // shown only on a classical album whose tracks differ in composer
+    std::string work;  // the work that the track is a part of, where the album is classical; "" for none
     int durationSeconds = -1;
 };
 

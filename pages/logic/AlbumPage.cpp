@@ -56,6 +56,7 @@ const char StyleSheet[] =
     "font-size: 12px; }\r\n"
     "h1 { font-size: 15px; margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
     "h2 { font-size: 12px; margin: 8px 0 2px 0; color: #505050; }\r\n"
+    "h3 { font-size: 12px; font-weight: normal; font-style: italic; margin: 6px 0 2px 0; }\r\n"
     "p { margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
     "p.cover { margin: 0 0 6px 0; }\r\n"
     "p.artist { font-weight: bold; }\r\n"
@@ -329,16 +330,29 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
         body += "<p class=\"facts\">" + facts + "</p>\r\n";
     }
     int shownDisc = -1;
+    std::string shownWork;
     bool tableOpen = false;
+    auto closeTable = [&] {
+        if (tableOpen) {
+            body += "</table>\r\n";
+            tableOpen = false;
+        }
+    };
     for (const AlbumTrack& track : album.tracks) {
         if (!album.discs.empty() && track.disc != shownDisc) {
-            if (tableOpen) {
-                body += "</table>\r\n";
-                tableOpen = false;
-            }
+            closeTable();
             shownDisc = track.disc;
+            shownWork.clear();
             body += "<h2>" + (track.disc > 0 ? EscapeHtml(DiscHeading(album, track.disc)) : std::string("Other tracks")) +
                 "</h2>\r\n";
+        }
+        // The tracks of one work in a row stand under its name, as a disc's under its heading.
+        if (track.work != shownWork) {
+            closeTable();
+            shownWork = track.work;
+            if (!track.work.empty()) {
+                body += "<h3 class=\"work\">" + EscapeHtml(track.work) + "</h3>\r\n";
+            }
         }
         if (!tableOpen) {
             body += "<table>\r\n";
@@ -354,9 +368,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
         }
         body += "</td><td class=\"time\">" + FormatDuration(track.durationSeconds) + "</td></tr>\r\n";
     }
-    if (tableOpen) {
-        body += "</table>\r\n";
-    }
+    closeTable();
     size_t count = album.tracks.size();
     body += "<p class=\"total\">" + std::to_string(count) + (count == 1 ? " track" : " tracks");
     if (album.totalSeconds > 0) {
