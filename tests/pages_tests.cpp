@@ -724,7 +724,9 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<td>Keyed 1<br><span class=\"artist\">Guest 1</span></td>"},
          {}},
         {"WMA Year", {"<p class=\"facts\">1999</p>"}, {}},
-        {"VBR Without Header", {"<td>Noise Then Tone</td><td class=\"time\">1:00</td>"}, {}},
+        // Its average, 416,466 bytes over a minute, not its first frame's rate.
+        {"VBR Without Header",
+         {"<td>Noise Then Tone</td><td class=\"time\">1:00</td>", "<p class=\"format\">MP3, 55 kbps</p>"}, {}},
         {"Ogg Kinds",
          {"<td class=\"number\">1</td><td>Opus</td><td class=\"time\">0:02</td>",
           "<td class=\"number\">2</td><td>Flac</td><td class=\"time\">0:02</td>",
@@ -745,7 +747,7 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
         // A sheet in a WavPack file's APE tag, and a file that no sheet names.
         {"Embedded Cue",
          {"<td>Side A</td><td class=\"time\">0:02</td>", "<td>Side B</td><td class=\"time\">0:04</td>",
-          "<td class=\"number\">3</td><td>Bonus</td>", "<p class=\"format\">WavPack, 16 bit, 8 kHz; MP3, 33 kbps</p>"},
+          "<td class=\"number\">3</td><td>Bonus</td>", "<p class=\"format\">WavPack, 16 bit, 8 kHz; MP3, 32 kbps</p>"},
          {}},
         {"ALAC", {"<p class=\"format\">ALAC, 16 bit, 8 kHz</p>"}, {"AAC"}},
         // Compilations as eyeD3 (TCMP) and AtomicParsley (cpil) flag them, and a best-of that
@@ -753,7 +755,7 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
         {"Compilation MP3",
          {"<p class=\"artist\">Various Artists</p>", "<td>Song 1<br><span class=\"artist\">Ada Quill</span></td>",
           "<td>Song 2<br><span class=\"artist\">Ben Roe</span></td>",
-          "<td>Song 3<br><span class=\"artist\">Ada Quill</span></td>"},
+          "<td>Song 3<br><span class=\"artist\">Ada Quill</span></td>", "<p class=\"format\">MP3, 32 kbps</p>"},
          {}},
         {"Compilation M4A",
          {"<p class=\"artist\">Various Artists</p>", "<td>Tune 1<br><span class=\"artist\">Cy Dane</span></td>"}, {}},
@@ -771,7 +773,8 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
          {"<p class=\"composer\">"}},
         {"Songwriters", {"<td>Pop 1</td>"}, {"Writer", "class=\"composer\""}},
         {"One Composer", {"<p class=\"composer\">Composer: Erik Satie</p>", "<td>Gnossienne 1</td>"}, {}},
-        {"Mixed Formats", {"<p class=\"format\">FLAC, 16 bit, 8 kHz; MP3, "}, {}},
+        // lame's constant 32 kbps with its Info header, as the rate of its frames.
+        {"Mixed Formats", {"<p class=\"format\">FLAC, 16 bit, 8 kHz; MP3, 32 kbps</p>"}, {}},
         {"EAC Gaps",
          {"<h1>Gapped</h1>", "<p class=\"artist\">Gap Band</p>", "<p class=\"facts\">2003</p>",
           "<td class=\"number\">1</td><td>Intro</td><td class=\"time\">0:01</td>",

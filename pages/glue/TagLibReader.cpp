@@ -429,14 +429,30 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         }
         // An MP3 of variable bitrate without a header that tells its length: the tag library takes
         // the first frame's bitrate for the whole file.
-        if (format == Format::Mpeg && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() == nullptr) {
-            auto* mpeg = static_cast<TagLib::MPEG::File*>(file);
+        auto* mpeg = format == Format::Mpeg ? static_cast<TagLib::MPEG::File*>(file) : nullptr;
+        const bool framesKnown = mpeg != nullptr && mpeg->firstFrameOffset() >= 0 &&
+            mpeg->lastFrameOffset() > mpeg->firstFrameOffset();
+        if (framesKnown && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() == nullptr) {
             FileBytes bytes(*opened.stream);
-            int64_t counted = mpeg->firstFrameOffset() >= 0 && mpeg->lastFrameOffset() > mpeg->firstFrameOffset()
-                ? VariableMpegMilliseconds(bytes, static_cast<uint64_t>(mpeg->firstFrameOffset()),
-                                           static_cast<uint64_t>(mpeg->lastFrameOffset()) + 4)
-                : -1;
-            milliseconds = counted > 0 ? static_cast<int>(counted) : milliseconds;
+            const uint64_t first = static_cast<uint64_t>(mpeg->firstFrameOffset());
+            const uint64_t end = static_cast<uint64_t>(mpeg->lastFrameOffset()) + 4;
+            const int64_t counted = VariableMpegMilliseconds(bytes, first, end);
+            if (counted > 0) {
+                milliseconds = static_cast<int>(counted);
+                // Its average: the audio's bits over its time, its tags and pictures left out.
+                facts.bitrateKbps = static_cast<int>(static_cast<int64_t>(end - first) * 8 / counted);
+            }
+        } else if (framesKnown) {
+            // A constant rate's "Info" header (a variable one's says "Xing"): the rate of its frames,
+            // not the bytes over the time, which counts the header's own frame and the encoder's
+            // padding.
+            FileBytes bytes(*opened.stream);
+            const std::string head = bytes.Bytes(static_cast<uint64_t>(mpeg->firstFrameOffset()), 64);
+            MpegFrame frame;
+            if (ParseMpegFrameHeader(head, 0, frame) && head.find("Info", 4) != std::string::npos &&
+                frame.bitrate > 0) {
+                facts.bitrateKbps = frame.bitrate;
+            }
         }
         if (facts.durationSeconds <= 0) {
             facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
