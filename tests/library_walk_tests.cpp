@@ -900,3 +900,42 @@ TEST_F(Walk, ASheetThatCannotBeUsedLeavesTheFilesListedAsWithoutIt)
         EXPECT_NE(page.find("<p class=\"total\">2 tracks"), std::string::npos) << sheet;
     }
 }
+
+// A disc folder without an image of its own shows its album folder's, linked where it is, before
+// any picture in its files; the image is an input of its page. Its shown page takes it too.
+TEST_F(Walk, ADiscFolderTakesItsAlbumFoldersImage)
+{
+    files.Folder(L"M:\\Music\\Atlas");
+    files.File(L"M:\\Music\\Atlas\\folder.jpg", PngOfSize(300, 300));
+    files.Folder(L"M:\\Music\\Atlas\\CD1");
+    files.File(L"M:\\Music\\Atlas\\CD1\\1.mp3", "audio");
+    files.Folder(L"M:\\Music\\Atlas\\CD2");
+    files.File(L"M:\\Music\\Atlas\\CD2\\1.mp3", "audio");
+    files.File(L"M:\\Music\\Atlas\\CD2\\front.png", PngOfSize(50, 50));
+    files.Folder(L"M:\\Music\\Atlas\\Bonus");
+    files.File(L"M:\\Music\\Atlas\\Bonus\\1.mp3", "audio");
+    tags.cover = PngOfSize(10, 10);
+    Run();
+    const std::wstring discPage = L"M:\\Music\\Atlas\\CD1\\index.html";
+    EXPECT_NE(files.Bytes(discPage).find("<img src=\"../folder.jpg\" width=\"128\" height=\"128\""),
+              std::string::npos)
+        << files.Bytes(discPage);
+    EXPECT_FALSE(files.Has(L"M:\\Music\\Atlas\\CD1\\tessaline-cover.png")) << "no picture of its files copied";
+    EXPECT_NE(files.Bytes(L"M:\\Music\\Atlas\\CD2\\index.html").find("<img src=\"front.png\""), std::string::npos)
+        << "its own image first";
+    EXPECT_TRUE(files.Has(L"M:\\Music\\Atlas\\Bonus\\tessaline-cover.png")) << "a folder of another name: no disc";
+
+    EXPECT_EQ(Run().updated, 0);
+    files.File(L"M:\\Music\\Atlas\\folder.jpg", PngOfSize(200, 100), 2);
+    WalkCounts changed = Run();
+    EXPECT_EQ(changed.updated, 1) << "the album folder's image is an input of the disc folder's page";
+    EXPECT_NE(files.Bytes(discPage).find("width=\"128\" height=\"64\""), std::string::npos);
+
+    files.Folder(Temp);
+    std::string error;
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\Atlas\\CD1", ShownOfA, files, tags, AsciiAddressOf, error),
+              ShowResult::Written)
+        << error;
+    EXPECT_NE(files.Bytes(ShownOfA).find("<img src=\"file:///M:\\Music\\Atlas\\folder.jpg\""), std::string::npos)
+        << files.Bytes(ShownOfA);
+}

@@ -808,6 +808,7 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<br><span class=\"composer\">Franz Schubert</span>"},
          {}},
         {"Grouped Pop", {"<td>Hit 1</td>"}, {"Summer Hits", "<h3"}},
+        {"Two Discs\\CD2", {"<img src=\"../folder.jpg\" width=\"120\" height=\"90\"", "<h2>Disc 2</h2>"}, {}},
         {"Unmarked UTF-16",
          {"<h1>Old Tagger</h1>", "<p class=\"artist\">Zo\xC3\xAB Lark</p>", "<td>Caf\xC3\xA9 Nocturne</td>"}, {}},
         {"FLAC Cue Block Beside",

@@ -387,7 +387,9 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
 std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
                      uint64_t fingerprint)
 {
-    std::string body = PageBody(album, cover, cover != nullptr ? LinkToFile(cover->fileName) : std::string());
+    std::string body = PageBody(album, cover,
+                                cover != nullptr ? (cover->inParentFolder ? "../" : "") + LinkToFile(cover->fileName)
+                                                 : std::string());
     Marker marker;
     marker.version = PageFormatVersion;
     marker.fingerprint = fingerprint;

@@ -13,6 +13,7 @@ struct CoverImage {
     std::string fileName;
     int width = 0;
     int height = 0;
+    bool inParentFolder = false;  // a disc folder's cover, its album folder's image: "../NAME"
 };
 
 // The width and height of a JPEG, PNG, GIF or BMP from its first bytes; false where they do not

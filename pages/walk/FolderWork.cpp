@@ -90,6 +90,16 @@ std::wstring ParentPath(const std::wstring& path)
     return slash == std::wstring::npos || slash + 1 == trimmed.size() ? std::wstring() : trimmed.substr(0, slash + 1);
 }
 
+std::wstring ListedParent(const std::wstring& path)
+{
+    std::wstring parent = ParentPath(path);
+    // "M:\Music", as a folder is listed; a drive's root keeps its own backslash.
+    if (parent.size() > 1 && parent.back() == L'\\' && parent[parent.size() - 2] != L':') {
+        parent.pop_back();
+    }
+    return parent;
+}
+
 FolderFiles SortEntries(std::vector<FolderEntry> entries)
 {
     std::sort(entries.begin(), entries.end(),
@@ -157,6 +167,22 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
                 continue;
             }
             inputs.push_back({file.name, file.entry.size, file.entry.writeTime});
+        }
+    }
+    // A disc folder without an image of its own takes its album folder's: those are its inputs too.
+    const bool imageOfItsOwn = std::any_of(found.images.begin(), found.images.end(),
+                                           [](const FolderFile& image) { return !IsOwnCoverName(image.name); });
+    if (state.hasAudio && !imageOfItsOwn && DiscOfFolderName(Utf8FromWide(LastPart(folder_))) > 0) {
+        std::vector<FolderEntry> parentEntries;
+        std::string ignored;
+        const std::wstring parent = ListedParent(folder_);
+        if (!parent.empty() && files_.List(parent, parentEntries, ignored)) {
+            for (FolderFile& image : SortEntries(std::move(parentEntries)).images) {
+                if (!IsOwnCoverName(image.name)) {
+                    inputs.push_back({"../" + image.name, image.entry.size, image.entry.writeTime});
+                    look.found.parentImages.push_back(std::move(image));
+                }
+            }
         }
     }
     state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
@@ -230,11 +256,11 @@ void FolderWork::RemoveLeftovers(const FolderFiles& found, PageKnown page, const
     }
 }
 
-bool FolderWork::ShownImageSize(const FolderFile& image, CoverImage& cover)
+bool FolderWork::ShownImageSize(const std::wstring& folder, const FolderFile& image, CoverImage& cover)
 {
     // Its first bytes tell, but for a JPEG whose EXIF and XMP stand before its frame header: its
     // walk then reads on where each segment ends, seeking past the rest.
-    const std::wstring path = Join(folder_, image.entry.name);
+    const std::wstring path = Join(folder, image.entry.name);
     std::string bytes, error;
     if (!files_.Read(path, ImageHeaderBytes, bytes, error)) {
         return false;
@@ -263,43 +289,51 @@ bool FolderWork::ShownImageSize(const FolderFile& image, CoverImage& cover)
     return false;
 }
 
+bool FolderWork::ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, CoverImage& cover,
+                             std::string& coverBytes)
+{
+    std::vector<const FolderFile*> localImages;
+    std::vector<std::string> imageNames;
+    for (const FolderFile& image : images) {
+        if (!image.entry.notLocal) {
+            localImages.push_back(&image);
+            imageNames.push_back(image.name);
+        }
+    }
+    // The best that can be had: one too large to copy, or that reads short of its size, gives way
+    // to the next.
+    for (int chosen : RankCovers(imageNames)) {
+        const FolderFile& image = *localImages[static_cast<size_t>(chosen)];
+        if (IsPlainFileName(image.name)) {
+            if (ShownImageSize(folder, image, cover)) {
+                cover.fileName = image.name;
+                return true;
+            }
+            continue;
+        }
+        std::string readError;
+        if (image.entry.size <= CoverBytesLimit &&
+            files_.Read(Join(folder, image.entry.name), CoverBytesLimit, coverBytes, readError) &&
+            coverBytes.size() == image.entry.size && ImageSize(coverBytes, cover.width, cover.height)) {
+            return true;
+        }
+        coverBytes.clear();
+    }
+    return false;
+}
+
 bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes)
 {
     // The cover: an image of the folder's own, shown where it is when the old engine can open its
     // name, else a copy under the tool's own name; else the first embedded one, as that copy. The
     // embedded covers are looked for in the same pass that reads the tags. A file that opening
     // would fetch is never read, so never a cover.
-    std::vector<const FolderFile*> localImages;
-    std::vector<std::string> imageNames;
-    for (const FolderFile& image : found.images) {
-        if (!image.entry.notLocal) {
-            localImages.push_back(&image);
-            imageNames.push_back(image.name);
-        }
-    }
     coverBytes.clear();
     cover = CoverImage();
-    bool haveCover = false;
-    // The best that can be had: one too large to copy, or that reads short of its size, gives way
-    // to the next.
-    for (int chosen : RankCovers(imageNames)) {
-        const FolderFile& image = *localImages[static_cast<size_t>(chosen)];
-        if (IsPlainFileName(image.name)) {
-            if (ShownImageSize(image, cover)) {
-                cover.fileName = image.name;
-                haveCover = true;
-                break;
-            }
-            continue;
-        }
-        std::string readError;
-        if (image.entry.size <= CoverBytesLimit &&
-            files_.Read(Join(folder_, image.entry.name), CoverBytesLimit, coverBytes, readError) &&
-            coverBytes.size() == image.entry.size && ImageSize(coverBytes, cover.width, cover.height)) {
-            haveCover = true;
-            break;
-        }
-        coverBytes.clear();
+    bool haveCover = ChooseImage(folder_, found.images, cover, coverBytes);
+    if (!haveCover && !found.parentImages.empty()) {
+        haveCover = ChooseImage(ListedParent(folder_), found.parentImages, cover, coverBytes);
+        cover.inParentFolder = haveCover && !cover.fileName.empty();
     }
     // The best embedded picture of all the files, by what it shows (a front cover in the last file
     // beats a back cover in the first); once a front cover is had, no file's pictures are read.

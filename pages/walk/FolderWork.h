@@ -25,6 +25,9 @@ struct FolderFiles {
     std::vector<FolderFile> audio, images, cueSheets;
     std::vector<FolderFile> ownFiles;  // the names that only the tool uses: its covers and temporaries
     std::vector<FolderEntry> folders;
+    // A disc folder's ("CD1", "Disc 2") without an image of its own: its album folder's images,
+    // whose best is its cover before any picture in its files.
+    std::vector<FolderFile> parentImages;
     bool hasPage = false;  // an "index.html" of any kind, even a folder by that name
     FolderEntry page;  // as the folder lists it
 };
@@ -38,6 +41,8 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name);
 std::wstring LastPart(const std::wstring& path);
 // The folder that holds `path`; "" for a drive's or a share's root.
 std::wstring ParentPath(const std::wstring& path);
+// The folder that holds `path`, as a folder is listed ("M:\Music\Atlas", "C:\"); "" for none.
+std::wstring ListedParent(const std::wstring& path);
 // A folder's entries sorted by name and by kind, as the walk and a shown page look at them.
 FolderFiles SortEntries(std::vector<FolderEntry> entries);
 
@@ -76,7 +81,11 @@ private:
     bool CarryOut(const FolderLook& look, std::string& error);
     bool WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error);
     void RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes);
-    bool ShownImageSize(const FolderFile& image, CoverImage& cover);
+    bool ShownImageSize(const std::wstring& folder, const FolderFile& image, CoverImage& cover);
+    // The best of `images` in `folder` as the page's cover: shown where it is when the old engine
+    // can open its name, else its bytes to be copied; false where none is one.
+    bool ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, CoverImage& cover,
+                     std::string& coverBytes);
 
     std::wstring folder_, parentName_;
     const WalkOptions& options_;

@@ -9,10 +9,7 @@
 ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
                          AddressOfPath addressOf, std::string& error)
 {
-    std::wstring pageFolder = ParentPath(page);
-    if (pageFolder.size() > 1 && pageFolder.back() == L'\\' && pageFolder[pageFolder.size() - 2] != L':') {
-        pageFolder.pop_back();  // "C:\Temp", as a folder is listed; a drive's root keeps its own
-    }
+    const std::wstring pageFolder = ListedParent(page);
     const std::string pageName = Utf8FromWide(LastPart(page));
     if (pageFolder.empty() || !IsShownPageName(pageName)) {
         error = "not a name of a shown page: " + pageName;
@@ -64,9 +61,10 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
         // The folder's own image, where the engine can open it there; else a copy.
         std::wstring imagePath;
         uint64_t imageSize = 0;
-        for (const FolderFile& image : look.found.images) {
+        const std::wstring imageFolder = cover.inParentFolder ? ListedParent(folder) : folder;
+        for (const FolderFile& image : cover.inParentFolder ? look.found.parentImages : look.found.images) {
             if (image.name == cover.fileName) {
-                imagePath = Join(folder, image.entry.name);
+                imagePath = Join(imageFolder, image.entry.name);
                 imageSize = image.entry.size;
             }
         }
