@@ -10,7 +10,9 @@
 
 // What an extension says that a file holds. An Ogg file's codec is told by its stream, whatever
 // the extension; files of the last kind are listed by their names alone.
-enum class AudioKind { Mpeg, Flac, Ogg, Opus, Speex, Mp4, Wma, Ape, WavPack, Musepack, Wav, Aiff, TrueAudio, NameOnly };
+enum class AudioKind {
+    Mpeg, Flac, Ogg, Opus, Speex, Mp4, Wma, Ape, WavPack, Musepack, Wav, Aiff, TrueAudio, Dsf, Dsdiff, NameOnly
+};
 
 struct AudioExtension {
     const char* extension;  // in lower case
@@ -24,6 +26,7 @@ const AudioExtension AudioFileExtensions[] = {
     {".wma", AudioKind::Wma},      {".m4a", AudioKind::Mp4},       {".aac", AudioKind::NameOnly},
     {".aif", AudioKind::Aiff},     {".aiff", AudioKind::Aiff},     {".ape", AudioKind::Ape},
     {".wv", AudioKind::WavPack},   {".mpc", AudioKind::Musepack},  {".tta", AudioKind::TrueAudio},
+    {".dsf", AudioKind::Dsf},      {".dff", AudioKind::Dsdiff},
     {".mid", AudioKind::NameOnly}, {".midi", AudioKind::NameOnly}, {".mod", AudioKind::NameOnly},
     {".xm", AudioKind::NameOnly},  {".it", AudioKind::NameOnly},   {".s3m", AudioKind::NameOnly},
 };

@@ -10,31 +10,17 @@
 #include <vector>
 
 #include "CueSheet.h"
+#include "MemoryBytes.h"
 
 namespace {
 
-class InputBytes : public ByteSource {
-public:
-    explicit InputBytes(std::string bytes)
-        : bytes_(std::move(bytes))
-    {
-    }
-    uint64_t Size() override { return bytes_.size(); }
-    std::string Bytes(uint64_t offset, size_t count) override
-    {
-        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
-    }
-
-private:
-    std::string bytes_;
-};
 
 void FlacBlockOf(const std::string& bytes)
 {
     const std::string header = {'\x85', static_cast<char>(bytes.size() >> 16 & 0xFF),
                                 static_cast<char>(bytes.size() >> 8 & 0xFF), static_cast<char>(bytes.size() & 0xFF)};
     for (const std::string& file : {bytes, "fLaC" + header + bytes}) {
-        InputBytes input(file);
+        MemoryBytes input(file);
         const std::string text = FlacCueSheet(input, 44100, "image.flac");
         CueSheet fromBlock;
         if (!text.empty() && !ReadCueSheet(text, fromBlock)) {

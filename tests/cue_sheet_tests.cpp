@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CueSheet.h"
+#include "MemoryBytes.h"
 
 namespace {
 
@@ -308,22 +309,6 @@ TEST(CueSheetReading, ComposersAndTheCountOfDiscs)
 
 namespace {
 
-class MemoryFile : public ByteSource {
-public:
-    explicit MemoryFile(std::string bytes)
-        : bytes_(std::move(bytes))
-    {
-    }
-    uint64_t Size() override { return bytes_.size(); }
-    std::string Bytes(uint64_t offset, size_t count) override
-    {
-        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
-    }
-
-private:
-    std::string bytes_;
-};
-
 std::string BigEndianBytes(uint64_t value, size_t count)
 {
     std::string bytes;
@@ -372,7 +357,7 @@ TEST(CueSheetReading, AFlacFilesOwnCueSheetBlock)
     // An ID3v2 tag before the FLAC stream, as some taggers leave one: ten bytes and 300 of frames.
     const std::string id3 = std::string("ID3\x03\x00\x00\x00\x00\x02\x2C", 10) + std::string(300, '\0');
     for (const std::string& before : {std::string(), id3}) {
-        MemoryFile file(FlacWithCueBlock(tracks, before));
+        MemoryBytes file(FlacWithCueBlock(tracks, before));
         const std::string text = FlacCueSheet(file, 44100, "CD.flac");
         EXPECT_EQ(text, "FILE \"CD.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n");
         TrackFacts image = File("CD.flac", 9000);
@@ -383,14 +368,14 @@ TEST(CueSheetReading, AFlacFilesOwnCueSheetBlock)
         EXPECT_EQ(rows[0].durationSeconds, 3);
         EXPECT_EQ(rows[1].durationSeconds, 6);
     }
-    MemoryFile withoutRate(FlacWithCueBlock(tracks));
+    MemoryBytes withoutRate(FlacWithCueBlock(tracks));
     EXPECT_EQ(FlacCueSheet(withoutRate, 0, "CD.flac"), "");
-    MemoryFile leadOutOnly(FlacWithCueBlock({{0, 170, false, {}}}));
+    MemoryBytes leadOutOnly(FlacWithCueBlock({{0, 170, false, {}}}));
     EXPECT_EQ(FlacCueSheet(leadOutOnly, 44100, "CD.flac"), "");
     std::string cut = FlacWithCueBlock(tracks);
-    MemoryFile cutShort(cut.substr(0, cut.size() - 20));
+    MemoryBytes cutShort(cut.substr(0, cut.size() - 20));
     EXPECT_EQ(FlacCueSheet(cutShort, 44100, "CD.flac"), "");
-    MemoryFile notFlac("OggS" + cut.substr(4));
+    MemoryBytes notFlac("OggS" + cut.substr(4));
     EXPECT_EQ(FlacCueSheet(notFlac, 44100, "CD.flac"), "");
 }
 

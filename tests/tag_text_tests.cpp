@@ -7,6 +7,7 @@
 
 #include "ExtendedLengthPath.h"
 #include "Id3v2Text.h"
+#include "MemoryBytes.h"
 #include "TagText.h"
 
 TEST(Text, TagTextIsCleanedAndCut)
@@ -44,22 +45,6 @@ TEST(Text, ExtendedLengthPaths)
 }
 
 namespace {
-
-class TagFile : public ByteSource {
-public:
-    explicit TagFile(std::string bytes)
-        : bytes_(std::move(bytes))
-    {
-    }
-    uint64_t Size() override { return bytes_.size(); }
-    std::string Bytes(uint64_t offset, size_t count) override
-    {
-        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
-    }
-
-private:
-    std::string bytes_;
-};
 
 std::string LittleEndian16(const std::u16string& text)
 {
@@ -102,14 +87,14 @@ TEST(Id3v2Text, UnmarkedUtf16FramesAreReadAsLittleEndian)
     const std::string marked = "\x01\xFF\xFE" + LittleEndian16(u"Marked");
     const std::string frames = Frame("TIT2", unmarked, 3) + Frame("TPE1", twoValues, 3) + Frame("TALB", marked, 3) +
         Frame("TCON", "\x00Rock", 3) + Frame("TXXX", unmarked, 3) + Frame("APIC", std::string(300, 'p'), 3);
-    TagFile file(Tag(frames, 3));
+    MemoryBytes file(Tag(frames, 3));
     const std::map<std::string, std::string> read = BomlessUtf16TextFrames(file);
     const std::map<std::string, std::string> expected = {{"TIT2", "Caf\xC3\xA9 \xF0\x9F\x8E\xB5"}, {"TPE1", "Ann; Bo"}};
     EXPECT_EQ(read, expected);
 
     // ID3v2.4's sizes are sync-safe; an unsynchronised tag is undone first; an extended header is
     // passed over.
-    TagFile version4(Tag(Frame("TIT2", unmarked, 4), 4));
+    MemoryBytes version4(Tag(Frame("TIT2", unmarked, 4), 4));
     EXPECT_EQ(BomlessUtf16TextFrames(version4).count("TIT2"), 1u);
     std::string unsynchronisedBody = "\x01" + LittleEndian16(u"\u00ff\u00e0");  // FF 00 E0 00 after the FF
     std::string unsynchronisedFrames = Frame("TIT2", unsynchronisedBody, 3);
@@ -120,18 +105,18 @@ TEST(Id3v2Text, UnmarkedUtf16FramesAreReadAsLittleEndian)
             stuffed += '\0';
         }
     }
-    TagFile unsynchronised(Tag(stuffed, 3, 0x80));
+    MemoryBytes unsynchronised(Tag(stuffed, 3, 0x80));
     EXPECT_EQ(BomlessUtf16TextFrames(unsynchronised)["TIT2"], "\xC3\xBF\xC3\xA0");
-    TagFile extended(Tag(std::string("\0\0\0\x06", 4) + std::string(6, '\0') + Frame("TIT2", unmarked, 3), 3, 0x40));
+    MemoryBytes extended(Tag(std::string("\0\0\0\x06", 4) + std::string(6, '\0') + Frame("TIT2", unmarked, 3), 3, 0x40));
     EXPECT_EQ(BomlessUtf16TextFrames(extended).count("TIT2"), 1u);
 
     // A frame whose size runs past the tag, a file without a tag, a tag of 2.2.
     std::string cut = Tag(Frame("TIT2", unmarked, 3), 3);
     cut[14] = '\x7F';  // the first byte of the frame's size
-    TagFile pastTheTag(cut);
+    MemoryBytes pastTheTag(cut);
     EXPECT_TRUE(BomlessUtf16TextFrames(pastTheTag).empty());
-    TagFile noTag("\xFF\xFB audio");
+    MemoryBytes noTag("\xFF\xFB audio");
     EXPECT_TRUE(BomlessUtf16TextFrames(noTag).empty());
-    TagFile version2(Tag(Frame("TIT2", unmarked, 3), 2));
+    MemoryBytes version2(Tag(Frame("TIT2", unmarked, 3), 2));
     EXPECT_TRUE(BomlessUtf16TextFrames(version2).empty());
 }

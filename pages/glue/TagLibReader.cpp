@@ -39,6 +39,7 @@
 #include "AudioLengths.h"
 #include "BlockReadFile.h"
 #include "CueSheet.h"
+#include "DsdFile.h"
 #include "Id3v2Text.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
@@ -61,7 +62,9 @@ enum class Format {
     Musepack,
     Wav,
     Aiff,
-    TrueAudio
+    TrueAudio,
+    Dsf,
+    Dsdiff
 };
 
 // What a lossless format's file is: its name and its bits.
@@ -204,8 +207,16 @@ const FormatReader Readers[] = {
      [](TagLib::File&, TagLib::AudioProperties& a, TrackFacts& facts) {
          Lossless(facts, "TrueAudio", static_cast<TagLib::TrueAudio::Properties&>(a).bitsPerSample());
      }},
+    // DSD: no audio properties of the tag library's, so what the file is comes from its own
+    // headers (TagLibReader::Read).
+    {Format::Dsf, AudioKind::Dsf, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new DsdFile(static_cast<BlockReadFile*>(s), false, Frames()); },
+     [](TagLib::File& f, EmbeddedCover& c) { Id3v2Cover(static_cast<DsdFile&>(f).ID3v2Tag(), c); }, nullptr},
+    {Format::Dsdiff, AudioKind::Dsdiff, nullptr, 0,
+     [](TagLib::IOStream* s) -> TagLib::File* { return new DsdFile(static_cast<BlockReadFile*>(s), true, Frames()); },
+     [](TagLib::File& f, EmbeddedCover& c) { Id3v2Cover(static_cast<DsdFile&>(f).ID3v2Tag(), c); }, nullptr},
 };
-static_assert(sizeof Readers / sizeof Readers[0] == static_cast<size_t>(Format::TrueAudio) + 1,
+static_assert(sizeof Readers / sizeof Readers[0] == static_cast<size_t>(Format::Dsdiff) + 1,
               "a reader for every format, in its order");
 
 const FormatReader& ReaderOf(Format format)
@@ -412,6 +423,17 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     const TagLib::String sheet = First(properties, {"CUESHEET"});
     if (sheet.size() <= CueSheetBytesLimit) {
         facts.cueSheet = Utf8(sheet);
+    }
+    if (format == Format::Dsf || format == Format::Dsdiff) {
+        // DSD: what the file's own headers say, and DSDIFF's own title and artist where its tags
+        // hold none.
+        const DsdFacts& dsd = static_cast<DsdFile*>(file)->Facts();
+        facts.format = DsdFormatName(dsd);
+        facts.lossless = true;
+        facts.durationSeconds = dsd.milliseconds > 0 ? static_cast<int>((dsd.milliseconds + 500) / 1000) : -1;
+        facts.lengthMilliseconds = dsd.milliseconds > 0 ? dsd.milliseconds : -1;
+        facts.title = facts.title.empty() ? dsd.title : facts.title;
+        facts.artist = facts.artist.empty() ? dsd.artist : facts.artist;
     }
     if (TagLib::AudioProperties* audio = file->audioProperties()) {
         ReadFormat(*file, format, *audio, facts);
