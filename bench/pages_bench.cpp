@@ -27,7 +27,7 @@ const int FilesPerFolder = 10;
 const int Folders = 1000;
 const int SinglesFolderFiles = 40000;
 // The formats that the library is made of; the first three also with a cover embedded.
-const char* const SourceExtensions[] = {"mp3", "flac", "m4a", "ogg", "opus", "wma", "aiff", "wv"};
+const char* const SourceExtensions[] = {"mp3", "flac", "m4a", "ogg", "opus", "wma", "aiff", "wv", "dsf"};
 const int CoveredExtensions = 3;
 const int CoveredFolderEvery = 10;
 
