@@ -939,3 +939,31 @@ TEST_F(Walk, ADiscFolderTakesItsAlbumFoldersImage)
     EXPECT_NE(files.Bytes(ShownOfA).find("<img src=\"file:///M:\\Music\\Atlas\\folder.jpg\""), std::string::npos)
         << files.Bytes(ShownOfA);
 }
+
+// A folder whose images name no cover takes the front image of its Artwork, Scans or Covers
+// folder, linked there, never that folder's back, CD or inlay; its own named cover comes first.
+TEST_F(Walk, AScansFoldersFrontImageIsTheCoverWhereTheFolderNamesNone)
+{
+    files.File(L"M:\\Music\\A\\booklet.png", PngOfSize(40, 40));
+    files.Folder(L"M:\\Music\\A\\Scans");
+    files.File(L"M:\\Music\\A\\Scans\\Back.jpg", PngOfSize(20, 20));
+    files.File(L"M:\\Music\\A\\Scans\\Front.jpg", PngOfSize(60, 60));
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    files.Folder(L"M:\\Music\\B\\Artwork");
+    files.File(L"M:\\Music\\B\\Artwork\\CD.jpg", PngOfSize(20, 20));
+    files.File(L"M:\\Music\\B\\Artwork\\Inlay.jpg", PngOfSize(20, 20));
+    tags.cover = PngOfSize(10, 10);
+    Run();
+    EXPECT_NE(files.Bytes(PageOfA).find("<img src=\"Scans/Front.jpg\" width=\"60\" height=\"60\""), std::string::npos)
+        << files.Bytes(PageOfA);
+    EXPECT_NE(files.Bytes(L"M:\\Music\\B\\index.html").find("<img src=\"tessaline-cover.png\" width=\"10\""),
+              std::string::npos)
+        << "no front among the scans: the embedded picture";
+
+    files.File(L"M:\\Music\\A\\Scans\\Front.jpg", PngOfSize(70, 70), 2);
+    EXPECT_EQ(Run().updated, 1) << "the scans are inputs of the page";
+    files.File(L"M:\\Music\\A\\cover.jpg", PngOfSize(30, 30));
+    Run();
+    EXPECT_NE(files.Bytes(PageOfA).find("<img src=\"cover.jpg\""), std::string::npos) << "its own named cover first";
+}

@@ -388,8 +388,7 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
                      uint64_t fingerprint)
 {
     std::string body = PageBody(album, cover,
-                                cover != nullptr ? (cover->inParentFolder ? "../" : "") + LinkToFile(cover->fileName)
-                                                 : std::string());
+                                cover != nullptr ? cover->linkPrefix + LinkToFile(cover->fileName) : std::string());
     Marker marker;
     marker.version = PageFormatVersion;
     marker.fingerprint = fingerprint;

@@ -102,7 +102,18 @@ bool IsAsciiAlphanumeric(char c)
 
 }  // namespace
 
-std::vector<int> RankCovers(const std::vector<std::string>& images)
+bool IsArtworkFolderName(const std::string& folderName)
+{
+    const std::string lower = LowerAscii(folderName);
+    for (const char* name : {"artwork", "artworks", "scans", "scan", "covers"}) {
+        if (lower == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<int> RankCovers(const std::vector<std::string>& images, bool byNameOnly)
 {
     auto stem = [](const std::string& name) {
         std::string lower = LowerAscii(name);
@@ -150,7 +161,7 @@ std::vector<int> RankCovers(const std::vector<std::string>& images)
     std::stable_sort(ranked.begin(), ranked.end(), [&](int a, int b) {
         return rank(images[static_cast<size_t>(a)]) < rank(images[static_cast<size_t>(b)]);
     });
-    if (ranked.empty() && others.size() == 1) {
+    if (ranked.empty() && others.size() == 1 && !byNameOnly) {
         ranked = others;
     }
     return ranked;

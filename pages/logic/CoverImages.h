@@ -13,7 +13,9 @@ struct CoverImage {
     std::string fileName;
     int width = 0;
     int height = 0;
-    bool inParentFolder = false;  // a disc folder's cover, its album folder's image: "../NAME"
+    // Where an image of another folder lies, as the page links it: "../" for a disc folder's album
+    // folder, "Artwork/" for a folder of scans below; "" for the page's own folder.
+    std::string linkPrefix{};
 };
 
 // The width and height of a JPEG, PNG, GIF or BMP from its first bytes; false where they do not
@@ -31,5 +33,10 @@ bool IsImageFileName(const std::string& fileName);
 
 // The images that name themselves the album's cover, by the names that people and players use
 // (folder.*, cover.*, front.*, AlbumArt*Large.jpg, AlbumArtSmall.jpg, album.*, then a name with
-// the word "front"), best first; where none does, the only image. The tool's own covers are never one. Indices into `images`.
-std::vector<int> RankCovers(const std::vector<std::string>& images);
+// the word "front"), best first; where none does, the only image, unless `byNameOnly`. The tool's
+// own covers are never one. Indices into `images`.
+std::vector<int> RankCovers(const std::vector<std::string>& images, bool byNameOnly = false);
+
+// Whether a folder of that name holds an album's scans ("Artwork", "Scans", "Covers"), whose front
+// image is the album's cover where its own folder names none.
+bool IsArtworkFolderName(const std::string& folderName);

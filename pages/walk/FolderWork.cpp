@@ -169,19 +169,39 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
             inputs.push_back({file.name, file.entry.size, file.entry.writeTime});
         }
     }
-    // A disc folder without an image of its own takes its album folder's: those are its inputs too.
-    const bool imageOfItsOwn = std::any_of(found.images.begin(), found.images.end(),
-                                           [](const FolderFile& image) { return !IsOwnCoverName(image.name); });
-    if (state.hasAudio && !imageOfItsOwn && DiscOfFolderName(Utf8FromWide(LastPart(folder_))) > 0) {
-        std::vector<FolderEntry> parentEntries;
+    // A disc folder without an image of its own takes its album folder's, and a folder whose images
+    // name no cover its scans folder's front: those images are its inputs too.
+    auto otherPlace = [&](const std::wstring& folder, const std::string& link, bool byNameOnly) {
+        std::vector<FolderEntry> entries;
         std::string ignored;
-        const std::wstring parent = ListedParent(folder_);
-        if (!parent.empty() && files_.List(parent, parentEntries, ignored)) {
-            for (FolderFile& image : SortEntries(std::move(parentEntries)).images) {
-                if (!IsOwnCoverName(image.name)) {
-                    inputs.push_back({"../" + image.name, image.entry.size, image.entry.writeTime});
-                    look.found.parentImages.push_back(std::move(image));
-                }
+        if (folder.empty() || !files_.List(folder, entries, ignored)) {
+            return;
+        }
+        ImagePlace place{folder, link, byNameOnly, {}};
+        for (FolderFile& image : SortEntries(std::move(entries)).images) {
+            if (!IsOwnCoverName(image.name)) {
+                inputs.push_back({link + image.name, image.entry.size, image.entry.writeTime});
+                place.images.push_back(std::move(image));
+            }
+        }
+        if (!place.images.empty()) {
+            look.found.otherImages.push_back(std::move(place));
+        }
+    };
+    std::vector<std::string> ownImageNames;
+    for (const FolderFile& image : found.images) {
+        if (!IsOwnCoverName(image.name)) {
+            ownImageNames.push_back(image.name);
+        }
+    }
+    if (state.hasAudio && ownImageNames.empty() && DiscOfFolderName(Utf8FromWide(LastPart(folder_))) > 0) {
+        otherPlace(ListedParent(folder_), "../", false);
+    }
+    if (state.hasAudio && RankCovers(ownImageNames, true).empty()) {
+        for (const FolderEntry& sub : found.folders) {
+            const std::string name = Utf8FromWide(sub.name);
+            if (IsArtworkFolderName(name)) {
+                otherPlace(Join(folder_, sub.name), LinkToFile(name) + "/", true);
             }
         }
     }
@@ -289,8 +309,8 @@ bool FolderWork::ShownImageSize(const std::wstring& folder, const FolderFile& im
     return false;
 }
 
-bool FolderWork::ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, CoverImage& cover,
-                             std::string& coverBytes)
+bool FolderWork::ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, bool byNameOnly,
+                             CoverImage& cover, std::string& coverBytes)
 {
     std::vector<const FolderFile*> localImages;
     std::vector<std::string> imageNames;
@@ -302,7 +322,7 @@ bool FolderWork::ChooseImage(const std::wstring& folder, const std::vector<Folde
     }
     // The best that can be had: one too large to copy, or that reads short of its size, gives way
     // to the next.
-    for (int chosen : RankCovers(imageNames)) {
+    for (int chosen : RankCovers(imageNames, byNameOnly)) {
         const FolderFile& image = *localImages[static_cast<size_t>(chosen)];
         if (IsPlainFileName(image.name)) {
             if (ShownImageSize(folder, image, cover)) {
@@ -330,11 +350,15 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
     // would fetch is never read, so never a cover.
     coverBytes.clear();
     cover = CoverImage();
-    bool haveCover = ChooseImage(folder_, found.images, cover, coverBytes);
-    if (!haveCover && !found.parentImages.empty()) {
-        haveCover = ChooseImage(ListedParent(folder_), found.parentImages, cover, coverBytes);
-        cover.inParentFolder = haveCover && !cover.fileName.empty();
+    // The folder's own image by its name, then another folder's, then the folder's only image.
+    bool haveCover = ChooseImage(folder_, found.images, true, cover, coverBytes);
+    for (const ImagePlace& place : found.otherImages) {
+        if (!haveCover && ChooseImage(place.folder, place.images, place.byNameOnly, cover, coverBytes)) {
+            haveCover = true;
+            cover.linkPrefix = cover.fileName.empty() ? std::string() : place.link;
+        }
     }
+    haveCover = haveCover || ChooseImage(folder_, found.images, false, cover, coverBytes);
     // The best embedded picture of all the files, by what it shows (a front cover in the last file
     // beats a back cover in the first); once a front cover is had, no file's pictures are read.
     EmbeddedCover best;

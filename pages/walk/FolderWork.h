@@ -20,14 +20,23 @@ struct FolderFile {
     std::string lowerName;  // its ASCII letters in lower case
 };
 
+// Images of another folder and where they lie: as a path, and as the page links to it ("../").
+struct ImagePlace {
+    std::wstring folder;
+    std::string link;
+    bool byNameOnly = false;  // only an image whose name says it is the cover, never the only one
+    std::vector<FolderFile> images;
+};
+
 // One folder's files, as the walk sorts them.
 struct FolderFiles {
     std::vector<FolderFile> audio, images, cueSheets;
     std::vector<FolderFile> ownFiles;  // the names that only the tool uses: its covers and temporaries
     std::vector<FolderEntry> folders;
-    // A disc folder's ("CD1", "Disc 2") without an image of its own: its album folder's images,
-    // whose best is its cover before any picture in its files.
-    std::vector<FolderFile> parentImages;
+    // Images of other folders, the cover where the folder's own name none, before any picture in
+    // its files: a disc folder's ("CD1", "Disc 2") album folder's where it has no image of its own,
+    // then its Artwork, Scans or Covers folder's, by name alone.
+    std::vector<ImagePlace> otherImages;
     bool hasPage = false;  // an "index.html" of any kind, even a folder by that name
     FolderEntry page;  // as the folder lists it
 };
@@ -84,8 +93,8 @@ private:
     bool ShownImageSize(const std::wstring& folder, const FolderFile& image, CoverImage& cover);
     // The best of `images` in `folder` as the page's cover: shown where it is when the old engine
     // can open its name, else its bytes to be copied; false where none is one.
-    bool ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, CoverImage& cover,
-                     std::string& coverBytes);
+    bool ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, bool byNameOnly,
+                     CoverImage& cover, std::string& coverBytes);
 
     std::wstring folder_, parentName_;
     const WalkOptions& options_;

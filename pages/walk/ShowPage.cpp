@@ -61,8 +61,15 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
         // The folder's own image, where the engine can open it there; else a copy.
         std::wstring imagePath;
         uint64_t imageSize = 0;
-        const std::wstring imageFolder = cover.inParentFolder ? ListedParent(folder) : folder;
-        for (const FolderFile& image : cover.inParentFolder ? look.found.parentImages : look.found.images) {
+        std::wstring imageFolder = folder;
+        const std::vector<FolderFile>* images = &look.found.images;
+        for (const ImagePlace& place : look.found.otherImages) {
+            if (!cover.linkPrefix.empty() && place.link == cover.linkPrefix) {
+                imageFolder = place.folder;
+                images = &place.images;
+            }
+        }
+        for (const FolderFile& image : *images) {
             if (image.name == cover.fileName) {
                 imagePath = Join(imageFolder, image.entry.name);
                 imageSize = image.entry.size;
