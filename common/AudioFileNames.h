@@ -11,7 +11,22 @@
 // What an extension says that a file holds. An Ogg file's codec is told by its stream, whatever
 // the extension; files of the last kind are listed by their names alone.
 enum class AudioKind {
-    Mpeg, Flac, Ogg, Opus, Speex, Mp4, Wma, Ape, WavPack, Musepack, Wav, Aiff, TrueAudio, Dsf, Dsdiff, NameOnly
+    Mpeg,
+    Flac,
+    Ogg,
+    Opus,
+    Speex,
+    Mp4,
+    Wma,
+    Ape,
+    WavPack,
+    Musepack,
+    Wav,
+    Aiff,
+    TrueAudio,
+    Dsf,
+    Dsdiff,
+    NameOnly
 };
 
 struct AudioExtension {
@@ -20,15 +35,15 @@ struct AudioExtension {
 };
 
 const AudioExtension AudioFileExtensions[] = {
-    {".mp3", AudioKind::Mpeg},     {".mp2", AudioKind::Mpeg},      {".mp1", AudioKind::Mpeg},
-    {".ogg", AudioKind::Ogg},      {".oga", AudioKind::Ogg},       {".opus", AudioKind::Opus},
-    {".spx", AudioKind::Speex},    {".flac", AudioKind::Flac},     {".wav", AudioKind::Wav},
-    {".wma", AudioKind::Wma},      {".m4a", AudioKind::Mp4},       {".aac", AudioKind::NameOnly},
-    {".aif", AudioKind::Aiff},     {".aiff", AudioKind::Aiff},     {".ape", AudioKind::Ape},
-    {".wv", AudioKind::WavPack},   {".mpc", AudioKind::Musepack},  {".tta", AudioKind::TrueAudio},
-    {".dsf", AudioKind::Dsf},      {".dff", AudioKind::Dsdiff},
-    {".mid", AudioKind::NameOnly}, {".midi", AudioKind::NameOnly}, {".mod", AudioKind::NameOnly},
-    {".xm", AudioKind::NameOnly},  {".it", AudioKind::NameOnly},   {".s3m", AudioKind::NameOnly},
+    {".mp3", AudioKind::Mpeg},      {".mp2", AudioKind::Mpeg},     {".mp1", AudioKind::Mpeg},
+    {".ogg", AudioKind::Ogg},       {".oga", AudioKind::Ogg},      {".opus", AudioKind::Opus},
+    {".spx", AudioKind::Speex},     {".flac", AudioKind::Flac},    {".wav", AudioKind::Wav},
+    {".wma", AudioKind::Wma},       {".m4a", AudioKind::Mp4},      {".aac", AudioKind::NameOnly},
+    {".aif", AudioKind::Aiff},      {".aiff", AudioKind::Aiff},    {".ape", AudioKind::Ape},
+    {".wv", AudioKind::WavPack},    {".mpc", AudioKind::Musepack}, {".tta", AudioKind::TrueAudio},
+    {".dsf", AudioKind::Dsf},       {".dff", AudioKind::Dsdiff},   {".mid", AudioKind::NameOnly},
+    {".midi", AudioKind::NameOnly}, {".mod", AudioKind::NameOnly}, {".xm", AudioKind::NameOnly},
+    {".it", AudioKind::NameOnly},   {".s3m", AudioKind::NameOnly},
 };
 
 // The extension of the list that `name` (any 8-bit or UTF-8 text) ends in, ASCII letter case

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CueSheet.h"
+#include "FlacCueSheet.h"
 #include "MemoryBytes.h"
 
 namespace {
-
 
 void FlacBlockOf(const std::string& bytes)
 {

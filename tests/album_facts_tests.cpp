@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AlbumPage.h"
+#include "FormatLine.h"
 
 namespace {
 
@@ -45,11 +46,15 @@ TEST(AlbumFacts, ArtistLine)
         {"shared artist", {Track("1.mp3", "a", "Solo"), Track("2.mp3", "b", "Solo")}, "Solo", false},
         {"artists that differ", {Track("1.mp3", "a", "One"), Track("2.mp3", "b", "Two")}, "Various Artists", true},
         {"one tagged, one not", {Track("1.mp3", "a", "One"), Track("2.mp3", "b")}, "One", false},
-        {"a compilation of several", {flagged("1.mp3", "One"), flagged("2.mp3", "Two"), flagged("3.mp3", "One")},
-         "Various Artists", true},
+        {"a compilation of several",
+         {flagged("1.mp3", "One"), flagged("2.mp3", "Two"), flagged("3.mp3", "One")},
+         "Various Artists",
+         true},
         {"a compilation of one artist", {flagged("1.mp3", "Solo"), flagged("2.mp3", "Solo")}, "Solo", false},
-        {"one flag of three", {flagged("1.mp3", "Two"), Track("2.mp3", "b", "One"), Track("3.mp3", "c", "One")},
-         "One", true},
+        {"one flag of three",
+         {flagged("1.mp3", "Two"), Track("2.mp3", "b", "One"), Track("3.mp3", "c", "One")},
+         "One",
+         true},
         {"no artist", {Track("1.mp3", "a"), Track("2.mp3", "b")}, "", false},
     };
     for (const auto& c : cases) {
@@ -186,10 +191,10 @@ TEST(TrackNumbers, AsTagsGiveThem)
         bool zero;
         char side;
     } cases[] = {
-        {"3", false, 3, false, 0},     {"03/12", false, 3, false, 0}, {"0", false, 0, true, 0},
-        {"00/12", false, 0, true, 0},  {"0/12", true, 0, false, 0},   {"A1", false, 1, false, 'A'},
+        {"3", false, 3, false, 0},      {"03/12", false, 3, false, 0}, {"0", false, 0, true, 0},
+        {"00/12", false, 0, true, 0},   {"0/12", true, 0, false, 0},   {"A1", false, 1, false, 'A'},
         {"b12", false, 12, false, 'B'}, {"", false, 0, false, 0},      {"Side A", false, 0, false, 0},
-        {" 7 ", false, 7, false, 0},   {"99999", false, 0, false, 0},
+        {" 7 ", false, 7, false, 0},    {"99999", false, 0, false, 0},
     };
     for (const auto& c : cases) {
         TrackFacts facts;
@@ -218,8 +223,7 @@ TEST(TrackNumbers, HiddenTracksAndRecordSidesInTheirPlaces)
     };
     EXPECT_EQ(numbers({tagged("a", "2"), tagged("b", "0"), tagged("c", "1")}), "b=0 c=1 a=2");
     EXPECT_EQ(numbers({tagged("a", "0"), tagged("b", "0")}), "a= b=");
-    EXPECT_EQ(numbers({tagged("a", "B1"), tagged("b", "A2"), tagged("c", "A1"), tagged("d", "")}),
-              "c=A1 b=A2 a=B1 d=");
+    EXPECT_EQ(numbers({tagged("a", "B1"), tagged("b", "A2"), tagged("c", "A1"), tagged("d", "")}), "c=A1 b=A2 a=B1 d=");
     EXPECT_EQ(numbers({Track("01 - First.mp3", ""), Track("00 - Intro.mp3", "")}), "Intro=0 First=1");
     const std::string page = PageText(AlbumFromTracks({tagged("x", "A1")}, "Folder", ""), nullptr, "", 0);
     EXPECT_NE(page.find("<td class=\"number\">A1</td>"), std::string::npos) << page;
@@ -232,10 +236,18 @@ TEST(DiscTitles, TheDiscAtTheEndOfATitle)
         const char* without;
         int disc;
     } cases[] = {
-        {"Atlas (Disc 1)", "Atlas", 1},      {"Atlas [CD2]", "Atlas", 2},      {"Atlas CD 2", "Atlas", 2},
-        {"Atlas - Disc 2", "Atlas", 2},      {"Atlas (disc 1 of 2)", "Atlas", 1}, {"Atlas, Disk 3", "Atlas", 3},
-        {"Atlas", "Atlas", 0},               {"CD 2", "CD 2", 0},              {"Abracd 2", "Abracd 2", 0},
-        {"Atlas (Disc 1", "Atlas (Disc 1", 0}, {"Atlas Disc 0", "Atlas Disc 0", 0}, {"Blink-182", "Blink-182", 0},
+        {"Atlas (Disc 1)", "Atlas", 1},
+        {"Atlas [CD2]", "Atlas", 2},
+        {"Atlas CD 2", "Atlas", 2},
+        {"Atlas - Disc 2", "Atlas", 2},
+        {"Atlas (disc 1 of 2)", "Atlas", 1},
+        {"Atlas, Disk 3", "Atlas", 3},
+        {"Atlas", "Atlas", 0},
+        {"CD 2", "CD 2", 0},
+        {"Abracd 2", "Abracd 2", 0},
+        {"Atlas (Disc 1", "Atlas (Disc 1", 0},
+        {"Atlas Disc 0", "Atlas Disc 0", 0},
+        {"Blink-182", "Blink-182", 0},
         {"Atlas (Disc 1234)", "Atlas (Disc 1234)", 0},
     };
     for (const auto& c : cases) {
@@ -258,7 +270,7 @@ TEST(DiscTitles, OneAlbumOfTheDiscsThatItsTitlesName)
     }
     AlbumFacts album = AlbumFromTracks(tracks, "Atlas", "");
     EXPECT_EQ(album.title, "Atlas");
-    EXPECT_EQ(album.discs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(album.discs, (std::vector<int> {1, 2}));
     EXPECT_EQ(DiscHeading(album, 1), "Disc 1");
     EXPECT_EQ(DiscHeading(album, 2), "Disc 2: The Night");
     const std::string page = PageText(album, nullptr, "", 0);
@@ -423,19 +435,24 @@ TEST(FormatLine, WhatTheFilesAre)
         std::vector<TrackFacts> tracks;
         const char* line;
     } cases[] = {
-        {"one lossless format", {file("FLAC", true, 16, 44100, 0, 200), file("FLAC", true, 16, 44100, 0, 100)},
+        {"one lossless format",
+         {file("FLAC", true, 16, 44100, 0, 200), file("FLAC", true, 16, 44100, 0, 100)},
          "FLAC, 16 bit, 44.1 kHz"},
         {"lossless tracks that differ",
-         {file("FLAC", true, 24, 96000, 0, 1), file("FLAC", true, 16, 44100, 0, 1), file("FLAC", true, 16, 22050, 0, 1)},
+         {file("FLAC", true, 24, 96000, 0, 1), file("FLAC", true, 16, 44100, 0, 1),
+          file("FLAC", true, 16, 22050, 0, 1)},
          "FLAC, 16 and 24 bit, 22.05, 44.1 and 96 kHz"},
         // All the bits over all the time: (320 * 100 + 128 * 300) / 400 = 176.
-        {"a VBR album's average", {file("MP3", false, 0, 44100, 320, 100), file("MP3", false, 0, 44100, 128, 300)},
+        {"a VBR album's average",
+         {file("MP3", false, 0, 44100, 320, 100), file("MP3", false, 0, 44100, 128, 300)},
          "MP3, 176 kbps"},
         {"two formats, the most used first, each with its own facts",
-         {file("MP3", false, 0, 0, 192, 60), file("FLAC", true, 16, 48000, 0, 60), file("FLAC", true, 24, 48000, 0, 60)},
+         {file("MP3", false, 0, 0, 192, 60), file("FLAC", true, 16, 48000, 0, 60),
+          file("FLAC", true, 24, 48000, 0, 60)},
          "FLAC, 16 and 24 bit, 48 kHz; MP3, 192 kbps"},
         {"two lossy formats, each its own average",
-         {file("MP3", false, 0, 0, 320, 60), file("AAC", false, 0, 0, 128, 60)}, "AAC, 128 kbps; MP3, 320 kbps"},
+         {file("MP3", false, 0, 0, 320, 60), file("AAC", false, 0, 0, 128, 60)},
+         "AAC, 128 kbps; MP3, 320 kbps"},
         {"a format that says nothing more", {file("Musepack", false, 0, 0, 0, 60)}, "Musepack"},
         {"no format known", {file("", false, 0, 0, 0, 60)}, ""},
     };

@@ -94,13 +94,14 @@ TEST(DsdFiles, ADsfFilesRateLengthAndTag)
 TEST(DsdFiles, ADsdiffFilesPropertiesSoundAndItsOwnTitle)
 {
     const std::string properties = DffChunk("FS  ", Big(2822400, 4)) + DffChunk("CHNL", Big(2, 2) + "SLFTSRGT");
-    const std::string info = DffChunk("DIIN", DffChunk("DITI", Big(4, 4) + "Wide") +
-                                                  DffChunk("DIAR", Big(6, 4) + "Caf\xE9 Q"));  // Latin-1
+    const std::string info =
+        DffChunk("DIIN", DffChunk("DITI", Big(4, 4) + "Wide") + DffChunk("DIAR", Big(6, 4) + "Caf\xE9 Q"));  // Latin-1
     for (bool dst : {false, true}) {
-        const std::string prop = DffChunk("PROP", "SND " + properties + DffChunk("CMPR", dst ? "DST \x00" : "DSD \x00"));
+        const std::string prop =
+            DffChunk("PROP", "SND " + properties + DffChunk("CMPR", dst ? "DST \x00" : "DSD \x00"));
         // DSD: 2 seconds of two channels of 1 bit at 2.8 MHz; DST: 225 frames at 75 a second.
-        const std::string sound =
-            dst ? DffChunk("DST ", DffChunk("FRTE", Big(225, 4) + Big(75, 2))) : DffChunk("DSD ", std::string(1411200, 'i'));
+        const std::string sound = dst ? DffChunk("DST ", DffChunk("FRTE", Big(225, 4) + Big(75, 2)))
+                                      : DffChunk("DSD ", std::string(1411200, 'i'));
         const std::string form = "DSD " + DffChunk("FVER", Big(0x01050000, 4)) + prop + sound + info +
             DffChunk("ID3 ", "ID3" + std::string(17, '\0'));
         MemoryBytes file("FRM8" + Big(form.size(), 8) + form);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CueSheet.h"
+#include "FlacCueSheet.h"
 #include "MemoryBytes.h"
 
 namespace {
@@ -359,7 +360,8 @@ TEST(CueSheetReading, AFlacFilesOwnCueSheetBlock)
     for (const std::string& before : {std::string(), id3}) {
         MemoryBytes file(FlacWithCueBlock(tracks, before));
         const std::string text = FlacCueSheet(file, 44100, "CD.flac");
-        EXPECT_EQ(text, "FILE \"CD.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n");
+        EXPECT_EQ(text,
+                  "FILE \"CD.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n");
         TrackFacts image = File("CD.flac", 9000);
         image.cueSheet = text;
         std::vector<TrackFacts> rows = TracksWithCueSheets({image}, {});

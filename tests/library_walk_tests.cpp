@@ -917,8 +917,7 @@ TEST_F(Walk, ADiscFolderTakesItsAlbumFoldersImage)
     tags.cover = PngOfSize(10, 10);
     Run();
     const std::wstring discPage = L"M:\\Music\\Atlas\\CD1\\index.html";
-    EXPECT_NE(files.Bytes(discPage).find("<img src=\"../folder.jpg\" width=\"128\" height=\"128\""),
-              std::string::npos)
+    EXPECT_NE(files.Bytes(discPage).find("<img src=\"../folder.jpg\" width=\"128\" height=\"128\""), std::string::npos)
         << files.Bytes(discPage);
     EXPECT_FALSE(files.Has(L"M:\\Music\\Atlas\\CD1\\tessaline-cover.png")) << "no picture of its files copied";
     EXPECT_NE(files.Bytes(L"M:\\Music\\Atlas\\CD2\\index.html").find("<img src=\"front.png\""), std::string::npos)

@@ -107,7 +107,8 @@ TEST(Id3v2Text, UnmarkedUtf16FramesAreReadAsLittleEndian)
     }
     MemoryBytes unsynchronised(Tag(stuffed, 3, 0x80));
     EXPECT_EQ(BomlessUtf16TextFrames(unsynchronised)["TIT2"], "\xC3\xBF\xC3\xA0");
-    MemoryBytes extended(Tag(std::string("\0\0\0\x06", 4) + std::string(6, '\0') + Frame("TIT2", unmarked, 3), 3, 0x40));
+    MemoryBytes extended(
+        Tag(std::string("\0\0\0\x06", 4) + std::string(6, '\0') + Frame("TIT2", unmarked, 3), 3, 0x40));
     EXPECT_EQ(BomlessUtf16TextFrames(extended).count("TIT2"), 1u);
 
     // A frame whose size runs past the tag, a file without a tag, a tag of 2.2.

@@ -209,8 +209,8 @@ std::string AnsiAddressOf(const std::wstring& path)
     }
     std::vector<char> ansi(static_cast<size_t>(AnsiSizeFor(static_cast<int>(path.size()))));
     bool lossy = false;
-    int length = AnsiFromWide(path.data(), static_cast<int>(path.size()), ansi.data(), static_cast<int>(ansi.size()),
-                              lossy);
+    int length =
+        AnsiFromWide(path.data(), static_cast<int>(path.size()), ansi.data(), static_cast<int>(ansi.size()), lossy);
     if (length <= 0 || lossy) {
         return "";
     }

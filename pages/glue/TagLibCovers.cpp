@@ -8,9 +8,10 @@ namespace {
 // and WMA share: 3 the front cover, 0 "Other", 1 and 2 file icons.
 PictureKind KindOfType(int type)
 {
-    return type == 3 ? PictureKind::Front : type == 0 ? PictureKind::Unstated
-        : type == 1 || type == 2                       ? PictureKind::None
-                                                       : PictureKind::Other;
+    return type == 3             ? PictureKind::Front
+        : type == 0              ? PictureKind::Unstated
+        : type == 1 || type == 2 ? PictureKind::None
+                                 : PictureKind::Other;
 }
 
 void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& data)
@@ -84,9 +85,9 @@ void ApeCover(TagLib::APE::Tag* tag, EmbeddedCover& cover)
             continue;
         }
         const PictureKind kind = key == "COVER ART (FRONT)" ? PictureKind::Front
-            : key == "COVER ART (OTHER)"                     ? PictureKind::Unstated
-            : key.find("ICON") >= 0                          ? PictureKind::None
-                                                             : PictureKind::Other;
+            : key == "COVER ART (OTHER)"                    ? PictureKind::Unstated
+            : key.find("ICON") >= 0                         ? PictureKind::None
+                                                            : PictureKind::Other;
         const TagLib::ByteVector data = item.binaryData();
         const int nul = data.find('\0');
         if (nul >= 0) {

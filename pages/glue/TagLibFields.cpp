@@ -10,6 +10,7 @@
 #include <apetag.h>
 #include <asffile.h>
 
+#include "Id3v2Text.h"
 #include "TagText.h"
 
 TagLib::String AnsiStringHandler::parse(const TagLib::ByteVector& data) const
@@ -114,4 +115,33 @@ int64_t LastGranulePosition(TagLib::IOStream& stream)
     }
     const int64_t granule = bytes.toLongLong(static_cast<unsigned int>(last) + 6, false);
     return granule > 0 ? granule : 0;
+}
+
+void TakeBomlessText(TagLib::ID3v2::Tag* tag, BlockReadFile& stream, TrackFacts& facts)
+{
+    if (tag == nullptr) {
+        return;
+    }
+    const struct {
+        const char* id;
+        std::string TrackFacts::*field;
+    } fields[] = {{"TIT2", &TrackFacts::title},       {"TPE1", &TrackFacts::artist}, {"TALB", &TrackFacts::album},
+                  {"TPE2", &TrackFacts::albumArtist}, {"TCON", &TrackFacts::genre},  {"TCOM", &TrackFacts::composer}};
+    bool dropped = false;
+    for (const auto& field : fields) {
+        for (TagLib::ID3v2::Frame* frame : tag->frameList(field.id)) {
+            dropped = dropped || frame->toString().isEmpty();
+        }
+    }
+    if (!dropped) {
+        return;
+    }
+    FileBytes bytes(stream);
+    const std::map<std::string, std::string> frames = BomlessUtf16TextFrames(bytes);
+    for (const auto& field : fields) {
+        auto found = frames.find(field.id);
+        if (found != frames.end()) {
+            facts.*field.field = found->second;
+        }
+    }
 }

@@ -10,7 +10,11 @@
 #include <id3v1tag.h>
 #include <tfile.h>
 #include <tiostream.h>
+#include <id3v2tag.h>
 #include <tpropertymap.h>
+
+#include "AlbumFacts.h"
+#include "BlockReadFile.h"
 
 // ID3v1 tags are 8-bit text in no stated code page: the ANSI code page is the likeliest.
 class AnsiStringHandler : public TagLib::ID3v1::StringHandler {
@@ -41,3 +45,7 @@ int LeadingNumber(const TagLib::String& text);
 
 // The granule position of an Ogg stream's last page, 0 where none is found in its last 64 KB.
 int64_t LastGranulePosition(TagLib::IOStream& stream);
+
+// The text frames whose UTF-16 has no byte order mark, which the tag library reads as empty: read
+// again from the file, only where such a frame is there, and put in place of what the tag gave.
+void TakeBomlessText(TagLib::ID3v2::Tag* tag, BlockReadFile& stream, TrackFacts& facts);

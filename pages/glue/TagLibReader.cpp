@@ -40,7 +40,7 @@
 #include "BlockReadFile.h"
 #include "CueSheet.h"
 #include "DsdFile.h"
-#include "Id3v2Text.h"
+#include "FlacCueSheet.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
 #include "TagText.h"
@@ -308,37 +308,6 @@ void ReadFormat(TagLib::File& file, Format format, TagLib::AudioProperties& audi
     }
 }
 
-// The text frames whose UTF-16 has no byte order mark, which the tag library reads as empty: read
-// again from the file, only where such a frame is there, and put in place of what the tag gave.
-void TakeBomlessText(TagLib::ID3v2::Tag* tag, BlockReadFile& stream, TrackFacts& facts)
-{
-    if (tag == nullptr) {
-        return;
-    }
-    const struct {
-        const char* id;
-        std::string TrackFacts::*field;
-    } fields[] = {{"TIT2", &TrackFacts::title},       {"TPE1", &TrackFacts::artist}, {"TALB", &TrackFacts::album},
-                  {"TPE2", &TrackFacts::albumArtist}, {"TCON", &TrackFacts::genre},  {"TCOM", &TrackFacts::composer}};
-    bool dropped = false;
-    for (const auto& field : fields) {
-        for (TagLib::ID3v2::Frame* frame : tag->frameList(field.id)) {
-            dropped = dropped || frame->toString().isEmpty();
-        }
-    }
-    if (!dropped) {
-        return;
-    }
-    FileBytes bytes(stream);
-    const std::map<std::string, std::string> frames = BomlessUtf16TextFrames(bytes);
-    for (const auto& field : fields) {
-        auto found = frames.find(field.id);
-        if (found != frames.end()) {
-            facts.*field.field = found->second;
-        }
-    }
-}
-
 }  // namespace
 
 TagLibReader::TagLibReader()
@@ -396,8 +365,8 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     facts.composer = Joined(properties, "COMPOSER");
     facts.work = Utf8(First(properties, {"WORK"}));
     // ID3v2's TIT1 comes to the map as WORK: a work to iTunes, another grouping to older taggers.
-    facts.workIsContentGroup = format == Format::Mpeg || format == Format::TrueAudio || format == Format::Aiff ||
-        format == Format::Wav;
+    facts.workIsContentGroup =
+        format == Format::Mpeg || format == Format::TrueAudio || format == Format::Aiff || format == Format::Wav;
     // The DISCSUBTITLE field, and ID3v2's TSST, which the tag library leaves out of the map.
     facts.discSubtitle = Utf8(First(properties, {"DISCSUBTITLE"}));
     if (facts.discSubtitle.empty() && format == Format::Mpeg) {
@@ -452,8 +421,8 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         // An MP3 of variable bitrate without a header that tells its length: the tag library takes
         // the first frame's bitrate for the whole file.
         auto* mpeg = format == Format::Mpeg ? static_cast<TagLib::MPEG::File*>(file) : nullptr;
-        const bool framesKnown = mpeg != nullptr && mpeg->firstFrameOffset() >= 0 &&
-            mpeg->lastFrameOffset() > mpeg->firstFrameOffset();
+        const bool framesKnown =
+            mpeg != nullptr && mpeg->firstFrameOffset() >= 0 && mpeg->lastFrameOffset() > mpeg->firstFrameOffset();
         if (framesKnown && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() == nullptr) {
             FileBytes bytes(*opened.stream);
             const uint64_t first = static_cast<uint64_t>(mpeg->firstFrameOffset());

@@ -8,37 +8,7 @@
 #include <string>
 #include <vector>
 
-// What one audio file tells. Numbers are 0 where untagged, the duration -1 where unknown.
-struct TrackFacts {
-    std::string fileName;  // as in the folder
-    std::string title, artist, albumArtist, album, genre;
-    std::string composer;
-    // The work that the track is a part of (WORK, MP4's ©wrk, WMA's ContentGroupDescription), or
-    // ID3v2's TIT1, which older files use for other groupings: `workIsContentGroup` says so.
-    std::string work;
-    bool workIsContentGroup = false;
-    bool compilation = false;  // the file says it is part of a compilation (TCMP, cpil, COMPILATION=1)
-    int year = 0;
-    int originalYear = 0;  // the first release's year (TDOR, ORIGINALDATE, ORIGINALYEAR)
-    int track = 0;
-    // Numbered 0 by its tag or its name: a hidden track before the first, where the others start at 1.
-    bool trackZero = false;
-    char side = 0;  // a record's side, the "A" of "A1"; 0 for none
-    int disc = 0;
-    int discTotal = 0;  // the discs of the album, where the tag tells them ("1/2", DISCTOTAL)
-    std::string discSubtitle;  // the disc's own title (TSST, DISCSUBTITLE)
-    int durationSeconds = -1;
-    int64_t lengthMilliseconds = -1;  // the audio's own length, where the reader tells it
-    std::string cueSheet;  // the cue sheet embedded in the file, "" for none
-    // What the file is: the format by the tool's own name ("FLAC", "MP3"; "" where unknown),
-    // whether it is lossless, its bits a sample and its sample rate (0 where the format tells none)
-    // and its average bit rate in kbps (0 where unknown).
-    std::string format;
-    bool lossless = false;
-    int bitsPerSample = 0;
-    int sampleRate = 0;
-    int bitrateKbps = 0;
-};
+#include "TrackFacts.h"
 
 struct AlbumTrack {
     std::string number;  // as the row shows it: "3", "0" for a hidden track, "A1"; "" where unknown
@@ -66,13 +36,6 @@ struct AlbumFacts {
     std::string formatLine;  // what the files are ("FLAC, 16 bit, 44.1 kHz"); "" where unknown
 };
 
-// What an album's files are, in one line: each format (the most used first) with its own facts, for a
-// lossless one its bits and sample rates, each value that its files differ in ("16 and 24 bit, 44.1
-// and 96 kHz"), for a lossy one its average bit rate, all its bits over all its time ("245 kbps");
-// formats apart by "; " ("FLAC, 16 bit, 44.1 kHz; MP3, 192 kbps"). "" where no track tells its
-// format.
-std::string FormatLine(const std::vector<TrackFacts>& tracks);
-
 // The disc that a folder's name names ("CD1", "CD 2", "Disc 2", "disk3"), or 0.
 int DiscOfFolderName(const std::string& folderName);
 
@@ -98,6 +61,3 @@ std::string AlbumTitleWithoutDisc(const std::string& title, int& disc);
 
 // "Disc 2", and the disc's own title where it has one ("Disc 2: The Night").
 std::string DiscHeading(const AlbumFacts& album, int disc);
-
-// "m:ss", or "h:mm:ss" from an hour up.
-std::string FormatDuration(int seconds);

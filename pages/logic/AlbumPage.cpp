@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "FormatLine.h"
 #include "OwnFiles.h"
 #include "TagText.h"
 
@@ -343,7 +344,8 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             closeTable();
             shownDisc = track.disc;
             shownWork.clear();
-            body += "<h2>" + (track.disc > 0 ? EscapeHtml(DiscHeading(album, track.disc)) : std::string("Other tracks")) +
+            body += "<h2>" +
+                (track.disc > 0 ? EscapeHtml(DiscHeading(album, track.disc)) : std::string("Other tracks")) +
                 "</h2>\r\n";
         }
         // The tracks of one work in a row stand under its name, as a disc's under its heading.
@@ -358,8 +360,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             body += "<table>\r\n";
             tableOpen = true;
         }
-        body += "<tr><td class=\"number\">" + EscapeHtml(track.number) +
-            "</td><td>" + EscapeHtml(track.title);
+        body += "<tr><td class=\"number\">" + EscapeHtml(track.number) + "</td><td>" + EscapeHtml(track.title);
         if (!track.artist.empty()) {
             body += "<br><span class=\"artist\">" + EscapeHtml(track.artist) + "</span>";
         }
@@ -387,8 +388,8 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
 std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
                      uint64_t fingerprint)
 {
-    std::string body = PageBody(album, cover,
-                                cover != nullptr ? cover->linkPrefix + LinkToFile(cover->fileName) : std::string());
+    std::string body =
+        PageBody(album, cover, cover != nullptr ? cover->linkPrefix + LinkToFile(cover->fileName) : std::string());
     Marker marker;
     marker.version = PageFormatVersion;
     marker.fingerprint = fingerprint;

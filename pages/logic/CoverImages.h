@@ -15,7 +15,7 @@ struct CoverImage {
     int height = 0;
     // Where an image of another folder lies, as the page links it: "../" for a disc folder's album
     // folder, "Artwork/" for a folder of scans below; "" for the page's own folder.
-    std::string linkPrefix{};
+    std::string linkPrefix {};
 };
 
 // The width and height of a JPEG, PNG, GIF or BMP from its first bytes; false where they do not

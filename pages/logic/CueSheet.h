@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "AlbumFacts.h"
-#include "AudioLengths.h"
 
 // A CD's frames: 75 a second.
 const int CueFramesPerSecond = 75;
@@ -69,10 +68,3 @@ bool ReadCueSheet(const std::string& text, CueSheet& sheet);
 // sheet's file of one track keeps its own tags first and takes the sheet's where it has none.
 // The rows carry no sheet of their own.
 std::vector<TrackFacts> TracksWithCueSheets(const std::vector<TrackFacts>& files, const std::vector<CueSheet>& sheets);
-
-// The sheet that a FLAC file's own CUESHEET metadata block holds (flac --cuesheet), as the text of
-// a sheet for `fileName`: each audio track's number and its INDEX 01, from the block's offsets in
-// samples at `sampleRate`; no titles, since the block holds none. Only the file's metadata blocks
-// are read (past an ID3v2 tag before them, if any), and pictures are passed over unread. "" where
-// the file has no such block with an audio track, or the rate is unknown.
-std::string FlacCueSheet(ByteSource& file, int sampleRate, const std::string& fileName);

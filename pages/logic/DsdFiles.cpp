@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "ByteOrder.h"
 #include "TagText.h"
 #include "Utf8Text.h"
 
@@ -14,24 +15,6 @@ const uint32_t SampleRateLimit = 50000000;
 const uint32_t ChannelLimit = 16;
 // DIIN's texts are short: a longer one is cut.
 const uint32_t TextLimit = 1024;
-
-uint64_t LittleEndian(const std::string& bytes, size_t at, size_t count)
-{
-    uint64_t value = 0;
-    for (size_t index = count; index-- > 0;) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + index]);
-    }
-    return value;
-}
-
-uint64_t BigEndian(const std::string& bytes, size_t at, size_t count)
-{
-    uint64_t value = 0;
-    for (size_t index = 0; index < count; ++index) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + index]);
-    }
-    return value;
-}
 
 bool PlausibleRate(const DsdFacts& facts)
 {
@@ -66,7 +49,7 @@ template <typename Each> void EachChunk(ByteSource& file, uint64_t at, uint64_t 
         if (header.size() < 12) {
             return;
         }
-        Chunk chunk{header.substr(0, 4), at + 12, BigEndian(header, 4, 8)};
+        Chunk chunk {header.substr(0, 4), at + 12, BigEndianAt(header, 4, 8)};
         if (chunk.size > end - chunk.data) {
             return;
         }
@@ -84,10 +67,10 @@ bool ReadDsf(ByteSource& file, DsdFacts& facts)
     if (head.size() < 28 + 52 || head.compare(0, 4, "DSD ") != 0 || head.compare(28, 4, "fmt ") != 0) {
         return false;
     }
-    const uint64_t metadata = LittleEndian(head, 20, 8);
-    facts.channels = static_cast<int>(LittleEndian(head, 28 + 24, 4));
-    facts.sampleRate = static_cast<int>(LittleEndian(head, 28 + 28, 4) & 0x7FFFFFFF);
-    const uint64_t samples = LittleEndian(head, 28 + 36, 8);
+    const uint64_t metadata = LittleEndianAt(head, 20, 8);
+    facts.channels = static_cast<int>(LittleEndianAt(head, 28 + 24, 4));
+    facts.sampleRate = static_cast<int>(LittleEndianAt(head, 28 + 28, 4) & 0x7FFFFFFF);
+    const uint64_t samples = LittleEndianAt(head, 28 + 36, 8);
     if (!PlausibleRate(facts)) {
         return false;
     }
@@ -109,13 +92,13 @@ bool ReadDff(ByteSource& file, DsdFacts& facts)
         return false;
     }
     const uint64_t size = file.Size();
-    const uint64_t formEnd = BigEndian(head, 4, 8) > size - 12 ? size : 12 + BigEndian(head, 4, 8);
+    const uint64_t formEnd = BigEndianAt(head, 4, 8) > size - 12 ? size : 12 + BigEndianAt(head, 4, 8);
     uint64_t soundBytes = 0, dstFrames = 0, dstFrameRate = 0;
     bool haveSound = false;
     auto text = [&](const Chunk& chunk, std::string& into) {
         const std::string bytes = file.Bytes(chunk.data, 4);
         if (chunk.size >= 4 && bytes.size() == 4) {
-            const uint64_t count = BigEndian(bytes, 0, 4);
+            const uint64_t count = BigEndianAt(bytes, 0, 4);
             if (count <= chunk.size - 4) {
                 into = TextOf(file.Bytes(chunk.data + 4, static_cast<size_t>(count < TextLimit ? count : TextLimit)));
             }
@@ -126,9 +109,9 @@ bool ReadDff(ByteSource& file, DsdFacts& facts)
             EachChunk(file, chunk.data + 4, chunk.data + chunk.size, [&](const Chunk& property) {
                 const std::string bytes = file.Bytes(property.data, 4);
                 if (property.id == "FS  " && bytes.size() == 4) {
-                    facts.sampleRate = static_cast<int>(BigEndian(bytes, 0, 4) & 0x7FFFFFFF);
+                    facts.sampleRate = static_cast<int>(BigEndianAt(bytes, 0, 4) & 0x7FFFFFFF);
                 } else if (property.id == "CHNL" && bytes.size() >= 2) {
-                    facts.channels = static_cast<int>(BigEndian(bytes, 0, 2));
+                    facts.channels = static_cast<int>(BigEndianAt(bytes, 0, 2));
                 } else if (property.id == "CMPR" && bytes.size() == 4) {
                     facts.dst = bytes == "DST ";
                 }
@@ -140,8 +123,8 @@ bool ReadDff(ByteSource& file, DsdFacts& facts)
             EachChunk(file, chunk.data, chunk.data + chunk.size, [&](const Chunk& frames) {
                 const std::string bytes = file.Bytes(frames.data, 6);
                 if (frames.id == "FRTE" && bytes.size() == 6) {
-                    dstFrames = BigEndian(bytes, 0, 4);
-                    dstFrameRate = BigEndian(bytes, 4, 2);
+                    dstFrames = BigEndianAt(bytes, 0, 4);
+                    dstFrameRate = BigEndianAt(bytes, 4, 2);
                 }
             });
             haveSound = true;
@@ -175,8 +158,8 @@ std::string DsdFormatName(const DsdFacts& facts)
         return facts.dst ? "DSD (DST)" : "DSD";
     }
     const int multiple = facts.sampleRate % 44100 == 0 ? facts.sampleRate / 44100
-        : facts.sampleRate % 48000 == 0               ? facts.sampleRate / 48000
-                                                      : 0;
+        : facts.sampleRate % 48000 == 0                ? facts.sampleRate / 48000
+                                                       : 0;
     char name[64];
     const int tenths = facts.sampleRate / 100000;
     snprintf(name, sizeof name, "DSD%s%s, %d.%d MHz", multiple > 0 ? std::to_string(multiple).c_str() : "",

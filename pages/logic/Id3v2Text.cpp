@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "ByteOrder.h"
 #include "Utf8Text.h"
 
 namespace {
@@ -17,15 +18,6 @@ uint32_t SyncSafe(const std::string& bytes, size_t at)
     uint32_t value = 0;
     for (size_t index = 0; index < 4; ++index) {
         value = value << 7 | (static_cast<unsigned char>(bytes[at + index]) & 0x7F);
-    }
-    return value;
-}
-
-uint32_t BigEndian32(const std::string& bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (size_t index = 0; index < 4; ++index) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + index]);
     }
     return value;
 }
@@ -141,7 +133,7 @@ std::map<std::string, std::string> BomlessUtf16TextFrames(ByteSource& file)
         if (extended.size() < 4) {
             return frames;
         }
-        at = version == 3 ? BigEndian32(extended, 0) + 4 : SyncSafe(extended, 0);
+        at = version == 3 ? static_cast<uint32_t>(BigEndianAt(extended, 0, 4)) + 4 : SyncSafe(extended, 0);
     }
     for (int count = 0; count < FrameLimit && at + FrameHeaderBytes <= tag.Size(); ++count) {
         const std::string frameHeader = tag.At(at, FrameHeaderBytes);
@@ -149,7 +141,8 @@ std::map<std::string, std::string> BomlessUtf16TextFrames(ByteSource& file)
             break;  // the padding
         }
         const std::string id = frameHeader.substr(0, 4);
-        const uint32_t frameSize = version == 3 ? BigEndian32(frameHeader, 4) : SyncSafe(frameHeader, 4);
+        const uint32_t frameSize =
+            version == 3 ? static_cast<uint32_t>(BigEndianAt(frameHeader, 4, 4)) : SyncSafe(frameHeader, 4);
         // Compressed, encrypted, grouped or unsynchronised frames are the tag library's alone.
         const bool plain = frameHeader[9] == '\0';
         at += FrameHeaderBytes;
@@ -159,7 +152,8 @@ std::map<std::string, std::string> BomlessUtf16TextFrames(ByteSource& file)
         if (plain && IsTextFrameId(id) && frameSize >= 3) {
             const std::string body = tag.At(at, frameSize);
             const bool utf16 = body.size() == frameSize && body[0] == '\x01';
-            const bool marked = utf16 && ((body[1] == '\xFF' && body[2] == '\xFE') || (body[1] == '\xFE' && body[2] == '\xFF'));
+            const bool marked =
+                utf16 && ((body[1] == '\xFF' && body[2] == '\xFE') || (body[1] == '\xFE' && body[2] == '\xFF'));
             if (utf16 && !marked) {
                 const std::string text = FromLittleEndianValues(body.substr(1));
                 if (!text.empty()) {

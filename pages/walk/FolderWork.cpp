@@ -177,7 +177,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
         if (folder.empty() || !files_.List(folder, entries, ignored)) {
             return;
         }
-        ImagePlace place{folder, link, byNameOnly, {}};
+        ImagePlace place {folder, link, byNameOnly, {}};
         for (FolderFile& image : SortEntries(std::move(entries)).images) {
             if (!IsOwnCoverName(image.name)) {
                 inputs.push_back({link + image.name, image.entry.size, image.entry.writeTime});
