@@ -1,5 +1,5 @@
-// UTF-8 from wide text, in plain code for every build, the native one included (no Windows there,
-// and Windows XP's own conversion treats an unpaired surrogate otherwise).
+// UTF-8 from wide text and from UTF-16 bytes, in plain code for every build, the native one included
+// (no Windows there, and Windows XP's own conversion treats an unpaired surrogate otherwise).
 #pragma once
 
 #include <stdint.h>
@@ -44,6 +44,37 @@ inline std::string Utf8FromWide(const std::wstring& wide)
             code = 0xFFFD;
         }
         AppendUtf8(text, code);
+    }
+    return text;
+}
+
+// UTF-8 from the UTF-16 bytes of `bytes` from `at` to `end`, in either byte order; an unpaired
+// surrogate becomes U+FFFD, and an odd last byte is left out.
+inline std::string Utf8FromUtf16(const std::string& bytes, size_t at, size_t end, bool bigEndian)
+{
+    std::string text;
+    uint32_t pendingHigh = 0;
+    for (; at + 1 < end && at + 1 < bytes.size(); at += 2) {
+        const uint32_t first = static_cast<unsigned char>(bytes[at]),
+                       second = static_cast<unsigned char>(bytes[at + 1]);
+        const uint32_t unit = bigEndian ? (first << 8 | second) : (second << 8 | first);
+        if (pendingHigh != 0) {
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                AppendUtf8(text, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+                pendingHigh = 0;
+                continue;
+            }
+            AppendUtf8(text, 0xFFFD);
+            pendingHigh = 0;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            pendingHigh = unit;
+        } else {
+            AppendUtf8(text, unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit);
+        }
+    }
+    if (pendingHigh != 0) {
+        AppendUtf8(text, 0xFFFD);
     }
     return text;
 }

@@ -308,6 +308,13 @@ void ReadFormat(TagLib::File& file, Format format, TagLib::AudioProperties& audi
     }
 }
 
+// The file's length, where it is known: its whole seconds, rounded, and its milliseconds.
+void SetLength(TrackFacts& facts, int64_t milliseconds)
+{
+    facts.durationSeconds = milliseconds > 0 ? static_cast<int>((milliseconds + 500) / 1000) : -1;
+    facts.lengthMilliseconds = milliseconds > 0 ? milliseconds : -1;
+}
+
 }  // namespace
 
 TagLibReader::TagLibReader()
@@ -331,9 +338,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     if (pcm && opened.stream != nullptr && opened.stream->Size() > LONG_MAX) {
         // Past 2 GB (a concert recorded at CD quality), the length from the file's own headers.
         FileBytes bytes(*opened.stream);
-        int64_t milliseconds = PcmFileMilliseconds(bytes);
-        facts.durationSeconds = milliseconds > 0 ? static_cast<int>((milliseconds + 500) / 1000) : -1;
-        facts.lengthMilliseconds = milliseconds > 0 ? milliseconds : -1;
+        SetLength(facts, PcmFileMilliseconds(bytes));
     }
     if (file == nullptr || !file->isValid()) {
         return facts;
@@ -399,8 +404,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         const DsdFacts& dsd = static_cast<DsdFile*>(file)->Facts();
         facts.format = DsdFormatName(dsd);
         facts.lossless = true;
-        facts.durationSeconds = dsd.milliseconds > 0 ? static_cast<int>((dsd.milliseconds + 500) / 1000) : -1;
-        facts.lengthMilliseconds = dsd.milliseconds > 0 ? dsd.milliseconds : -1;
+        SetLength(facts, dsd.milliseconds);
         facts.title = facts.title.empty() ? dsd.title : facts.title;
         facts.artist = facts.artist.empty() ? dsd.artist : facts.artist;
     }
@@ -420,25 +424,28 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         }
         // An MP3 of variable bitrate without a header that tells its length: the tag library takes
         // the first frame's bitrate for the whole file.
+        // Each frame offset is a search of the file: only the one that each case needs is asked.
         auto* mpeg = format == Format::Mpeg ? static_cast<TagLib::MPEG::File*>(file) : nullptr;
-        const bool framesKnown =
-            mpeg != nullptr && mpeg->firstFrameOffset() >= 0 && mpeg->lastFrameOffset() > mpeg->firstFrameOffset();
-        if (framesKnown && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() == nullptr) {
+        const bool xingHeader =
+            mpeg != nullptr && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() != nullptr;
+        const long firstFrame = mpeg != nullptr ? mpeg->firstFrameOffset() : -1;
+        if (firstFrame >= 0 && !xingHeader) {
+            const long lastFrame = mpeg->lastFrameOffset();
             FileBytes bytes(*opened.stream);
-            const uint64_t first = static_cast<uint64_t>(mpeg->firstFrameOffset());
-            const uint64_t end = static_cast<uint64_t>(mpeg->lastFrameOffset()) + 4;
-            const int64_t counted = VariableMpegMilliseconds(bytes, first, end);
+            const uint64_t first = static_cast<uint64_t>(firstFrame);
+            const uint64_t end = static_cast<uint64_t>(lastFrame) + 4;
+            const int64_t counted = lastFrame > firstFrame ? VariableMpegMilliseconds(bytes, first, end) : -1;
             if (counted > 0) {
                 milliseconds = static_cast<int>(counted);
                 // Its average: the audio's bits over its time, its tags and pictures left out.
                 facts.bitrateKbps = static_cast<int>(static_cast<int64_t>(end - first) * 8 / counted);
             }
-        } else if (framesKnown) {
+        } else if (firstFrame >= 0) {
             // A constant rate's "Info" header (a variable one's says "Xing"): the rate of its frames,
             // not the bytes over the time, which counts the header's own frame and the encoder's
             // padding.
             FileBytes bytes(*opened.stream);
-            const std::string head = bytes.Bytes(static_cast<uint64_t>(mpeg->firstFrameOffset()), 64);
+            const std::string head = bytes.Bytes(static_cast<uint64_t>(firstFrame), 64);
             MpegFrame frame;
             if (ParseMpegFrameHeader(head, 0, frame) && head.find("Info", 4) != std::string::npos &&
                 frame.bitrate > 0) {
@@ -446,8 +453,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
             }
         }
         if (facts.durationSeconds <= 0) {
-            facts.durationSeconds = milliseconds > 0 ? (milliseconds + 500) / 1000 : -1;
-            facts.lengthMilliseconds = milliseconds > 0 ? milliseconds : -1;
+            SetLength(facts, milliseconds);
         }
     }
     return facts;

@@ -106,8 +106,8 @@ std::string SharedByAll(const std::vector<std::string>& values)
     return values.front();
 }
 
-// A year, or any count, from its text in a majority's values; 0 for none.
-int YearOf(const std::string& value)
+// A year or a count from its text among a majority's values; 0 for none.
+int NumberOf(const std::string& value)
 {
     return value.empty() ? 0 : atoi(value.c_str());
 }
@@ -329,8 +329,8 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
     }
     // A year that only some tracks carry is theirs, not the album's (a folder of singles). The
     // first release's year, where the tracks carry one, is the album's; a later date is its reissue.
-    const int year = YearOf(MajorityOf(years, tracks.size()));
-    const int originalYear = YearOf(MajorityOf(originalYears, tracks.size()));
+    const int year = NumberOf(MajorityOf(years, tracks.size()));
+    const int originalYear = NumberOf(MajorityOf(originalYears, tracks.size()));
     album.year = originalYear > 0 && (year == 0 || originalYear < year) ? originalYear : year;
     album.reissueYear = album.year != year ? year : 0;
     album.genre = MostCommon(genres);
@@ -363,7 +363,7 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         for (const TrackFacts& track : tracks) {
             totals.push_back(track.discTotal > 0 ? std::to_string(track.discTotal) : "");
         }
-        const int discTotal = YearOf(MajorityOf(totals, tracks.size()));
+        const int discTotal = NumberOf(MajorityOf(totals, tracks.size()));
         if (album.disc == 0 && discs.size() == 1 && (discs[0] > 1 || discTotal > 1)) {
             album.disc = discs[0];
         }
@@ -383,11 +383,13 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         }
         return track.track > 0 ? track.track : track.trackZero && zeroIsATrack ? 0 : -1;
     };
-    // Each disc's own title, where most of its tracks carry one.
-    for (int disc : album.discs.empty() ? std::vector<int> {album.disc} : album.discs) {
+    // Each disc's own title, where most of its tracks carry one; a folder of one disc takes all
+    // its tracks' titles.
+    const bool oneDisc = album.discs.empty();
+    for (int disc : oneDisc ? std::vector<int> {album.disc} : album.discs) {
         std::vector<std::string> subtitles;
         for (const TrackFacts& track : tracks) {
-            if (track.disc == disc || (album.discs.empty() && disc == album.disc)) {
+            if (oneDisc || track.disc == disc) {
                 subtitles.push_back(track.discSubtitle);
             }
         }

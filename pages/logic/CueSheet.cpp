@@ -8,34 +8,6 @@
 
 namespace {
 
-std::string FromUtf16(const std::string& bytes, bool bigEndian)
-{
-    std::string text;
-    uint32_t pendingHigh = 0;
-    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-        uint32_t unit = bigEndian ? (static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]))
-                                  : (static_cast<unsigned char>(bytes[at + 1]) << 8 | static_cast<unsigned char>(bytes[at]));
-        if (pendingHigh != 0) {
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
-                pendingHigh = 0;
-                continue;
-            }
-            AppendUtf8(text, 0xFFFD);
-            pendingHigh = 0;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            pendingHigh = unit;
-        } else {
-            AppendUtf8(text, unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit);
-        }
-    }
-    if (pendingHigh != 0) {
-        AppendUtf8(text, 0xFFFD);
-    }
-    return text;
-}
-
 // One line's words: a quoted value up to its closing quote (or the line's end), else a run of
 // characters up to a blank.
 std::vector<std::string> Words(const std::string& text, size_t from, size_t to)
@@ -140,10 +112,10 @@ std::string BaseName(const std::string& name)
 std::string CueSheetText(const std::string& bytes, AnsiDecoder ansi)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        return FromUtf16(bytes, false);
+        return Utf8FromUtf16(bytes, 2, bytes.size(), false);
     }
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
-        return FromUtf16(bytes, true);
+        return Utf8FromUtf16(bytes, 2, bytes.size(), true);
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         return bytes.substr(3);

@@ -25,38 +25,22 @@ uint32_t SyncSafe(const std::string& bytes, size_t at)
 // UTF-16 little-endian text, its values apart at each NUL, as UTF-8 joined with "; ".
 std::string FromLittleEndianValues(const std::string& text)
 {
-    std::string joined, value;
-    uint32_t pendingHigh = 0;
-    auto endValue = [&] {
-        if (pendingHigh != 0) {
-            AppendUtf8(value, 0xFFFD);
-            pendingHigh = 0;
+    std::string joined;
+    size_t start = 0;
+    for (size_t at = 0; at <= text.size(); at += 2) {
+        const bool valueEnds = at + 1 >= text.size() || (text[at] == '\0' && text[at + 1] == '\0');
+        if (!valueEnds) {
+            continue;
         }
+        const std::string value = Utf8FromUtf16(text, start, at + 1 < text.size() ? at : text.size(), false);
         if (!value.empty()) {
             joined += (joined.empty() ? "" : "; ") + value;
         }
-        value.clear();
-    };
-    for (size_t at = 0; at + 1 < text.size(); at += 2) {
-        const uint32_t unit = static_cast<unsigned char>(text[at]) | static_cast<unsigned char>(text[at + 1]) << 8;
-        if (unit == 0) {
-            endValue();
-        } else if (pendingHigh != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
-            AppendUtf8(value, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
-            pendingHigh = 0;
-        } else {
-            if (pendingHigh != 0) {
-                AppendUtf8(value, 0xFFFD);
-                pendingHigh = 0;
-            }
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                pendingHigh = unit;
-            } else {
-                AppendUtf8(value, unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit);
-            }
+        start = at + 2;
+        if (at + 1 >= text.size()) {
+            break;
         }
     }
-    endValue();
     return joined;
 }
 

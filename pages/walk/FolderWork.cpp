@@ -358,7 +358,16 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
             cover.linkPrefix = cover.fileName.empty() ? std::string() : place.link;
         }
     }
-    haveCover = haveCover || ChooseImage(folder_, found.images, false, cover, coverBytes);
+    // The only image is looked at only where no image names itself the cover: those were tried.
+    std::vector<std::string> localNames;
+    for (const FolderFile& image : found.images) {
+        if (!image.entry.notLocal) {
+            localNames.push_back(image.name);
+        }
+    }
+    if (!haveCover && RankCovers(localNames, true).empty()) {
+        haveCover = ChooseImage(folder_, found.images, false, cover, coverBytes);
+    }
     // The best embedded picture of all the files, by what it shows (a front cover in the last file
     // beats a back cover in the first); once a front cover is had, no file's pictures are read.
     EmbeddedCover best;
