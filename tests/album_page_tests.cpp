@@ -60,6 +60,40 @@ TEST(Page, TheMarkerTellsOursUneditedEditedAndTheUsers)
     EXPECT_FALSE(ReadPage(noHash).ours);
 }
 
+// The album's summary survives the marker whatever its title holds, and leaves the marker one line
+// of plain fields inside its comment.
+TEST(Page, TheMarkerCarriesTheAlbumsSummaryWhateverItsTitle)
+{
+    const struct {
+        const char* title;
+        const char* artist;
+        int disc, openDisc;
+        OpenDisc open;
+    } cases[] = {
+        {"Atlas", "Vale", 0, 1, OpenDisc::Alone},
+        {"Atlas", "Vale", 1, 1, OpenDisc::Beside},
+        {"Side -- by = side > 100% %41", "A\xC3\xA9 \xE6\x97\xA5", 2, 0, OpenDisc::No},
+        {"", "", 0, 0, OpenDisc::No},
+    };
+    for (const auto& c : cases) {
+        AlbumFacts album = SmallAlbum();
+        album.title = c.title;
+        album.artist = c.artist;
+        album.disc = c.disc;
+        album.openDisc = c.openDisc;
+        const std::string page = PageText(album, nullptr, "", 1);
+        const std::string marker = page.substr(page.find("\r\n") + 2, page.find("-->") - page.find("\r\n") - 2);
+        EXPECT_EQ(marker.find("--", 4), std::string::npos) << marker;
+        EXPECT_EQ(marker.find('>'), std::string::npos) << marker;
+        const AlbumSummary summary = ReadPage(page).marker.summary;
+        EXPECT_EQ(summary.title, c.title);
+        EXPECT_EQ(summary.artist, c.artist);
+        EXPECT_EQ(summary.disc, c.disc > 0 ? c.disc : c.openDisc);
+        EXPECT_EQ(summary.open, c.open) << c.title;
+        EXPECT_FALSE(ReadPage(page).edited);
+    }
+}
+
 // A shown page is the page maker's own only where its body is the one that its marker's hash was
 // made over: one whose body was replaced under its first lines is made anew, never shown.
 TEST(ShownPage, ItsMarkerHoldsTheHashOfItsBody)

@@ -151,6 +151,11 @@ public:
         TrackFacts facts;
         facts.title = Utf8FromWide(name);
         facts.album = "Album";
+        const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+        if (albums.count(folder) != 0) {
+            facts.album = albums.at(folder).first;
+            facts.disc = albums.at(folder).second;
+        }
         if (embedded != nullptr) {
             ++coversAsked;
             auto own = covers.find(name);
@@ -164,6 +169,7 @@ public:
     int reads = 0, coversAsked = 0;
     std::string cover;  // embedded in every file as its front cover
     std::map<std::wstring, EmbeddedCover> covers;  // a file's own, by its name
+    std::map<std::wstring, std::pair<std::string, int>> albums;  // a folder's album and disc, by its path
 };
 
 class Recorder : public WalkEvents {
@@ -965,4 +971,66 @@ TEST_F(Walk, AScansFoldersFrontImageIsTheCoverWhereTheFolderNamesNone)
     files.File(L"M:\\Music\\A\\cover.jpg", PngOfSize(30, 30));
     Run();
     EXPECT_NE(files.Bytes(PageOfA).find("<img src=\"cover.jpg\""), std::string::npos) << "its own named cover first";
+}
+
+// Disc 1 with no count of discs, as rippers tag an album of one disc too, is shown as one of several
+// only where a folder beside it holds another disc of the same album, whatever the folders' names;
+// a re-run over the library as it was reads no tag, and the page follows its siblings' changes.
+TEST_F(Walk, AnOpenDiscIsShownWhereAFolderBesideItHoldsAnotherDiscOfTheAlbum)
+{
+    const std::wstring artist = L"M:\\Music\\Vale", first = artist + L"\\Atlas", second = artist + L"\\Atlas Bonus",
+                       other = artist + L"\\Harbour";
+    for (const std::wstring& folder : {artist, first, second, other}) {
+        files.Folder(folder);
+    }
+    for (const std::wstring& folder : {first, second, other}) {
+        files.File(folder + L"\\1.mp3", "audio");
+    }
+    // The second disc's folder comes first by name in the other case: the order does not matter.
+    tags.albums = {{first, {"Atlas", 1}}, {second, {"Atlas", 2}}, {other, {"Harbour", 1}}};
+    auto title = [&](const std::wstring& folder) {
+        const std::string page = files.Bytes(folder + L"\\index.html");
+        const size_t start = page.find("<title>") + 7;
+        return page.substr(start, page.find("</title>") - start);
+    };
+    WalkCounts made = Run();
+    EXPECT_EQ(made.written, 4);
+    EXPECT_EQ(made.updated, 0) << "a page made twice in one run is counted once";
+    EXPECT_EQ(title(first), "Atlas (Disc 1)");
+    EXPECT_EQ(title(second), "Atlas (Disc 2)");
+    EXPECT_EQ(title(other), "Harbour") << "disc 1 of an album alone beside others";
+    EXPECT_EQ(title(L"M:\\Music\\A"), "Album");
+
+    const int reads = tags.reads, puts = files.puts;
+    EXPECT_EQ(Run().upToDate, 4);
+    EXPECT_EQ(tags.reads, reads) << "what the folders beside it hold comes from their pages";
+    EXPECT_EQ(files.puts, puts);
+    EXPECT_EQ(Run(true).upToDate, 4) << "a dry run finds the same";
+
+    // A run over the folder alone keeps what the run over its parent found of its siblings.
+    files.File(first + L"\\2.mp3", "audio");
+    WalkOptions options;
+    EXPECT_EQ(WalkLibrary(first, options, files, tags, recorder).updated, 1);
+    EXPECT_EQ(title(first), "Atlas (Disc 1)");
+
+    // The second disc goes: the first is an album of one disc, and only its page is made anew.
+    files.Erase(second + L"\\1.mp3");
+    files.Erase(second + L"\\index.html");
+    EXPECT_EQ(Run(true).updated, 1) << "a dry run says that it would update it";
+    EXPECT_EQ(title(first), "Atlas (Disc 1)");
+    WalkCounts gone = Run();
+    EXPECT_EQ(gone.updated, 1);
+    EXPECT_EQ(gone.upToDate, 2);
+    EXPECT_EQ(recorder.done[first], FolderAction::Update);
+    EXPECT_EQ(title(first), "Atlas");
+
+    // It comes back under another name, in a folder of its own name order.
+    files.Folder(artist + L"\\0 Atlas Extra");
+    files.File(artist + L"\\0 Atlas Extra\\1.mp3", "audio");
+    tags.albums[artist + L"\\0 Atlas Extra"] = {"Atlas", 2};
+    WalkCounts back = Run();
+    EXPECT_EQ(back.written, 1);
+    EXPECT_EQ(back.updated, 1);
+    EXPECT_EQ(title(first), "Atlas (Disc 1)");
+    EXPECT_EQ(Run().upToDate, 4);
 }

@@ -264,7 +264,8 @@ std::string DiscHeading(const AlbumFacts& album, int disc)
     return heading;
 }
 
-AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName)
+AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName,
+                           bool otherDiscBeside)
 {
     for (TrackFacts& track : tracks) {
         for (std::string* text : {&track.title, &track.artist, &track.albumArtist, &track.album, &track.genre,
@@ -366,6 +367,11 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         const int discTotal = NumberOf(MajorityOf(totals, tracks.size()));
         if (album.disc == 0 && discs.size() == 1 && (discs[0] > 1 || discTotal > 1)) {
             album.disc = discs[0];
+        }
+        // Disc 1 of no count tells nothing alone: a ripper writes it on an album of one disc too.
+        if (album.disc == 0 && discs.size() == 1 && discTotal == 0) {
+            album.openDisc = discs[0];
+            album.disc = otherDiscBeside ? discs[0] : 0;
         }
         if (discTotal == 1) {
             album.disc = 0;

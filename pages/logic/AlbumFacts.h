@@ -28,6 +28,10 @@ struct AlbumFacts {
     int reissueYear = 0;  // a later release's year, where `year` is the first release's
     std::string genre;
     int disc = 0;  // a folder of one disc of several: its number
+    // The one disc that the tracks name, where the folder's own files leave open whether it is one
+    // of several ("1" with no count of discs, in a folder not named for its disc): a folder beside
+    // it that holds another disc of the album decides. 0 where the folder decides for itself.
+    int openDisc = 0;
     std::vector<std::string> discSubtitles;  // by disc number, where a disc has its own title
     bool tracksDifferInArtist = false;  // some row shows an artist of its own
     std::vector<AlbumTrack> tracks;  // in disc and track order, then by file name
@@ -50,9 +54,11 @@ bool FactsFromFileName(const std::string& fileName, std::string& title, int& tra
 void TrackNumberFromTag(const std::string& text, bool zeroIsUnset, TrackFacts& facts);
 
 // The album's facts from its tracks. `folderName` is the folder's own name and `parentName` its
-// parent's, which names the album where a disc folder's tracks carry no album tag.
-AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName,
-                           const std::string& parentName);
+// parent's, which names the album where a disc folder's tracks carry no album tag. Where the disc
+// is open (openDisc), `otherDiscBeside` tells that a folder beside it holds another disc of the
+// album, and so that its disc is shown.
+AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& folderName, const std::string& parentName,
+                           bool otherDiscBeside = false);
 
 // An album title without the disc that it carries at its end ("Atlas (Disc 1)", "Atlas [CD2]",
 // "Atlas CD 2", "Atlas - Disc 2", "Atlas (Disc 1 of 2)"), with the disc in `disc`; the title as it

@@ -125,6 +125,52 @@ std::string MarkerFields(const std::string& line, const char* start)
     return line.substr(startLength, line.size() - startLength - endLength);
 }
 
+// `text` with every byte but an ASCII letter, digit, "." and "_" as "%XX": no blank, "=", "--" or
+// ">" that would end a field or the comment.
+std::string PercentEncoded(const std::string& text)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            byte == '.' || byte == '_') {
+            encoded += static_cast<char>(byte);
+        } else {
+            encoded += '%';
+            encoded += Digits[byte >> 4];
+            encoded += Digits[byte & 15];
+        }
+    }
+    return encoded;
+}
+
+int HexDigitValue(char digit)
+{
+    return digit >= '0' && digit <= '9' ? digit - '0'
+        : digit >= 'A' && digit <= 'F'  ? digit - 'A' + 10
+        : digit >= 'a' && digit <= 'f'  ? digit - 'a' + 10
+                                        : -1;
+}
+
+// PercentEncoded's text back; a "%" without two hex digits after it stands for itself.
+std::string PercentDecoded(const std::string& text)
+{
+    std::string decoded;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size() && HexDigitValue(text[at + 1]) >= 0 &&
+            HexDigitValue(text[at + 2]) >= 0) {
+            decoded += static_cast<char>(HexDigitValue(text[at + 1]) * 16 + HexDigitValue(text[at + 2]));
+            at += 2;
+        } else {
+            decoded += text[at];
+        }
+    }
+    return decoded;
+}
+
+const char* const OpenDiscWords[] = {"", "alone", "beside"};
+
 // The marker line of either kind, `start` its kind, with its line end.
 std::string MarkerOfKind(const char* start, const Marker& marker)
 {
@@ -133,6 +179,19 @@ std::string MarkerOfKind(const char* start, const Marker& marker)
         " hash=" + Hex64(marker.hash);
     if (!marker.ownCover.empty()) {
         line += " cover=" + LinkToFile(marker.ownCover);
+    }
+    const AlbumSummary& summary = marker.summary;
+    if (!summary.title.empty()) {
+        line += " title=" + PercentEncoded(summary.title);
+    }
+    if (!summary.artist.empty()) {
+        line += " artist=" + PercentEncoded(summary.artist);
+    }
+    if (summary.disc > 0) {
+        line += " disc=" + std::to_string(summary.disc);
+    }
+    if (summary.open != OpenDisc::No) {
+        line += std::string(" open=") + OpenDiscWords[static_cast<int>(summary.open)];
     }
     return line + MarkerEnd + LineEnd;
 }
@@ -171,6 +230,17 @@ bool ReadMarkerOfKind(const std::string& line, const char* start, MarkerRead& re
         } else if (key == "cover") {
             read.haveCover = true;
             read.marker.ownCover = value;
+        } else if (key == "title") {
+            read.marker.summary.title = PercentDecoded(value);
+        } else if (key == "artist") {
+            read.marker.summary.artist = PercentDecoded(value);
+        } else if (key == "disc") {
+            const int disc = atoi(value.c_str());
+            read.marker.summary.disc = disc > 0 && disc <= 999 ? disc : 0;
+        } else if (key == "open") {
+            read.marker.summary.open = value == OpenDiscWords[static_cast<int>(OpenDisc::Beside)] ? OpenDisc::Beside
+                : value == OpenDiscWords[static_cast<int>(OpenDisc::Alone)]                       ? OpenDisc::Alone
+                                                                                                  : OpenDisc::No;
         }
     }
     return true;
@@ -395,7 +465,18 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
     marker.fingerprint = fingerprint;
     marker.hash = PageTextHash(body, PageFormatVersion);
     marker.ownCover = ownCover;
+    marker.summary = SummaryOf(album);
     return std::string(Doctype) + LineEnd + MarkerLine(marker) + body;
+}
+
+AlbumSummary SummaryOf(const AlbumFacts& album)
+{
+    AlbumSummary summary;
+    summary.title = album.title;
+    summary.artist = album.artist;
+    summary.disc = album.disc > 0 ? album.disc : album.openDisc;
+    summary.open = album.openDisc == 0 ? OpenDisc::No : album.disc > 0 ? OpenDisc::Beside : OpenDisc::Alone;
+    return summary;
 }
 
 std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,

@@ -14,8 +14,9 @@
 // The page format's version, in the marker. From 2 on, the marker's hash is taken over the page's
 // text as an editor may save it unchanged (see PageTextHash); 3 added the line of what the files
 // are, and the tracks of cue sheets; 4 the album facts as rippers and taggers write them
-// (compilations, composers, first releases and reissues, each format's own facts).
-const int PageFormatVersion = 4;
+// (compilations, composers, first releases and reissues, each format's own facts); 5 the album's
+// summary in the marker, by which a folder beside it tells its disc.
+const int PageFormatVersion = 5;
 
 // The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
 // second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
@@ -53,12 +54,33 @@ uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& fold
 // the end, so that an editor that saves the page unchanged leaves it unedited.
 uint64_t PageTextHash(const std::string& text, int version);
 
+// Whether a folder's disc is open (AlbumFacts::openDisc), and what its page made of it.
+enum class OpenDisc {
+    No,  // the folder's own files decide, or it holds no one disc
+    Alone,  // open, and made as a folder without another disc of its album beside it
+    Beside,  // open, and made as one of several, since a folder beside it holds another disc
+};
+
+// What the folders beside an album folder need of its page, read back from its marker so that a
+// current folder is never read again: its title and album artist, which make it one album with
+// another folder's, and the one disc that it holds (0 for none, or several).
+struct AlbumSummary {
+    std::string title, artist;
+    int disc = 0;
+    OpenDisc open = OpenDisc::No;
+};
+AlbumSummary SummaryOf(const AlbumFacts& album);
+
 // What the marker line of a page of ours holds.
 struct Marker {
     int version = 0;
     uint64_t fingerprint = 0;
     uint64_t hash = 0;  // of everything after the marker line
     std::string ownCover;  // the cover file that the tool made beside the page, or ""
+    // Of a folder page; its text is percent-encoded UTF-8 in the marker, so that any title keeps
+    // the marker one line of plain words within the comment. It says nothing that the page does not
+    // show: an edit of it is no edit of the page.
+    AlbumSummary summary;
 };
 
 // The marker line, with its line end.

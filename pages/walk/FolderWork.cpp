@@ -206,13 +206,21 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
         }
     }
     state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    pageSaysBeside_ = state.page.ours && state.page.marker.summary.open == OpenDisc::Beside;
     look.action = DecideFolder(state, options_.removing);
     return true;
+}
+
+void FolderWork::TakeSummary(const FolderLook& look)
+{
+    haveSummary_ = look.action == FolderAction::UpToDate;
+    summary_ = haveSummary_ ? look.state.page.marker.summary : AlbumSummary();
 }
 
 bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error)
 {
     action = look.action;
+    TakeSummary(look);
     if (options_.dryRun) {
         return true;
     }
@@ -230,9 +238,33 @@ bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error
     look = FolderLook();
     std::vector<FolderEntry> entries;
     FolderLook now;
-    bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error) && CarryOut(now, error);
+    bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error);
+    TakeSummary(now);
+    done = done && CarryOut(now, error);
     action = now.action;
     return done;
+}
+
+bool FolderWork::Remake(FolderAction& action, std::string& error)
+{
+    action = FolderAction::Update;
+    if (options_.dryRun) {
+        return true;
+    }
+    FolderHold hold(files_, folder_, error);
+    if (!hold.Held()) {
+        return false;
+    }
+    std::vector<FolderEntry> entries;
+    FolderLook now;
+    if (!files_.List(folder_, entries, error) || !Look(std::move(entries), now, error)) {
+        return false;
+    }
+    if (now.action == FolderAction::UpToDate) {
+        now.action = FolderAction::Update;
+    }
+    action = now.action;
+    return action != FolderAction::Update && action != FolderAction::Write ? true : CarryOut(now, error);
 }
 
 bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
@@ -403,7 +435,8 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         }
     }
     tracks = TracksWithCueSheets(tracks, sheets);
-    album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    const bool beside = beside_ == Beside::AsThePageSays ? pageSaysBeside_ : beside_ == Beside::Yes;
+    album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_), beside);
     return haveCover;
 }
 
@@ -427,6 +460,8 @@ bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& te
         }
     }
     text = PageText(album, haveCover ? &cover : nullptr, ownCover, look.state.fingerprint);
+    summary_ = SummaryOf(album);
+    haveSummary_ = true;
     const std::wstring pagePath = Join(folder_, found.hasPage ? found.page.name : PageFileName);
     // A cover written for a page that could not be put in place is a leftover for a later run.
     return files_.Put(pagePath, text, replace, error);

@@ -82,9 +82,18 @@ public:
     // false, with `error`, when the folder failed. It takes `look` and lets go of it (a look under
     // the hold replaces it): what else the caller needs of it is read before.
     bool Act(FolderLook&& look, FolderAction& action, std::string& error);
+    // Makes the page anew, a current one too, as Act does (for a folder whose disc a folder beside it
+    // decides otherwise than its page says); only a page of ours that is no one else's now.
+    bool Remake(FolderAction& action, std::string& error);
     // What the page says and shows: the album from the tags, and the cover, an image of the folder's
     // (`cover.fileName`) or bytes to be copied (`coverBytes`); false where there is no cover.
     bool GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes);
+
+    // Whether a folder beside it holds another disc of its album, for a folder whose disc is open;
+    // by default, as its page says (what the last run over the folder's parent found).
+    void SetOtherDiscBeside(bool beside) { beside_ = beside ? Beside::Yes : Beside::No; }
+    // The summary of the folder's page once acted, where it is a current page of ours; else null.
+    const AlbumSummary* Summary() const { return haveSummary_ ? &summary_ : nullptr; }
 
 private:
     bool CarryOut(const FolderLook& look, std::string& error);
@@ -96,8 +105,14 @@ private:
     bool ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, bool byNameOnly,
                      CoverImage& cover, std::string& coverBytes);
 
+    void TakeSummary(const FolderLook& look);
+
     std::wstring folder_, parentName_;
     const WalkOptions& options_;
     FileLayer& files_;
     TagReader& tags_;
+    enum class Beside { AsThePageSays, Yes, No } beside_ = Beside::AsThePageSays;
+    bool pageSaysBeside_ = false;
+    AlbumSummary summary_;
+    bool haveSummary_ = false;
 };

@@ -1,5 +1,7 @@
 #include "LibraryWalk.h"
 
+#include <map>
+
 #include "AudioFileNames.h"
 #include "FolderWork.h"
 #include "TagText.h"
@@ -15,11 +17,62 @@ const RunCount RunCounts[6] = {
 
 namespace {
 
-void Count(WalkCounts& counts, FolderAction action)
+void Count(WalkCounts& counts, FolderAction action, int by = 1)
 {
     for (const RunCount& kind : RunCounts) {
         if (action != FolderAction::None && kind.action == action) {
-            ++(counts.*kind.count);
+            counts.*kind.count += by;
+        }
+    }
+}
+
+// A page of a folder's child, as the walk found it or made it, which a folder beside it may decide.
+struct ChildPage {
+    std::wstring folder, parentName;
+    AlbumSummary summary;
+    size_t outcome = 0;  // its place among the run's outcomes
+};
+
+// Once every child of a folder is done: a page whose disc is open, made otherwise than its folder's
+// siblings now say (one beside it holds another disc of its album, or none does any more), is made
+// anew. Only such pages, and only when that changed: a run over a library as it was reads no tag.
+void DecideOpenDiscs(const std::vector<ChildPage>& children, const WalkOptions& options, FileLayer& files,
+                     TagReader& tags, WalkEvents& events, WalkCounts& counts, std::vector<FolderOutcome>& outcomes)
+{
+    // By album title and album artist: the first disc seen, and whether another is beside it. A
+    // library's folder of thousands of albums is gone over once.
+    std::map<std::pair<std::string, std::string>, std::pair<int, bool>> albums;
+    for (const ChildPage& child : children) {
+        auto found = albums.emplace(std::make_pair(child.summary.title, child.summary.artist),
+                                    std::make_pair(child.summary.disc, false));
+        found.first->second.second = found.first->second.second || found.first->second.first != child.summary.disc;
+    }
+    for (const ChildPage& child : children) {
+        if (child.summary.open == OpenDisc::No) {
+            continue;
+        }
+        const bool beside = albums.at(std::make_pair(child.summary.title, child.summary.artist)).second;
+        if (beside == (child.summary.open == OpenDisc::Beside)) {
+            continue;
+        }
+        FolderOutcome& outcome = outcomes[child.outcome];
+        FolderWork work(child.folder, child.parentName, options, files, tags);
+        work.SetOtherDiscBeside(beside);
+        FolderAction action = FolderAction::None;
+        std::string error;
+        if (!work.Remake(action, error)) {
+            Count(counts, outcome.action, -1);
+            ++counts.failed;
+            outcome = {child.folder, FolderAction::None, true};
+            events.FolderFailed(child.folder, error, counts);
+        } else if (outcome.action == FolderAction::UpToDate &&
+                   (action == FolderAction::Update || action == FolderAction::Write)) {
+            // A page counted as current that is made anew is an updated one; a page written or
+            // updated by this run already is counted once.
+            Count(counts, outcome.action, -1);
+            Count(counts, FolderAction::Update);
+            outcome.action = FolderAction::Update;
+            events.FolderDone(child.folder, FolderAction::Update, counts);
         }
     }
 }
@@ -64,11 +117,15 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     // Depth first, in name order, with a stack of its own: a deep library needs no deep recursion.
     struct Pending {
         std::wstring folder, parentName;
+        bool childrenDone = false;  // no folder: the mark that the last folder's children are done
     };
     // The music folder's own parent is named as a folder's parent is below it: a run over an album
-    // folder alone makes the page that a run over the whole library makes there.
+    // folder alone makes the page that a run over the whole library makes there. Its own siblings
+    // are not looked at: its page keeps what the last run over their parent found of them.
     std::vector<Pending> pending = {{root, LastPart(ParentPath(root))}};
     std::vector<FolderOutcome> outcomes;
+    // For each folder whose children are being walked, the pages of those done so far.
+    std::vector<std::vector<ChildPage>> childPages;
     bool cancelled = false;
     while (!pending.empty()) {
         if (events.Cancelled()) {
@@ -77,6 +134,11 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         }
         Pending next = pending.back();
         pending.pop_back();
+        if (next.childrenDone) {
+            DecideOpenDiscs(childPages.back(), options, files, tags, events, counts, outcomes);
+            childPages.pop_back();
+            continue;
+        }
         ++counts.foldersSeen;
         events.FolderStarted(next.folder);
         std::vector<FolderEntry> entries;
@@ -100,6 +162,10 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             if (action != FolderAction::None) {
                 outcomes.push_back({next.folder, action, false});
             }
+            const AlbumSummary* summary = work.Summary();
+            if (!childPages.empty() && summary != nullptr && !summary->title.empty() && summary->disc > 0) {
+                childPages.back().push_back({next.folder, next.parentName, *summary, outcomes.size() - 1});
+            }
             events.FolderDone(next.folder, action, counts);
         } else {
             ++counts.failed;
@@ -107,6 +173,10 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             events.FolderFailed(next.folder, error, counts);
         }
         std::wstring name = LastPart(next.folder);
+        if (!subfolders.empty()) {
+            childPages.emplace_back();
+            pending.push_back({next.folder, std::wstring(), true});
+        }
         for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
             pending.push_back({Join(next.folder, sub->name), name});
         }
