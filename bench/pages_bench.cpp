@@ -1,12 +1,9 @@
-// Measures what the page maker costs on a library that this program makes (10,000 tagged audio
-// files of four minutes in eight formats in 1,000 folders, one folder in ten of files that carry a
-// front cover of about 200 KB, hard links to the benchmark's fixtures): its first run and its
-// re-run, each beside the floor that any page maker has, measured in the same run in interleaved
-// rounds, each run timed as a whole process; and its peak working set there, on a library four
-// times the size and on one folder of 40,000 files; and what the window's count of album folders
-// adds to a first run and to a re-run, as the count's own program started beside the run, timed
-// until both have ended. Prints one "name value" a line.
-// Usage: pages_bench.exe BENCH_FIXTURES_FOLDER
+// Times the page maker and its floor for the benchmark's driver (bench/pages_bench.py), inside Wine
+// so that no Wine start is timed: it reads one request a line from its input and answers each with
+// one line, so that the driver can empty the machine's cache between two runs.
+//   run COMMAND             "SECONDS PEAK_MB STATUS" of one process, its peak working set sampled
+//   together COMMAND|COMMAND "SECONDS" until both of two processes started together have ended
+// Usage: pages_bench.exe < REQUESTS
 #include <windows.h>
 #include <psapi.h>
 
@@ -14,22 +11,10 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
-#include "HostFiles.h"
-#include "Utf8Text.h"
 #include "WideText.h"
 
 namespace {
-
-const int Rounds = 3;
-const int FilesPerFolder = 10;
-const int Folders = 1000;
-const int SinglesFolderFiles = 40000;
-// The formats that the library is made of; the first three also with a cover embedded.
-const char* const SourceExtensions[] = {"mp3", "flac", "m4a", "ogg", "opus", "wma", "aiff", "wv", "dsf"};
-const int CoveredExtensions = 3;
-const int CoveredFolderEvery = 10;
 
 struct ProcessRun {
     double seconds = 0;
@@ -125,132 +110,29 @@ ProcessRun RunProcess(const std::wstring& commandLine, bool sampleMemory = false
     return run;
 }
 
-void Link(const std::wstring& source, const std::wstring& link)
-{
-    if (!CreateHardLinkW(link.c_str(), source.c_str(), nullptr)) {
-        CopyFileW(source.c_str(), link.c_str(), FALSE);
-    }
-}
-
-// `folders` album folders of FilesPerFolder hard links each, in ten folders of artists.
-void MakeLibrary(const std::wstring& library, const std::wstring& sources, int folders)
-{
-    CreateDirectoryW(library.c_str(), nullptr);
-    for (int folder = 0; folder < folders; ++folder) {
-        std::wstring artist = library + L"\\Artist " + std::to_wstring(folder % 10);
-        CreateDirectoryW(artist.c_str(), nullptr);
-        std::wstring album = artist + L"\\Album " + std::to_wstring(folder);
-        CreateDirectoryW(album.c_str(), nullptr);
-        const bool covered = folder % CoveredFolderEvery == 0;
-        for (int file = 0; file < FilesPerFolder; ++file) {
-            const size_t kinds = covered ? CoveredExtensions : sizeof SourceExtensions / sizeof SourceExtensions[0];
-            const std::wstring extension = Widen(SourceExtensions[static_cast<size_t>(folder + file) % kinds], CP_ACP);
-            const std::wstring source = sources + (covered ? L"\\covered." : L"\\silence.") + extension;
-            Link(source, album + L"\\" + std::to_wstring(file + 1) + L" Track." + extension);
-        }
-    }
-}
-
-// An album folder of three files whose front cover, a scan at full size, is past the bound on a
-// cover (21 MB each): the page maker's peak with pictures that it reads but must not copy.
-void MakeLargePictureFolder(const std::wstring& folder, const std::wstring& sources)
-{
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int file = 0; file < 3; ++file) {
-        Link(sources + L"\\large-cover.mp3", folder + L"\\" + std::to_wstring(file + 1) + L" Scan.mp3");
-    }
-}
-
-// One folder of `files` hard links to one file: a "singles" folder of a whole collection.
-void MakeSinglesFolder(const std::wstring& folder, const std::wstring& sources, int files)
-{
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int file = 0; file < files; ++file) {
-        Link(sources + L"\\silence.wv", folder + L"\\Single " + std::to_wstring(file + 1) + L".wv");
-    }
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void Print(const char* name, double value)
-{
-    printf("%s %.3f\n", name, value);
-    fflush(stdout);
-}
-
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
+int wmain()
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: pages_bench.exe BENCH_FIXTURES_FOLDER\n");
-        return 2;
+    char line[8192];
+    while (fgets(line, sizeof line, stdin) != nullptr) {
+        std::string request = line;
+        while (!request.empty() && (request.back() == '\n' || request.back() == '\r')) {
+            request.pop_back();
+        }
+        const size_t space = request.find(' ');
+        const std::string verb = request.substr(0, space);
+        const std::wstring command = Widen(space == std::string::npos ? "" : request.substr(space + 1), CP_UTF8);
+        if (verb == "run") {
+            ProcessRun run = RunProcess(command, true);
+            printf("%.4f %.2f %lu\n", run.seconds, run.peakMegabytes, run.status);
+        } else if (verb == "together") {
+            const size_t bar = command.find(L'|');
+            printf("%.4f\n", RunTogether(command.substr(0, bar), command.substr(bar + 1)));
+        } else {
+            printf("unknown\n");
+        }
+        fflush(stdout);
     }
-    const std::wstring sources = argv[1];
-    const std::wstring programs = Widen(ProgramFolder(), CP_ACP);
-    const std::wstring pages = L"\"" + programs + L"tessaline-pages.exe\" ";
-    const std::wstring floor = L"\"" + programs + L"pages_floor.exe\" ";
-    const std::wstring count = L"\"" + programs + L"pages_count.exe\"";
-    const std::wstring work = Widen(UserTempFolder(), CP_ACP) + L"tessaline-pages-bench";
-    DeleteTree(Narrow(work + L"\\", CP_ACP));
-    CreateDirectoryW(work.c_str(), nullptr);
-    const std::wstring library = work + L"\\library", larger = work + L"\\larger", singles = work + L"\\singles";
-    MakeLibrary(library, sources, Folders);
-    MakeLibrary(larger, sources, Folders * 4);
-    MakeSinglesFolder(singles, sources, SinglesFolderFiles);
-    const std::wstring largePictures = work + L"\\large pictures";
-    MakeLargePictureFolder(largePictures, sources);
-    const std::wstring quoted = L" \"" + library + L"\"";
-
-    // Warm: a walk of the floor's, and one run that learns a page's size, its pages removed again.
-    RunProcess(floor + L"rerun 0" + quoted);
-    ProcessRun learn = RunProcess(pages + quoted);
-    if (learn.status != 0) {
-        fprintf(stderr, "the page maker failed with status %lu\n", learn.status);
-        return 1;
-    }
-    size_t pageBytes = ReadFileUtf8(Utf8FromWide(library + L"\\Artist 0\\Album 0\\index.html")).value_or("").size();
-    RunProcess(pages + L"--remove" + quoted);
-
-    std::vector<double> first, firstFloor, rerun, rerunFloor, firstCounted, rerunCounted, countAlone;
-    for (int round = 0; round < Rounds; ++round) {
-        firstFloor.push_back(RunProcess(floor + L"first " + std::to_wstring(pageBytes) + quoted).seconds);
-        first.push_back(RunProcess(pages + quoted).seconds);
-        rerun.push_back(RunProcess(pages + quoted).seconds);
-        rerunFloor.push_back(RunProcess(floor + L"rerun 0" + quoted).seconds);
-        RunProcess(pages + L"--remove" + quoted);
-        // The same two runs with the window's count beside them.
-        firstCounted.push_back(RunTogether(pages + quoted, count + quoted));
-        rerunCounted.push_back(RunTogether(pages + quoted, count + quoted));
-        countAlone.push_back(RunProcess(count + quoted).seconds);
-        RunProcess(pages + L"--remove" + quoted);
-    }
-    ProcessRun peak = RunProcess(pages + quoted, true);
-    ProcessRun peakLarger = RunProcess(pages + L" \"" + larger + L"\"", true);
-    ProcessRun peakSingles = RunProcess(pages + L" \"" + singles + L"\"", true);
-    ProcessRun peakLargePictures = RunProcess(pages + L" \"" + largePictures + L"\"", true);
-
-    Print("pages_first_run_ratio", Median(first) / Median(firstFloor));
-    Print("pages_rerun_ratio", Median(rerun) / Median(rerunFloor));
-    Print("pages_peak_memory_mb",
-          std::max(std::max(peak.peakMegabytes, peakLarger.peakMegabytes), peakSingles.peakMegabytes));
-    Print("pages_peak_memory_growth", peak.peakMegabytes > 0 ? peakLarger.peakMegabytes / peak.peakMegabytes : 0);
-    Print("pages_first_run_s", Median(first));
-    Print("pages_first_run_floor_s", Median(firstFloor));
-    Print("pages_rerun_s", Median(rerun));
-    Print("pages_rerun_floor_s", Median(rerunFloor));
-    Print("pages_count_adds_to_first_run_pct", 100.0 * (Median(firstCounted) / Median(first) - 1.0));
-    Print("pages_count_adds_to_rerun_pct", 100.0 * (Median(rerunCounted) / Median(rerun) - 1.0));
-    Print("pages_count_alone_s", Median(countAlone));
-    Print("pages_peak_memory_1000_folders_mb", peak.peakMegabytes);
-    Print("pages_peak_memory_4000_folders_mb", peakLarger.peakMegabytes);
-    Print("pages_peak_memory_40000_files_folder_mb", peakSingles.peakMegabytes);
-    Print("pages_peak_memory_large_pictures_mb", peakLargePictures.peakMegabytes);
-    printf("page_bytes %zu\n", pageBytes);
-    DeleteTree(Narrow(work + L"\\", CP_ACP));
     return 0;
 }

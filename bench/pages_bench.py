@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""The page maker's benchmark, beside its floor (bench/pages_floor.cpp), on the libraries that
+bench/make_library.py makes: per kind and on mixed libraries of 2,000, 20,000 and 100,000 files,
+first run and re-run, warm and from a cold cache, each figure the median of interleaved rounds with
+its spread; the peak memory; what the window's count adds to a run. One "name value [note]" a line.
+
+Cold means the machine's own page cache emptied (`sync; echo 3 > /proc/sys/vm/drop_caches`) before
+each timed run: a virtual machine's host may still hold the disk's blocks in its own cache.
+
+Usage: pages_bench.py BUILD_DIR
+"""
+import os
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+
+ROUNDS = 9  # the kinds and the mixed library of 2,000 files
+LARGE_ROUNDS = {20000: 3, 100000: 1}
+GOALS = {"first": 1.2, "rerun": 1.1, "linear": 1.2, "memory_mb": 64}
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Timer:
+    """bench/pages_bench.cpp under Wine, one request a line."""
+
+    def __init__(self, build):
+        self.process = subprocess.Popen(["sh", os.path.join(TOP, "scripts", "wine-run"),
+                                         os.path.join(build, "bin", "pages_bench.exe")],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().split()
+
+    def run(self, command):
+        seconds, megabytes, status = self.ask("run " + command)
+        if status != "0":
+            sys.exit("failed with status %s: %s" % (status, command))
+        return float(seconds), float(megabytes)
+
+    def together(self, one, other):
+        return float(self.ask("together %s|%s" % (one, other))[0])
+
+
+def can_drop_caches():
+    try:
+        with open("/proc/sys/vm/drop_caches", "w") as caches:
+            caches.write("1")
+        return True
+    except OSError:
+        return False
+
+
+def drop_caches():
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as caches:
+        caches.write("3")
+
+
+def spread(values):
+    return "median of %d, %.3f-%.3f" % (len(values), min(values), max(values))
+
+
+class Bench:
+    def __init__(self, build):
+        self.timer = Timer(build)
+        bin_dir = os.path.join(build, "bin")
+        self.pages = '"%s"' % windows_path(os.path.join(bin_dir, "tessaline-pages.exe"))
+        self.floor = '"%s"' % windows_path(os.path.join(bin_dir, "pages_floor.exe"))
+        self.count = '"%s"' % windows_path(os.path.join(bin_dir, "pages_count.exe"))
+
+    def page_bytes(self, library):
+        """The mean size of the pages that the page maker writes there, which the floor writes."""
+        sizes = []
+        for folder, _, files in os.walk(library):
+            if "index.html" in files:
+                sizes.append(os.path.getsize(os.path.join(folder, "index.html")))
+        return int(statistics.mean(sizes)) if sizes else 4000
+
+    def measure(self, library, rounds, cold, rerun=True):
+        """Per round, the seconds of the page maker's and the floor's first runs and re-runs, in an
+        order that alternates from round to round; the peak memory of the page maker's runs."""
+        quoted = '"%s"' % windows_path(library)
+        self.timer.run("%s %s" % (self.pages, quoted))
+        size = self.page_bytes(library)
+        self.timer.run("%s --remove %s" % (self.pages, quoted))
+        times = {"first": [], "first_floor": [], "rerun": [], "rerun_floor": []}
+        peak = 0.0
+
+        def timed(name, command):
+            nonlocal peak
+            if cold:
+                drop_caches()
+            seconds, megabytes = self.timer.run(command)
+            times[name].append(seconds)
+            if not name.endswith("floor"):
+                peak = max(peak, megabytes)
+
+        def floor_first():
+            timed("first_floor", "%s first %d %s" % (self.floor, size, quoted))
+            self.timer.run("%s clean 0 %s" % (self.floor, quoted))
+
+        def pages_runs():
+            timed("first", "%s %s" % (self.pages, quoted))
+            if rerun:
+                timed("rerun", "%s %s" % (self.pages, quoted))
+                timed("rerun_floor", "%s rerun 0 %s" % (self.floor, quoted))
+            self.timer.run("%s --remove %s" % (self.pages, quoted))
+
+        for round_number in range(rounds):
+            for step in (floor_first, pages_runs) if round_number % 2 == 0 else (pages_runs, floor_first):
+                step()
+        return times, peak
+
+
+def files_in(library):
+    return sum(1 for _, _, files in os.walk(library) for name in files
+               if not name.endswith((".jpg", ".png", ".cue", ".html")))
+
+
+def report(name, value, note=""):
+    print(("%s %.3f %s" % (name, value, note)).rstrip(), flush=True)
+
+
+def ratios(times, kind):
+    return [a / b for a, b in zip(times[kind], times[kind + "_floor"])]
+
+
+def main():
+    build = sys.argv[1]
+    libraries = os.path.join(build, "bench", "libraries")
+    subprocess.run([sys.executable, os.path.join(HERE, "make_library.py"), os.path.join(build, "bench", "sources"),
+                    libraries], check=True, stdout=subprocess.DEVNULL)
+    bench = Bench(build)
+    cold_possible = can_drop_caches()
+    print("goals first_run_ratio<=%.1f rerun_ratio<=%.1f linear<=%.1f peak_memory_mb<%d" % (
+        GOALS["first"], GOALS["rerun"], GOALS["linear"], GOALS["memory_mb"]), flush=True)
+    peaks = {}
+    worst = {"first": 0.0, "rerun": 0.0}
+
+    with open(os.path.join(libraries, "kinds.txt")) as listed:
+        kinds = listed.read().split()
+    for kind in kinds:
+        library = os.path.join(libraries, "kind-" + kind)
+        times, peaks[kind] = bench.measure(library, ROUNDS, cold=False)
+        for run in ("first", "rerun"):
+            values = ratios(times, run)
+            worst[run] = max(worst[run], statistics.median(values))
+            report("kind_%s_%s_ratio" % (kind, run), statistics.median(values), spread(values))
+    report("worst_kind_first_ratio", worst["first"], "goal %.1f" % GOALS["first"])
+    report("worst_kind_rerun_ratio", worst["rerun"], "goal %.1f" % GOALS["rerun"])
+
+    per_file = {}
+    for files in (2000, 20000, 100000):
+        library = os.path.join(libraries, "mixed-%d" % files)
+        count = files_in(library)
+        rounds = LARGE_ROUNDS.get(files, ROUNDS)
+        for cold in (False, True) if files == 2000 and cold_possible else (False,):
+            times, peaks["mixed-%d" % files] = bench.measure(library, rounds, cold, rerun=files < 100000)
+            label = "mixed_%d_%s" % (files, "cold" if cold else "warm")
+            for run in ("first", "rerun") if files < 100000 else ("first",):
+                values = ratios(times, run)
+                report("%s_%s_ratio" % (label, run), statistics.median(values), spread(values))
+            first_ms = 1000 * statistics.median(times["first"]) / count
+            report("%s_first_ms_per_file" % label, first_ms, "%d files" % count)
+            report("%s_floor_first_ms_per_file" % label, 1000 * statistics.median(times["first_floor"]) / count)
+            if not cold:
+                per_file[files] = first_ms
+    report("linear_100000_over_2000", per_file[100000] / per_file[2000], "goal %.1f" % GOALS["linear"])
+
+    for name in ("singles", "large-pictures"):
+        _, peaks[name] = bench.measure(os.path.join(libraries, name), 1, cold=False, rerun=False)
+    for name, megabytes in peaks.items():
+        report("peak_memory_%s_mb" % name.replace("-", "_"), megabytes)
+    report("peak_memory_mb", max(peaks.values()), "goal below %d" % GOALS["memory_mb"])
+
+    # What the window's count adds to a first run and to a re-run, where both start together.
+    library = '"%s"' % windows_path(os.path.join(libraries, "mixed-2000"))
+    alone, together, rerun_alone, rerun_together = [], [], [], []
+    for _ in range(5):
+        alone.append(bench.timer.run("%s %s" % (bench.pages, library))[0])
+        rerun_alone.append(bench.timer.run("%s %s" % (bench.pages, library))[0])
+        bench.timer.run("%s --remove %s" % (bench.pages, library))
+        together.append(bench.timer.together("%s %s" % (bench.pages, library), "%s %s" % (bench.count, library)))
+        rerun_together.append(bench.timer.together("%s %s" % (bench.pages, library), "%s %s" % (bench.count, library)))
+        bench.timer.run("%s --remove %s" % (bench.pages, library))
+    report("count_adds_to_first_run_pct", 100 * (statistics.median(together) / statistics.median(alone) - 1))
+    report("count_adds_to_rerun_pct", 100 * (statistics.median(rerun_together) / statistics.median(rerun_alone) - 1))
+    if not cold_possible:
+        print("cold not measured: this machine's cache cannot be emptied here", flush=True)
+
+
+if __name__ == "__main__":
+    main()
