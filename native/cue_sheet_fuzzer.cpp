@@ -2,7 +2,7 @@
 // sheet within a CD's limits whose starts rise in each file, and the tracks that it lays over a
 // folder's files are as many as its audio tracks for the file that it names. The same bytes as a
 // FLAC file, and as a FLAC file's CUESHEET block: its reader ends within them, with a sheet that
-// the sheet reader takes or none.
+// the sheet reader takes or none, and the blocks' reader places every picture within them.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -19,12 +19,27 @@ void FlacBlockOf(const std::string& bytes)
 {
     const std::string header = {'\x85', static_cast<char>(bytes.size() >> 16 & 0xFF),
                                 static_cast<char>(bytes.size() >> 8 & 0xFF), static_cast<char>(bytes.size() & 0xFF)};
-    for (const std::string& file : {bytes, "fLaC" + header + bytes}) {
+    const std::string streamInfo = std::string("\x00\x00\x00\x22", 4) + std::string(34, '\0');
+    for (const std::string& file : {bytes, "fLaC" + streamInfo + header + bytes}) {
         MemoryBytes input(file);
         const std::string text = FlacCueSheet(input, 44100, "image.flac");
         CueSheet fromBlock;
         if (!text.empty() && !ReadCueSheet(text, fromBlock)) {
             abort();
+        }
+        // The blocks as such: every picture's image lies within the file, after its block's start.
+        uint64_t start = 0;
+        FlacMetadata metadata;
+        if (FlacStreamStart(input, start) && ReadFlacMetadata(input, start, metadata)) {
+            for (const FlacPicturePlace& picture : metadata.pictures) {
+                if (picture.offset <= start || picture.offset + picture.length > file.size() ||
+                    picture.offset + picture.length > metadata.audioStart) {
+                    abort();
+                }
+            }
+            if (metadata.audioStart > file.size() || metadata.streamInfo.empty()) {
+                abort();
+            }
         }
     }
 }

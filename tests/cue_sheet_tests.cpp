@@ -401,3 +401,112 @@ TEST(CueSheetTracks, AHiddenTrackBeforeTheFirstOfAnImage)
                            "TRACK 02 AUDIO\nINDEX 01 01:00:00\n");
     EXPECT_EQ(TracksWithCueSheets({File("image.flac", 90000)}, {offset}).size(), 2u);
 }
+
+namespace {
+
+// The bytes of a file in memory, with every range read of them kept.
+class WatchedBytes : public ByteSource {
+public:
+    explicit WatchedBytes(std::string bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    uint64_t Size() override { return bytes_.size(); }
+    std::string Bytes(uint64_t offset, size_t count) override
+    {
+        reads.push_back({offset, count});
+        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
+    }
+    std::vector<std::pair<uint64_t, size_t>> reads;
+
+private:
+    std::string bytes_;
+};
+
+std::string FlacBlock(int type, const std::string& body, bool last = false)
+{
+    return static_cast<char>(type | (last ? 0x80 : 0)) + BigEndianBytes(body.size(), 3) + body;
+}
+
+// A PICTURE block's body as flac and metaflac write it: its type, MIME type, description, four
+// numbers and the image.
+std::string PictureBody(int type, const std::string& image, const std::string& description = "")
+{
+    return BigEndianBytes(type, 4) + BigEndianBytes(10, 4) + "image/jpeg" + BigEndianBytes(description.size(), 4) +
+        description + std::string(16, '\0') + BigEndianBytes(image.size(), 4) + image;
+}
+
+}  // namespace
+
+// A FLAC file's blocks: STREAMINFO, the comments and the cue sheet read whole; of each picture only
+// its type and where its image lies, and no byte of an image or of the padding is read.
+TEST(FlacBlocks, ThePicturesArePlacedAndNeverRead)
+{
+    const std::string back(100000, 'b'), front(120000, 'f');
+    const std::string head = "fLaC" + FlacBlock(0, std::string(34, 's')) + FlacBlock(4, "comments") +
+        FlacBlock(1, std::string(8192, '\0')) + FlacBlock(6, PictureBody(4, back, "Back")) +
+        FlacBlock(6, PictureBody(3, front)) + FlacBlock(5, std::string(396, 'c'), true);
+    WatchedBytes file(head + std::string(5000, 'a'));
+    uint64_t start = 1;
+    ASSERT_TRUE(FlacStreamStart(file, start));
+    EXPECT_EQ(start, 0u);
+    FlacMetadata metadata;
+    ASSERT_TRUE(ReadFlacMetadata(file, start, metadata));
+    EXPECT_EQ(metadata.streamInfo, std::string(34, 's'));
+    EXPECT_EQ(metadata.comment, "comments");
+    EXPECT_EQ(metadata.cueSheet, std::string(396, 'c'));
+    EXPECT_EQ(metadata.audioStart, head.size());
+    ASSERT_EQ(metadata.pictures.size(), 2u);
+    EXPECT_EQ(metadata.pictures[0].type, 4);
+    EXPECT_EQ(metadata.pictures[1].type, 3);
+    const std::string whole = head;
+    for (size_t index = 0; index < 2; ++index) {
+        const FlacPicturePlace& place = metadata.pictures[index];
+        EXPECT_EQ(whole.substr(static_cast<size_t>(place.offset), place.length), index == 0 ? back : front);
+    }
+    const size_t padding = head.find(FlacBlock(1, std::string(8192, '\0'))) + 4;
+    for (const auto& read : file.reads) {
+        for (const FlacPicturePlace& place : metadata.pictures) {
+            EXPECT_FALSE(read.first < place.offset + place.length && place.offset < read.first + read.second)
+                << "read " << read.first << "+" << read.second << " within an image";
+        }
+        EXPECT_FALSE(read.first < padding + 8192 && padding < read.first + read.second)
+            << "read the padding: " << read.first << "+" << read.second << " of " << padding;
+    }
+}
+
+// Blocks broken as the tag library finds them broken are no metadata; a picture whose fields do not
+// fit in its block is left out, the rest read.
+TEST(FlacBlocks, BrokenBlocksAndPictures)
+{
+    const std::string info = FlacBlock(0, std::string(34, 's'));
+    const struct {
+        const char* why;
+        std::string bytes;
+        bool read;
+        size_t pictures;
+    } cases[] = {
+        {"whole", "fLaC" + info + FlacBlock(4, "c") + FlacBlock(6, PictureBody(3, "img"), true), true, 1},
+        {"no STREAMINFO first", "fLaC" + FlacBlock(4, "c") + FlacBlock(0, std::string(34, 's'), true), false, 0},
+        {"an empty comment block", "fLaC" + info + FlacBlock(4, "", true), false, 0},
+        {"empty padding", "fLaC" + info + FlacBlock(1, "", true), true, 0},
+        {"no last block", "fLaC" + info + FlacBlock(4, "c"), false, 0},
+        {"a block past the end", "fLaC" + info + FlacBlock(4, "c").substr(0, 4), false, 0},
+        {"an image longer than its block",
+         "fLaC" + info + FlacBlock(6, PictureBody(3, "img").substr(0, 38) + BigEndianBytes(1000, 4) + "img", true),
+         true, 0},
+        {"a MIME type longer than its block",
+         "fLaC" + info +
+             FlacBlock(6, BigEndianBytes(3, 4) + BigEndianBytes(0xFFFFFFF0, 4) + std::string(40, 'x'), true),
+         true, 0},
+        {"not FLAC", "OggS" + info + FlacBlock(4, "c", true), false, 0},
+    };
+    for (const auto& c : cases) {
+        MemoryBytes file(c.bytes);
+        uint64_t start = 0;
+        FlacMetadata metadata;
+        const bool read = FlacStreamStart(file, start) && ReadFlacMetadata(file, start, metadata);
+        EXPECT_EQ(read, c.read) << c.why;
+        EXPECT_EQ(metadata.pictures.size(), c.pictures) << c.why;
+    }
+}

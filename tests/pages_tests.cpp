@@ -821,6 +821,8 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<td>Wide</td><td class=\"time\">0:02</td>", "<img src=\"tessaline-cover.png\" width=\"80\" height=\"80\"",
           "<p class=\"format\">DSD64, 2.8 MHz; DSD64 (DST), 2.8 MHz</p>"},
          {}},
+        // Its tag's whole map, not the plain fields alone: the album artist and the disc.
+        {"DSD Box", {"<title>Box (Disc 2)</title>", "<p class=\"artist\">Box Artist</p>"}, {}},
         {"Scanned", {"<img src=\"Scans/Front.jpg\" width=\"90\" height=\"90\""}, {}},
         {"Unmarked UTF-16",
          {"<h1>Old Tagger</h1>", "<p class=\"artist\">Zo\xC3\xAB Lark</p>", "<td>Caf\xC3\xA9 Nocturne</td>"},

@@ -22,6 +22,19 @@ BlockReadFile::~BlockReadFile()
 std::string BlockReadFile::BytesAt(int64_t offset, size_t count)
 {
     std::string bytes;
+    if (count > static_cast<size_t>(BlockBytes) && offset >= 0 && offset < length_) {
+        // A picture: read at once into its own bytes, past the blocks kept for the small reads.
+        bytes.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), length_ - offset)));
+        LARGE_INTEGER at;
+        at.QuadPart = offset;
+        DWORD got = 0;
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
+            !ReadFile(handle_, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+            got = 0;
+        }
+        bytes.resize(got);
+        return bytes;
+    }
     while (bytes.size() < count && offset < length_) {
         const Block* block = BlockAt(offset);
         if (block == nullptr) {

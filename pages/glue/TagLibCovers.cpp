@@ -2,17 +2,15 @@
 
 #include <attachedpictureframe.h>
 
-namespace {
-
-// The kind of a picture by its type, numbered as ID3v2 numbers them, which FLAC, Vorbis comments
-// and WMA share: 3 the front cover, 0 "Other", 1 and 2 file icons.
-PictureKind KindOfType(int type)
+PictureKind KindOfPictureType(int type)
 {
     return type == 3             ? PictureKind::Front
         : type == 0              ? PictureKind::Unstated
         : type == 1 || type == 2 ? PictureKind::None
                                  : PictureKind::Other;
 }
+
+namespace {
 
 void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& data)
 {
@@ -27,7 +25,7 @@ void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& dat
 void FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, EmbeddedCover& cover)
 {
     for (const TagLib::FLAC::Picture* picture : pictures) {
-        Offer(cover, KindOfType(picture->type()), picture->data());
+        Offer(cover, KindOfPictureType(picture->type()), picture->data());
     }
 }
 
@@ -45,7 +43,7 @@ void Id3v2Cover(TagLib::ID3v2::Tag* tag, EmbeddedCover& cover)
     }
     for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
         if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-            Offer(cover, KindOfType(picture->type()), picture->picture());
+            Offer(cover, KindOfPictureType(picture->type()), picture->picture());
         }
     }
 }
@@ -68,7 +66,7 @@ void AsfCover(TagLib::ASF::Tag* tag, EmbeddedCover& cover)
     for (const TagLib::ASF::Attribute& attribute : tag->attribute("WM/Picture")) {
         const TagLib::ASF::Picture picture = attribute.toPicture();
         if (picture.isValid()) {
-            Offer(cover, KindOfType(picture.type()), picture.picture());
+            Offer(cover, KindOfPictureType(picture.type()), picture.picture());
         }
     }
 }

@@ -41,6 +41,7 @@
 #include "CueSheet.h"
 #include "DsdFile.h"
 #include "FlacCueSheet.h"
+#include "FlacMetadataFile.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
 #include "TagText.h"
@@ -108,9 +109,21 @@ const FormatReader Readers[] = {
          const int layer = static_cast<TagLib::MPEG::Properties&>(a).layer();
          facts.format = layer == 1 ? "MP1" : layer == 2 ? "MP2" : "MP3";
      }},
+    // A FLAC file is read by a reader of our own, which passes over its pictures, where it can be.
     {Format::Flac, AudioKind::Flac, nullptr, 0,
-     [](TagLib::IOStream* s) -> TagLib::File* { return new TagLib::FLAC::File(s, Frames(), true, Average); },
+     [](TagLib::IOStream* s) -> TagLib::File* {
+         auto own = std::make_unique<FlacMetadataFile>(static_cast<BlockReadFile*>(s));
+         if (own->isValid()) {
+             return own.release();
+         }
+         return new TagLib::FLAC::File(s, Frames(), true, Average);
+     },
      [](TagLib::File& f, EmbeddedCover& c) {
+         if (auto* own = dynamic_cast<FlacMetadataFile*>(&f)) {
+             own->OfferPictures(c);
+             XiphCover(own->xiphComment(), c);
+             return;
+         }
          auto& flac = static_cast<TagLib::FLAC::File&>(f);
          FlacPicturesCover(flac.pictureList(), c);
          XiphCover(flac.xiphComment(), c);
@@ -315,6 +328,20 @@ void SetLength(TrackFacts& facts, int64_t milliseconds)
     facts.lengthMilliseconds = milliseconds > 0 ? milliseconds : -1;
 }
 
+// The file's tag as a map of fields. The tag library's own classes give theirs through a file's
+// properties(), which calls theirs by name: the files of our own give their tags' maps here, or only
+// the plain fields (title, artist, album, genre, date, track) would come.
+TagLib::PropertyMap PropertiesOf(const TagLib::File& file)
+{
+    if (auto* flac = dynamic_cast<const FlacMetadataFile*>(&file)) {
+        return flac->xiphComment()->properties();
+    }
+    if (auto* dsd = dynamic_cast<const DsdFile*>(&file)) {
+        return dsd->ID3v2Tag()->properties();
+    }
+    return file.properties();
+}
+
 }  // namespace
 
 TagLibReader::TagLibReader()
@@ -350,7 +377,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2
     // tag and an ID3v1 tag (or an APE one), the first of them that holds anything is read whole, so
     // a stale ID3v1 tag of another record never fills an empty field.
-    const TagLib::PropertyMap fileProperties = file->properties();
+    const TagLib::PropertyMap fileProperties = PropertiesOf(*file);
     const TagLib::PropertyMap properties =
         format == Format::TrueAudio && fileProperties.isEmpty() ? TrueAudioApeProperties(*file) : fileProperties;
     facts.title = Joined(properties, "TITLE");
@@ -413,8 +440,11 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         // An image's sheet in the FLAC file's own CUESHEET block, where its comments hold none:
         // the tag library keeps the block to itself.
         if (facts.cueSheet.empty() && format == Format::Flac && opened.stream != nullptr) {
+            const std::string fileName = Utf8FromWide(path.substr(path.rfind(L'\\') + 1));
             FileBytes bytes(*opened.stream);
-            facts.cueSheet = FlacCueSheet(bytes, audio->sampleRate(), Utf8FromWide(path.substr(path.rfind(L'\\') + 1)));
+            auto* own = dynamic_cast<FlacMetadataFile*>(file);
+            facts.cueSheet = own != nullptr ? FlacCueSheetText(own->Metadata().cueSheet, audio->sampleRate(), fileName)
+                                            : FlacCueSheet(bytes, audio->sampleRate(), fileName);
         }
         int milliseconds = audio->lengthInMilliseconds();
         // FLAC in Ogg as ffmpeg writes it tells no total of samples: the last page's granule

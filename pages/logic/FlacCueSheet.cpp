@@ -6,9 +6,6 @@
 
 namespace {
 
-// FLAC's metadata: a block's header is its type (the high bit marks the last block) and its length
-// in three bytes.
-const int FlacCueSheetType = 5;
 // The CUESHEET block: the catalog number (128 bytes), the lead-in (8), a flag byte and 258 reserved,
 // the count of tracks (1); each track: its offset (8), number (1), ISRC (12), a flag byte (its high
 // bit set for a data track) and 13 reserved, its count of index points (1); each point: its offset
@@ -19,56 +16,22 @@ const size_t FlacCueIndexBytes = 8 + 1 + 3;
 // The lead-out's number on a CD and elsewhere.
 const int FlacLeadOutCd = 170, FlacLeadOutOther = 255;
 
-// The CUESHEET block's bytes, "" where there is none within the bound of a sheet.
-std::string FlacCueSheetBlock(ByteSource& file)
-{
-    uint64_t at = 0;
-    std::string head = file.Bytes(0, 10);
-    if (head.size() == 10 && head.compare(0, 3, "ID3") == 0) {
-        // Its size in four bytes of seven bits, and a footer of ten where its flag says so.
-        uint64_t size = 0;
-        for (size_t index = 6; index < 10; ++index) {
-            size = size << 7 | (static_cast<unsigned char>(head[index]) & 0x7F);
-        }
-        at = 10 + size + ((static_cast<unsigned char>(head[5]) & 0x10) != 0 ? 10 : 0);
-    }
-    if (file.Bytes(at, 4) != "fLaC") {
-        return "";
-    }
-    at += 4;
-    const uint64_t size = file.Size();
-    for (int blocks = 0; blocks < 1024 && at + 4 <= size; ++blocks) {
-        const std::string header = file.Bytes(at, 4);
-        if (header.size() < 4) {
-            return "";
-        }
-        const int type = static_cast<unsigned char>(header[0]) & 0x7F;
-        const bool last = (static_cast<unsigned char>(header[0]) & 0x80) != 0;
-        const uint64_t length = BigEndianAt(header, 1, 3);
-        at += 4;
-        if (type == FlacCueSheetType) {
-            if (length > CueSheetBytesLimit) {
-                return "";
-            }
-            std::string block = file.Bytes(at, static_cast<size_t>(length));
-            return block.size() == length ? block : std::string();
-        }
-        at += length;
-        if (last) {
-            break;
-        }
-    }
-    return "";
-}
-
 }  // namespace
 
 std::string FlacCueSheet(ByteSource& file, int sampleRate, const std::string& fileName)
 {
+    uint64_t start = 0;
+    FlacMetadata metadata;
+    return FlacStreamStart(file, start) && ReadFlacMetadata(file, start, metadata)
+        ? FlacCueSheetText(metadata.cueSheet, sampleRate, fileName)
+        : std::string();
+}
+
+std::string FlacCueSheetText(const std::string& block, int sampleRate, const std::string& fileName)
+{
     if (sampleRate <= 0) {
         return "";
     }
-    const std::string block = FlacCueSheetBlock(file);
     if (block.size() < FlacCueSheetHeaderBytes) {
         return "";
     }
