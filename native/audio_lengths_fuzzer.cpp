@@ -1,6 +1,7 @@
-// The readers of audio lengths, of an ID3v2 tag's unmarked text and of DSD files on hostile bytes:
-// whatever a file holds, they end, within its bounds, with a length or none, text frames or none,
-// and a DSD file's facts within their limits or none.
+// The readers of audio lengths, of an ID3v2 tag's unmarked text and pictures, and of DSD files on
+// hostile bytes: whatever a file holds, they end, within its bounds, with a length or none, text
+// frames or none, a tag without its pictures that is no larger and pictures within it, or none, and a
+// DSD file's facts within their limits or none.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -8,6 +9,7 @@
 
 #include "AudioLengths.h"
 #include "DsdFiles.h"
+#include "Id3v2Frames.h"
 #include "Id3v2Text.h"
 #include "MemoryBytes.h"
 
@@ -25,6 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& frame : BomlessUtf16TextFrames(input)) {
         if (frame.first.size() != 4 || frame.second.empty()) {
             __builtin_trap();
+        }
+    }
+    // Its tag without its pictures: no larger than the tag, its size field its own, each picture
+    // within the tag.
+    Id3v2WithoutPictures tag;
+    if (TagWithoutPictures(input, tag)) {
+        uint64_t declared = 0;
+        for (size_t index = 6; index < 10; ++index) {
+            declared = declared << 7 | (static_cast<unsigned char>(tag.tag[index]) & 0x7F);
+        }
+        if (tag.tagEnd > size || tag.tag.size() > tag.tagEnd || declared + 10 != tag.tag.size() ||
+            tag.pictures.empty()) {
+            __builtin_trap();
+        }
+        for (const Id3v2PicturePlace& picture : tag.pictures) {
+            if (picture.offset < 10 || picture.offset + picture.length > tag.tagEnd) {
+                __builtin_trap();
+            }
         }
     }
     // The same bytes as a DSF or DSDIFF file.

@@ -404,25 +404,6 @@ TEST(CueSheetTracks, AHiddenTrackBeforeTheFirstOfAnImage)
 
 namespace {
 
-// The bytes of a file in memory, with every range read of them kept.
-class WatchedBytes : public ByteSource {
-public:
-    explicit WatchedBytes(std::string bytes)
-        : bytes_(std::move(bytes))
-    {
-    }
-    uint64_t Size() override { return bytes_.size(); }
-    std::string Bytes(uint64_t offset, size_t count) override
-    {
-        reads.push_back({offset, count});
-        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
-    }
-    std::vector<std::pair<uint64_t, size_t>> reads;
-
-private:
-    std::string bytes_;
-};
-
 std::string FlacBlock(int type, const std::string& body, bool last = false)
 {
     return static_cast<char>(type | (last ? 0x80 : 0)) + BigEndianBytes(body.size(), 3) + body;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtendedLengthPath.h"
+#include "Id3v2Frames.h"
 #include "Id3v2Text.h"
 #include "MemoryBytes.h"
 #include "TagText.h"
@@ -120,4 +121,118 @@ TEST(Id3v2Text, UnmarkedUtf16FramesAreReadAsLittleEndian)
     EXPECT_TRUE(BomlessUtf16TextFrames(noTag).empty());
     MemoryBytes version2(Tag(Frame("TIT2", unmarked, 3), 2));
     EXPECT_TRUE(BomlessUtf16TextFrames(version2).empty());
+}
+
+namespace {
+
+std::string Synchsafe4(uint64_t value)
+{
+    std::string bytes;
+    for (int shift : {21, 14, 7, 0}) {
+        bytes += static_cast<char>(value >> shift & 0x7F);
+    }
+    return bytes;
+}
+
+std::string Plain4(uint64_t value)
+{
+    std::string bytes;
+    for (int shift : {24, 16, 8, 0}) {
+        bytes += static_cast<char>(value >> shift & 0xFF);
+    }
+    return bytes;
+}
+
+std::string Frame(int version, const std::string& id, const std::string& body, char formatFlags = 0)
+{
+    return id + (version == 4 ? Synchsafe4(body.size()) : Plain4(body.size())) + '\0' + formatFlags + body;
+}
+
+std::string Tag(int version, const std::string& frames, size_t padding, char flags = 0)
+{
+    return std::string("ID3") + static_cast<char>(version) + '\0' + flags + Synchsafe4(frames.size() + padding) +
+        frames + std::string(padding, '\0');
+}
+
+// An APIC frame's body: its encoding, MIME type, type and description, then the image.
+std::string Apic(int type, const std::string& image, const std::string& description = std::string(1, '\0'),
+                 char encoding = 0)
+{
+    return std::string(1, encoding) + "image/jpeg" + '\0' + static_cast<char>(type) + description + image;
+}
+
+}  // namespace
+
+// A leading ID3v2 tag without its pictures: the tag library gets the rest, each picture's place is
+// kept, and no byte of an image is read.
+TEST(Id3v2Pictures, TheTagWithoutItsPicturesAndWhereTheyLie)
+{
+    const std::string front(60000, 'f'), back(30000, 'b');
+    const std::string utf16Description = std::string("B\0a\0c\0k\0\0\0", 10);
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const std::string title = Frame(version, "TIT2", std::string("\0Title", 6));
+        const std::string artist = Frame(version, "TPE1", std::string("\0Artist", 7));
+        const std::string tag = Tag(version,
+                                    title + Frame(version, "APIC", Apic(4, back, utf16Description, 1)) + artist +
+                                        Frame(version, "APIC", Apic(3, front)),
+                                    2048);
+        WatchedBytes file(tag + std::string(4000, '\xFF'));
+        Id3v2WithoutPictures result;
+        ASSERT_TRUE(TagWithoutPictures(file, result));
+        EXPECT_EQ(result.tag, Tag(version, title + artist, 0));
+        EXPECT_EQ(result.tagEnd, tag.size());
+        ASSERT_EQ(result.pictures.size(), 2u);
+        EXPECT_EQ(result.pictures[0].type, 4);
+        EXPECT_EQ(tag.substr(result.pictures[0].offset, result.pictures[0].length), back);
+        EXPECT_EQ(result.pictures[1].type, 3);
+        EXPECT_EQ(tag.substr(result.pictures[1].offset, result.pictures[1].length), front);
+        for (const auto& read : file.reads) {
+            for (const Id3v2PicturePlace& place : result.pictures) {
+                EXPECT_FALSE(read.first + 4096 < place.offset + place.length &&
+                             place.offset + 4096 < read.first + read.second)
+                    << "read " << read.first << "+" << read.second << " deep within an image";
+            }
+        }
+    }
+}
+
+// Tags whose frames do not stand as they are, or that hold no picture to leave out, are the tag
+// library's to read whole.
+TEST(Id3v2Pictures, TagsLeftWhole)
+{
+    const std::string picture = Frame(3, "APIC", Apic(3, "image"));
+    const std::string title = Frame(3, "TIT2", std::string("\0T", 2));
+    const struct {
+        const char* why;
+        std::string file;
+        bool without;
+    } cases[] = {
+        {"a picture", Tag(3, title + picture, 10), true},
+        {"no picture", Tag(3, title, 10), false},
+        {"ID3v2.2", Tag(2, "PIC" + std::string(3, '\0'), 10), false},
+        {"unsynchronised", Tag(3, title + picture, 10, '\x80'), false},
+        {"an extended header", Tag(3, title + picture, 10, '\x40'), false},
+        {"a footer", Tag(4, Frame(4, "APIC", Apic(3, "image")), 10, '\x10'), false},
+        {"a compressed picture", Tag(3, title + Frame(3, "APIC", Apic(3, "image"), '\x80'), 10), false},
+        {"a frame past the tag", Tag(3, title + picture, 0).substr(0, 30), false},
+        {"a frame name that is none",
+         Tag(3,
+             title +
+                 "ti\x01"
+                 "2" +
+                 Plain4(2) + std::string(4, '\0') + picture,
+             10),
+         false},
+        {"a plain size in 2.4", Tag(4, Frame(3, "TIT2", std::string(200, 'x')) + Frame(4, "APIC", Apic(3, "i")), 10),
+         false},
+        {"a description that does not end", Tag(3, Frame(3, "APIC", std::string("\0image/png\0\x03", 12) + "abc"), 0),
+         false},
+        {"not a tag", "RIFF" + std::string(60, '\0'), false},
+    };
+    for (const auto& c : cases) {
+        MemoryBytes file(c.file);
+        Id3v2WithoutPictures result;
+        EXPECT_EQ(TagWithoutPictures(file, result), c.without) << c.why;
+    }
 }

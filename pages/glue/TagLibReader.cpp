@@ -42,6 +42,8 @@
 #include "DsdFile.h"
 #include "FlacCueSheet.h"
 #include "FlacMetadataFile.h"
+#include "Id3v2Frames.h"
+#include "SplicedStream.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
 #include "TagText.h"
@@ -272,8 +274,15 @@ Format OggFormatOf(TagLib::IOStream& stream, Format byName)
 // The file and the tag library's reader of its format; no reader for a format that has none here.
 struct OpenedFile {
     std::unique_ptr<BlockReadFile> stream;
+    // An MP3 file's leading tag without its pictures, as the tag library reads it; null where the
+    // library reads the file as it is.
+    std::unique_ptr<SplicedStream> spliced;
+    std::vector<Id3v2PicturePlace> pictures;  // those left out, and where they lie
     std::unique_ptr<TagLib::File> file;
     Format format = Format::None;  // as the file's contents tell, where they can
+
+    // Where an offset as the tag library sees it lies in the file.
+    int64_t FileOffset(long offset) const { return spliced != nullptr ? spliced->FileOffset(offset) : offset; }
 };
 
 OpenedFile OpenFile(const std::wstring& path, Format format)
@@ -292,6 +301,15 @@ OpenedFile OpenFile(const std::wstring& path, Format format)
         stream->seek(0);
     }
     opened.format = format;
+    if (format == Format::Mpeg) {
+        FileBytes bytes(*opened.stream);
+        Id3v2WithoutPictures tag;
+        if (TagWithoutPictures(bytes, tag)) {
+            opened.spliced = std::make_unique<SplicedStream>(*opened.stream, std::move(tag.tag), tag.tagEnd);
+            opened.pictures = std::move(tag.pictures);
+            stream = opened.spliced.get();
+        }
+    }
     opened.file.reset(ReaderOf(format).open(stream));
     return opened;
 }
@@ -371,7 +389,18 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         return facts;
     }
     if (cover != nullptr) {
-        *cover = EmbeddedCover();
+        cover->bytes.clear();
+        // The pictures that the tag library was not given, each read only where it is better.
+        for (const Id3v2PicturePlace& picture : opened.pictures) {
+            const PictureKind kind = KindOfPictureType(picture.type);
+            if (kind < cover->kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
+                std::string image = opened.stream->BytesAt(static_cast<int64_t>(picture.offset), picture.length);
+                if (image.size() == picture.length) {
+                    cover->bytes = std::move(image);
+                    cover->kind = kind;
+                }
+            }
+        }
         ReadEmbeddedCover(*file, format, *cover);
     }
     // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2
@@ -458,9 +487,11 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
         auto* mpeg = format == Format::Mpeg ? static_cast<TagLib::MPEG::File*>(file) : nullptr;
         const bool xingHeader =
             mpeg != nullptr && static_cast<TagLib::MPEG::Properties*>(audio)->xingHeader() != nullptr;
-        const long firstFrame = mpeg != nullptr ? mpeg->firstFrameOffset() : -1;
+        const long firstSeen = mpeg != nullptr ? mpeg->firstFrameOffset() : -1;
+        const int64_t firstFrame = firstSeen >= 0 ? opened.FileOffset(firstSeen) : -1;
         if (firstFrame >= 0 && !xingHeader) {
-            const long lastFrame = mpeg->lastFrameOffset();
+            const long lastSeen = mpeg->lastFrameOffset();
+            const int64_t lastFrame = lastSeen >= 0 ? opened.FileOffset(lastSeen) : -1;
             FileBytes bytes(*opened.stream);
             const uint64_t first = static_cast<uint64_t>(firstFrame);
             const uint64_t end = static_cast<uint64_t>(lastFrame) + 4;

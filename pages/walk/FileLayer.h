@@ -114,8 +114,9 @@ public:
     virtual ~TagReader() = default;
     // What the audio file tells; for a file that cannot be read, only its name. With `cover`, the
     // picture embedded in the file that is the best cover too, read in the same pass, of at most
-    // CoverBytesLimit bytes (one over it gives way to the next best); kind None where the file has
-    // none within the bound.
+    // CoverBytesLimit bytes (one over it gives way to the next best), where it is of a better kind
+    // than the `cover.kind` given (the best that the folder's files had so far: no picture that
+    // cannot be used is read); its bytes empty and its kind as given where the file has none.
     virtual TrackFacts Read(const std::wstring& path, EmbeddedCover* cover) = 0;
     // How text of the system's code page (a cue sheet that is neither UTF-16 nor UTF-8) becomes
     // UTF-8; null: each byte as its Latin-1 character.

@@ -13,8 +13,9 @@ namespace {
 // The page in every album folder (FolderPageName), as the walk compares names.
 const std::wstring PageFileName = WideFromAscii(FolderPageName);
 
-// An image shown where it lies is read only as far as its size is told.
-const size_t ImageHeaderBytes = 256 * 1024;
+// An image shown where it lies is read only as far as its size is told: a PNG's, GIF's or BMP's
+// header, or a JPEG's first segments (the walk below reads on where its frame header comes later).
+const size_t ImageHeaderBytes = 16 * 1024;
 // Past that, a JPEG's segment walk reads this much where each segment ends, at most this often.
 const size_t JpegWindowBytes = 4096;
 const int JpegWindowsLimit = 4096;
@@ -408,10 +409,11 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         TrackFacts track;
         if (!audio.entry.notLocal) {
             EmbeddedCover embedded;
+            embedded.kind = best.kind;
             const bool wanted = !haveCover && best.kind != PictureKind::Front;
             track = tags_.Read(Join(folder_, audio.entry.name), wanted ? &embedded : nullptr);
             int width = 0, height = 0;
-            if (embedded.kind < best.kind && embedded.bytes.size() <= CoverBytesLimit &&
+            if (!embedded.bytes.empty() && embedded.kind < best.kind && embedded.bytes.size() <= CoverBytesLimit &&
                 ImageSize(embedded.bytes, width, height)) {
                 best = std::move(embedded);
             }

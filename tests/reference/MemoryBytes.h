@@ -6,6 +6,8 @@
 
 #include <string>
 #include <utility>
+#include <vector>
+#include <utility>
 
 #include "AudioLengths.h"
 
@@ -20,6 +22,25 @@ public:
     {
         return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
     }
+
+private:
+    std::string bytes_;
+};
+
+// The bytes of a file in memory, with every range read of them kept.
+class WatchedBytes : public ByteSource {
+public:
+    explicit WatchedBytes(std::string bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    uint64_t Size() override { return bytes_.size(); }
+    std::string Bytes(uint64_t offset, size_t count) override
+    {
+        reads.push_back({offset, count});
+        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
+    }
+    std::vector<std::pair<uint64_t, size_t>> reads;
 
 private:
     std::string bytes_;
