@@ -2,7 +2,8 @@
 // under the same Wine. It walks the library and, for a first run, reads of each audio file only
 // what a tag reader must read of its format, seeking past what it does not need:
 //   MP3: the ID3v2 frames, seeking past pictures; the first frame after the tag (its Xing, Info or
-//        VBRI header); the last 4 KB (ID3v1 and an APE tag).
+//        VBRI header, without which the whole file, whose frames alone give a variable rate's
+//        length); the last 4 KB (ID3v1 and an APE tag).
 //   FLAC: the blocks' headers, STREAMINFO, the comments and the cue sheet, seeking past pictures,
 //        padding and the seek table.
 //   Ogg (Vorbis, Opus): the pages that hold the first packets (the stream's header and its
@@ -158,10 +159,28 @@ uint64_t ReadId3v2(Reader& reader, uint64_t start, PictureWanted& picture)
     return end;
 }
 
+bool HasLengthHeader(const unsigned char* frame, DWORD bytes)
+{
+    for (DWORD at = 0; frame != nullptr && at + 4 <= bytes; ++at) {
+        if (memcmp(frame + at, "Xing", 4) == 0 || memcmp(frame + at, "Info", 4) == 0 ||
+            memcmp(frame + at, "VBRI", 4) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReadMp3(Reader& reader, PictureWanted& picture)
 {
     const uint64_t audio = ReadId3v2(reader, 0, picture);
-    reader.At(audio, 4096);  // the first frame, and its Xing, Info or VBRI header
+    // The first frame, and its Xing, Info or VBRI header; without one, the length of a file of
+    // variable rate is known only from all its frames, so it is read whole.
+    const DWORD firstBytes = 1024;
+    if (!HasLengthHeader(reader.At(audio, firstBytes), firstBytes)) {
+        for (uint64_t at = audio; at < reader.Size(); at += 64 * 1024) {
+            reader.At(at, 64 * 1024);
+        }
+    }
     if (reader.Size() > 4096) {
         reader.At(reader.Size() - 4096, 4096);  // ID3v1 and an APE tag
     }

@@ -2,7 +2,7 @@
 
 #include "ExtendedLengthPath.h"
 
-BlockReadFile::BlockReadFile(const std::wstring& path)
+BlockReadFile::BlockReadFile(const std::wstring& path, BlockMemory& memory)
     : path_(path)
     , handle_(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -10,6 +10,24 @@ BlockReadFile::BlockReadFile(const std::wstring& path)
 {
     LARGE_INTEGER size;
     length_ = handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
+    for (size_t index = 0; index < BlocksKept; ++index) {
+        memory.blocks[index].resize(static_cast<size_t>(BlockBytes));
+        blocks_[index].bytes = &memory.blocks[index];
+    }
+}
+
+bool BlockReadFile::ReadDirect(int64_t offset, char* into, size_t count, size_t& got)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    DWORD read = 0;
+    got = 0;
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
+        !ReadFile(handle_, into, static_cast<DWORD>(count), &read, nullptr)) {
+        return false;
+    }
+    got = read;
+    return true;
 }
 
 BlockReadFile::~BlockReadFile()
@@ -23,15 +41,9 @@ std::string BlockReadFile::BytesAt(int64_t offset, size_t count)
 {
     std::string bytes;
     if (count > static_cast<size_t>(BlockBytes) && offset >= 0 && offset < length_) {
-        // A picture: read at once into its own bytes, past the blocks kept for the small reads.
         bytes.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), length_ - offset)));
-        LARGE_INTEGER at;
-        at.QuadPart = offset;
-        DWORD got = 0;
-        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
-            !ReadFile(handle_, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr)) {
-            got = 0;
-        }
+        size_t got = 0;
+        ReadDirect(offset, &bytes[0], bytes.size(), got);
         bytes.resize(got);
         return bytes;
     }
@@ -41,11 +53,11 @@ std::string BlockReadFile::BytesAt(int64_t offset, size_t count)
             break;
         }
         size_t from = static_cast<size_t>(offset - block->start);
-        size_t take = std::min(count - bytes.size(), block->bytes.size() - from);
+        size_t take = std::min(count - bytes.size(), block->length - from);
         if (take == 0) {
             break;
         }
-        bytes.append(block->bytes, from, take);
+        bytes.append(*block->bytes, from, take);
         offset += static_cast<int64_t>(take);
     }
     return bytes;
@@ -61,17 +73,25 @@ void BlockReadFile::seek(long offset, Position from)
 TagLib::ByteVector BlockReadFile::readBlock(unsigned long wanted)
 {
     TagLib::ByteVector bytes;
+    if (wanted > static_cast<unsigned long>(BlockBytes) && position_ < length_) {
+        bytes.resize(static_cast<unsigned int>(std::min<int64_t>(static_cast<int64_t>(wanted), length_ - position_)));
+        size_t got = 0;
+        ReadDirect(position_, bytes.data(), bytes.size(), got);
+        bytes.resize(static_cast<unsigned int>(got));
+        position_ += static_cast<int64_t>(got);
+        return bytes;
+    }
     while (wanted > 0 && position_ < length_) {
         const Block* block = BlockAt(position_);
         if (block == nullptr) {
             break;
         }
         size_t offset = static_cast<size_t>(position_ - block->start);
-        size_t count = std::min(static_cast<size_t>(wanted), block->bytes.size() - offset);
+        size_t count = std::min(static_cast<size_t>(wanted), block->length - offset);
         if (count == 0) {
             break;
         }
-        bytes.append(TagLib::ByteVector(block->bytes.data() + offset, static_cast<unsigned int>(count)));
+        bytes.append(TagLib::ByteVector(block->bytes->data() + offset, static_cast<unsigned int>(count)));
         position_ += static_cast<int64_t>(count);
         wanted -= static_cast<unsigned long>(count);
     }
@@ -89,15 +109,12 @@ const BlockReadFile::Block* BlockReadFile::BlockAt(int64_t position)
     Block& block = blocks_[nextBlock_];
     nextBlock_ = (nextBlock_ + 1) % BlocksKept;
     block.start = -1;
-    block.bytes.resize(static_cast<size_t>(std::min(BlockBytes, length_ - start)));
-    LARGE_INTEGER at;
-    at.QuadPart = start;
-    DWORD got = 0;
-    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
-        !ReadFile(handle_, &block.bytes[0], static_cast<DWORD>(block.bytes.size()), &got, nullptr) || got == 0) {
+    size_t got = 0;
+    if (!ReadDirect(start, &(*block.bytes)[0], static_cast<size_t>(std::min(BlockBytes, length_ - start)), got) ||
+        got == 0) {
         return nullptr;
     }
-    block.bytes.resize(got);
+    block.length = got;
     block.start = start;
     return &block;
 }

@@ -1,7 +1,7 @@
 // A file for the tag library, read only, in blocks of which it keeps the last few: the library reads
 // in many small pieces, a header here and a footer there, and one read of a block costs the system
-// about what one read of a piece does. Shares delete and write, so that a passing reader never holds
-// up the user's own tools. One file on one thread.
+// about what one read of a piece does; a read larger than a block is made at once. Shares delete and write, so that a
+// passing reader never holds up the user's own tools. One file on one thread.
 #pragma once
 
 #include <windows.h>
@@ -16,9 +16,17 @@
 
 #include "AudioLengths.h"
 
+// The memory of a file's kept blocks, which a reader hands from one file to the next so that no
+// file takes fresh pages for them. One per reading thread.
+struct BlockMemory {
+    static const int64_t BlockBytes = 16 * 1024;
+    static const size_t BlocksKept = 8;
+    std::string blocks[BlocksKept];
+};
+
 class BlockReadFile : public TagLib::IOStream {
 public:
-    explicit BlockReadFile(const std::wstring& path);
+    BlockReadFile(const std::wstring& path, BlockMemory& memory);
     ~BlockReadFile() override;
     BlockReadFile(const BlockReadFile&) = delete;
     BlockReadFile& operator=(const BlockReadFile&) = delete;
@@ -42,13 +50,17 @@ public:
     TagLib::ByteVector readBlock(unsigned long wanted) override;
 
 private:
-    static const int64_t BlockBytes = 64 * 1024;
-    static const size_t BlocksKept = 4;
+    static const int64_t BlockBytes = BlockMemory::BlockBytes;
+    static const size_t BlocksKept = BlockMemory::BlocksKept;
 
     struct Block {
         int64_t start = -1;
-        std::string bytes;
+        size_t length = 0;  // of `bytes`, which are BlockBytes long
+        std::string* bytes = nullptr;
     };
+
+    // `count` bytes at `offset` read at once, past the kept blocks: a picture, a whole atom.
+    bool ReadDirect(int64_t offset, char* into, size_t count, size_t& got);
 
     // The block that holds `position`, read where it is not one of those kept; null where it
     // cannot be read.

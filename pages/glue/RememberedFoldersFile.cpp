@@ -14,10 +14,43 @@ const wchar_t RecordName[] = L"\\pages-folders.txt";
 // Far above any real record (a folder a line); a larger file is left as it is, never cut.
 const size_t RecordLimit = 16 * 1024 * 1024;
 
-// The user's application data folder. Shell32 is loaded only here: a run from a console that makes
-// no page never loads it.
+// The user's application data folder as the shell keeps it for the user, "User Shell Folders" (where
+// a redirected folder is set too), its variables expanded; "" where it is not there as a path.
+std::wstring ApplicationDataFolderOfRegistry()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                      0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return L"";
+    }
+    wchar_t stored[MAX_PATH] = L"";
+    DWORD type = 0, bytes = sizeof stored - sizeof stored[0];
+    const bool read =
+        RegQueryValueExW(key, L"AppData", nullptr, &type, reinterpret_cast<BYTE*>(stored), &bytes) == ERROR_SUCCESS &&
+        (type == REG_EXPAND_SZ || type == REG_SZ);
+    RegCloseKey(key);
+    if (!read) {
+        return L"";
+    }
+    stored[bytes / sizeof stored[0]] = L'\0';
+    wchar_t expanded[MAX_PATH] = L"";
+    const DWORD length = ExpandEnvironmentStringsW(stored, expanded, MAX_PATH);
+    // A path of a drive or a share, with no variable left that the expansion did not know.
+    const bool path = length > 0 && length <= MAX_PATH && wcschr(expanded, L'%') == nullptr &&
+        ((expanded[0] != L'\0' && expanded[1] == L':' && expanded[2] == L'\\') ||
+         (expanded[0] == L'\\' && expanded[1] == L'\\'));
+    return path ? expanded : L"";
+}
+
+// The user's application data folder. The shell's own call, which loads shell32 (about 40 ms of a
+// run under Wine), only where the user's shell folders do not say it; a run from a console that
+// makes no page asks for neither.
 std::wstring ApplicationDataFolder()
 {
+    const std::wstring stored = ApplicationDataFolderOfRegistry();
+    if (!stored.empty()) {
+        return stored;
+    }
     auto folderPath = SystemFunction<decltype(&SHGetFolderPathW)>(L"shell32.dll", "SHGetFolderPathW");
     wchar_t appData[MAX_PATH] = L"";
     if (folderPath == nullptr || folderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) {

@@ -285,13 +285,13 @@ struct OpenedFile {
     int64_t FileOffset(long offset) const { return spliced != nullptr ? spliced->FileOffset(offset) : offset; }
 };
 
-OpenedFile OpenFile(const std::wstring& path, Format format)
+OpenedFile OpenFile(const std::wstring& path, Format format, BlockMemory& blocks)
 {
     OpenedFile opened;
     if (format == Format::None) {
         return opened;
     }
-    opened.stream = std::make_unique<BlockReadFile>(path);
+    opened.stream = std::make_unique<BlockReadFile>(path, blocks);
     if (!opened.stream->isOpen()) {
         return opened;
     }
@@ -363,10 +363,13 @@ TagLib::PropertyMap PropertiesOf(const TagLib::File& file)
 }  // namespace
 
 TagLibReader::TagLibReader()
+    : blocks_(std::make_unique<BlockMemory>())
 {
     static AnsiStringHandler ansiStrings;
     TagLib::ID3v1::Tag::setStringHandler(&ansiStrings);
 }
+
+TagLibReader::~TagLibReader() = default;
 
 AnsiDecoder TagLibReader::AnsiText() const
 {
@@ -376,7 +379,7 @@ AnsiDecoder TagLibReader::AnsiText() const
 TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
 {
     TrackFacts facts;
-    OpenedFile opened = OpenFile(path, FormatOf(path));
+    OpenedFile opened = OpenFile(path, FormatOf(path), *blocks_);
     const Format format = opened.format;
     TagLib::File* file = opened.file.get();
     const bool pcm = format == Format::Wav || format == Format::Aiff;
