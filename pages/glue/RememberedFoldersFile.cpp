@@ -36,10 +36,10 @@ std::wstring ApplicationDataFolderOfRegistry()
     wchar_t expanded[MAX_PATH] = L"";
     const DWORD length = ExpandEnvironmentStringsW(stored, expanded, MAX_PATH);
     // A path of a drive or a share, with no variable left that the expansion did not know.
-    const bool path = length > 0 && length <= MAX_PATH && wcschr(expanded, L'%') == nullptr &&
-        ((expanded[0] != L'\0' && expanded[1] == L':' && expanded[2] == L'\\') ||
-         (expanded[0] == L'\\' && expanded[1] == L'\\'));
-    return path ? expanded : L"";
+    const std::wstring folder = length > 0 && length <= MAX_PATH ? expanded : L"";
+    const bool path = folder.find(L'%') == std::wstring::npos &&
+        ((folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') || folder.compare(0, 2, L"\\\\") == 0);
+    return path ? folder : L"";
 }
 
 // The user's application data folder. The shell's own call, which loads shell32 (about 40 ms of a
