@@ -36,8 +36,11 @@ public:
     std::map<std::wstring, uint64_t> listedSize;  // a size that the listing tells other than the bytes'
     std::wstring held;  // the folder held now, if any
 
+    std::map<std::wstring, int> listings;  // of each folder
+
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override
     {
+        ++listings[folder];
         if (folders_.count(folder) == 0) {
             error = "The system cannot find the path specified";
             return false;
@@ -66,6 +69,26 @@ public:
         }
         return true;
     }
+
+    bool Find(const std::wstring& path, FolderEntry& entry, bool& exists, std::string& error) override
+    {
+        ++finds;
+        std::vector<FolderEntry> entries;
+        const std::wstring folder = Parent(path), name = path.substr(folder.size() + 1);
+        exists = false;
+        if (!FakeFiles::List(folder, entries, error)) {
+            return false;
+        }
+        --listings[folder];  // a look at one entry, not a listing
+        for (const FolderEntry& listed : entries) {
+            if (LowerAscii(listed.name) == LowerAscii(name)) {
+                entry = listed;
+                exists = true;
+            }
+        }
+        return true;
+    }
+    int finds = 0;
 
     bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                 std::string& error) override
@@ -1033,4 +1056,37 @@ TEST_F(Walk, AnOpenDiscIsShownWhereAFolderBesideItHoldsAnotherDiscOfTheAlbum)
     EXPECT_EQ(back.updated, 1);
     EXPECT_EQ(title(first), "Atlas (Disc 1)");
     EXPECT_EQ(Run().upToDate, 4);
+}
+
+// Under the hold only the page is looked at again: a folder is listed once where nothing changed
+// meanwhile, and a page that the user edited between the look and the hold is kept.
+TEST_F(Walk, UnderTheHoldOnlyThePageIsLookedAtAgain)
+{
+    EXPECT_EQ(Run().written, 1);
+    EXPECT_EQ(files.listings[L"M:\\Music\\A"], 1) << "no second listing under the hold";
+    EXPECT_GE(files.finds, 1);
+
+    class EditsBeforeTheHold : public FakeFiles {
+    public:
+        bool Hold(const std::wstring& folder, std::string& error) override
+        {
+            if (armed && folder == L"M:\\Music\\A") {
+                armed = false;
+                File(PageOfA, Bytes(PageOfA) + "<p>my note</p>", 5000);
+            }
+            return FakeFiles::Hold(folder, error);
+        }
+        bool armed = false;
+    } editing;
+    editing.Folder(L"M:\\Music");
+    editing.Folder(L"M:\\Music\\A");
+    editing.File(L"M:\\Music\\A\\1.mp3", "audio");
+    Recorder events;
+    EXPECT_EQ(WalkLibrary(L"M:\\Music", WalkOptions(), editing, tags, events).written, 1);
+    editing.File(L"M:\\Music\\A\\2.mp3", "audio");  // so that the page is to be updated
+    editing.armed = true;
+    WalkCounts counts = WalkLibrary(L"M:\\Music", WalkOptions(), editing, tags, events);
+    EXPECT_EQ(counts.kept, 1);
+    EXPECT_EQ(counts.updated, 0);
+    EXPECT_NE(editing.Bytes(PageOfA).find("<p>my note</p>"), std::string::npos);
 }

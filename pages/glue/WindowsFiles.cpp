@@ -180,6 +180,24 @@ bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& en
     return listed || Fail(error);
 }
 
+bool WindowsFiles::Find(const std::wstring& path, FolderEntry& entry, bool& exists, std::string& error)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(ExtendedLengthPath(path).c_str(), &found);
+    exists = search != INVALID_HANDLE_VALUE;
+    if (!exists) {
+        const DWORD failure = GetLastError();
+        return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND || Fail(error);
+    }
+    FindClose(search);
+    entry = FolderEntry();
+    entry.name = found.cFileName;
+    ClassifyEntry(found.dwFileAttributes, found.dwReserved0, entry);
+    entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    entry.writeTime = FileTimeValue(found.ftLastWriteTime);
+    return true;
+}
+
 bool WindowsFiles::ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                           std::string& error)
 {

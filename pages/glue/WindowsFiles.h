@@ -26,6 +26,7 @@ public:
     ~WindowsFiles() override { Release(); }
 
     bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;
+    bool Find(const std::wstring& path, FolderEntry& entry, bool& exists, std::string& error) override;
     bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                 std::string& error) override;
     bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) override;

@@ -48,6 +48,9 @@ public:
     // Every entry of `folder` but "." and ".."; false, with the system's text in `error`, when the
     // folder cannot be listed.
     virtual bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) = 0;
+    // The entry of `path` as its folder would list it, in `entry`, with `exists` false where there
+    // is none; false, with `error`, where that cannot be told.
+    virtual bool Find(const std::wstring& path, FolderEntry& entry, bool& exists, std::string& error) = 0;
     // At most `limit` bytes of the file from `offset` on.
     virtual bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                         std::string& error) = 0;

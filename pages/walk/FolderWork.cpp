@@ -234,8 +234,25 @@ bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error
     if (!hold.Held()) {
         return false;
     }
-    // Under the hold, the folder as it is now: another run may have done it meanwhile. One look at
-    // a time: a folder of 40,000 files holds its listing once.
+    // Under the hold, the page that the decision rests on as it is now: where another run made or
+    // changed it meanwhile, or the user saved one, the folder is looked at again. Any other file that
+    // changed meanwhile is the next run's to follow: the page's fingerprint is of the files as they
+    // were seen.
+    FolderEntry pageNow;
+    bool pageThere = false;
+    const std::wstring pagePath = Join(folder_, look.found.hasPage ? look.found.page.name : PageFileName);
+    if (!files_.Find(pagePath, pageNow, pageThere, error)) {
+        return false;
+    }
+    const FolderEntry& pageThen = look.found.page;
+    if (pageThere == look.found.hasPage &&
+        (!pageThere ||
+         (pageNow.size == pageThen.size && pageNow.writeTime == pageThen.writeTime &&
+          pageNow.isFolder == pageThen.isFolder && pageNow.readOnly == pageThen.readOnly &&
+          pageNow.hidden == pageThen.hidden))) {
+        return CarryOut(look, error);
+    }
+    // One look at a time: a folder of 40,000 files holds its listing once.
     look = FolderLook();
     std::vector<FolderEntry> entries;
     FolderLook now;
