@@ -10,6 +10,7 @@
 #include "AudioLengths.h"
 #include "DsdFiles.h"
 #include "Id3v2Frames.h"
+#include "Mp4Covers.h"
 #include "Id3v2Text.h"
 #include "MemoryBytes.h"
 
@@ -43,6 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (const Id3v2PicturePlace& picture : tag.pictures) {
             if (picture.offset < 10 || picture.offset + picture.length > tag.tagEnd) {
+                __builtin_trap();
+            }
+        }
+    }
+    // As an MP4 file: its covr atom and its images within the file, and each shortened length no
+    // longer than its atom's.
+    Mp4WithoutCovers covers;
+    if (FileWithoutCovers(input, covers)) {
+        if (covers.coversStart + covers.coversLength > size || covers.covers.empty()) {
+            __builtin_trap();
+        }
+        for (const Mp4CoverPlace& cover : covers.covers) {
+            if (cover.offset < covers.coversStart ||
+                cover.offset + cover.length > covers.coversStart + covers.coversLength) {
+                __builtin_trap();
+            }
+        }
+        for (const auto& length : covers.lengths) {
+            if (length.first + 4 > covers.coversStart || length.second < 8) {
                 __builtin_trap();
             }
         }

@@ -821,6 +821,10 @@ TEST_F(Facts, EachPageTellsTheAlbumAsAPersonReadsIt)
           "<td>Wide</td><td class=\"time\">0:02</td>", "<img src=\"tessaline-cover.png\" width=\"80\" height=\"80\"",
           "<p class=\"format\">DSD64, 2.8 MHz; DSD64 (DST), 2.8 MHz</p>"},
          {}},
+        {"Cover Art M4A",
+         {"<img src=\"tessaline-cover.png\" width=\"70\" height=\"50\"", "<h1>Framed</h1>",
+          "<td class=\"number\">2</td><td>Art 2</td><td class=\"time\">0:02</td>", "<p class=\"format\">AAC"},
+         {}},
         // Its tag's whole map, not the plain fields alone: the album artist and the disc.
         {"DSD Box", {"<title>Box (Disc 2)</title>", "<p class=\"artist\">Box Artist</p>"}, {}},
         {"Scanned", {"<img src=\"Scans/Front.jpg\" width=\"90\" height=\"90\""}, {}},

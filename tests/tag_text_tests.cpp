@@ -8,6 +8,7 @@
 #include "ExtendedLengthPath.h"
 #include "Id3v2Frames.h"
 #include "Id3v2Text.h"
+#include "Mp4Covers.h"
 #include "MemoryBytes.h"
 #include "TagText.h"
 
@@ -234,5 +235,93 @@ TEST(Id3v2Pictures, TagsLeftWhole)
         MemoryBytes file(c.file);
         Id3v2WithoutPictures result;
         EXPECT_EQ(TagWithoutPictures(file, result), c.without) << c.why;
+    }
+}
+
+namespace {
+
+std::string Atom(const std::string& name, const std::string& body)
+{
+    return Plain4(8 + body.size()) + name + body;
+}
+
+std::string DataAtom(int type, const std::string& image)
+{
+    return Atom("data", Plain4(type) + Plain4(0) + image);
+}
+
+// An MP4 file as ffmpeg and AtomicParsley write it: ftyp, moov (mvhd, udta.meta.ilst with its
+// items and `covr`), free, mdat.
+std::string Mp4File(const std::string& covr, bool fullMeta = true)
+{
+    const std::string ilst =
+        Atom("ilst", Atom("\xA9nam", DataAtom(1, "Title")) + covr + Atom("trkn", DataAtom(0, "12")));
+    const std::string meta =
+        Atom("meta", (fullMeta ? Plain4(0) : std::string()) + Atom("hdlr", std::string(25, 'h')) + ilst);
+    return Atom("ftyp", "M4A mp42") + Atom("moov", Atom("mvhd", std::string(100, 'v')) + Atom("udta", meta)) +
+        Atom("free", std::string(8, '\0')) + Atom("mdat", std::string(3000, 'a'));
+}
+
+}  // namespace
+
+// An MP4 file without its covr atom: the atoms that hold it shortened by its length, its images'
+// places kept, and no byte of an image read.
+TEST(Mp4Covers, TheFileWithoutItsCoversAndWhereTheyLie)
+{
+    const std::string jpeg(40000, 'j'), png(30000, 'p');
+    for (bool fullMeta : {true, false}) {
+        SCOPED_TRACE(fullMeta);
+        const std::string covr = Atom("covr", DataAtom(13, jpeg) + DataAtom(14, png) + DataAtom(99, "odd"));
+        const std::string bytes = Mp4File(covr, fullMeta);
+        WatchedBytes file(bytes);
+        Mp4WithoutCovers result;
+        ASSERT_TRUE(FileWithoutCovers(file, result));
+        ASSERT_EQ(result.covers.size(), 2u) << "an image of a type that the tag library leaves is left";
+        EXPECT_EQ(bytes.substr(result.covers[0].offset, result.covers[0].length), jpeg);
+        EXPECT_EQ(bytes.substr(result.covers[1].offset, result.covers[1].length), png);
+        EXPECT_EQ(bytes.substr(result.coversStart, result.coversLength), covr);
+        // The file as the tag library is to see it is the file made without covr.
+        std::string cut = bytes.substr(0, result.coversStart) + bytes.substr(result.coversStart + result.coversLength);
+        for (const auto& length : result.lengths) {
+            cut.replace(length.first, 4, Plain4(length.second));
+        }
+        EXPECT_EQ(cut, Mp4File("", fullMeta));
+        for (const auto& read : file.reads) {
+            for (const Mp4CoverPlace& place : result.covers) {
+                EXPECT_FALSE(read.first < place.offset + place.length && place.offset < read.first + read.second)
+                    << "read " << read.first << "+" << read.second << " within an image";
+            }
+        }
+    }
+}
+
+TEST(Mp4Covers, FilesLeftWhole)
+{
+    const std::string covr = Atom("covr", DataAtom(13, "jpeg"));
+    std::string wideMoov = Mp4File(covr);
+    const size_t moov = wideMoov.find("moov") - 4;
+    uint32_t moovLength = 0;
+    for (size_t index = 0; index < 4; ++index) {
+        moovLength = moovLength << 8 | static_cast<unsigned char>(wideMoov[moov + index]);
+    }
+    wideMoov.replace(moov, 8, Plain4(1) + "moov" + Plain4(0) + Plain4(moovLength + 8));
+    std::string overlong = Mp4File(covr);
+    overlong.replace(overlong.find("covr") - 4, 4, Plain4(100000));
+    const struct {
+        const char* why;
+        std::string file;
+        bool without;
+    } cases[] = {
+        {"a cover", Mp4File(covr), true},
+        {"no covr", Mp4File(""), false},
+        {"covr of no image that the tag library takes", Mp4File(Atom("covr", DataAtom(99, "x"))), false},
+        {"a moov of 64-bit length", wideMoov, false},
+        {"covr longer than its ilst", overlong, false},
+        {"not MP4", "RIFF" + Mp4File(covr).substr(4), false},
+    };
+    for (const auto& c : cases) {
+        MemoryBytes file(c.file);
+        Mp4WithoutCovers result;
+        EXPECT_EQ(FileWithoutCovers(file, result), c.without) << c.why;
     }
 }

@@ -43,3 +43,45 @@ TagLib::ByteVector SplicedStream::readBlock(unsigned long wanted)
     }
     return bytes;
 }
+
+CutStream::CutStream(BlockReadFile& file, uint64_t cutStart, uint64_t cutLength,
+                     std::vector<std::pair<uint64_t, uint32_t>> lengths)
+    : file_(file)
+    , cutStart_(static_cast<int64_t>(cutStart))
+    , cutLength_(static_cast<int64_t>(cutLength))
+    , lengths_(std::move(lengths))
+{
+}
+
+void CutStream::seek(long offset, Position from)
+{
+    const int64_t base = from == Beginning ? 0 : from == Current ? position_ : Length();
+    const int64_t target = base + offset;
+    position_ = target < 0 ? 0 : target;
+}
+
+TagLib::ByteVector CutStream::readBlock(unsigned long wanted)
+{
+    TagLib::ByteVector bytes;
+    while (wanted > 0 && position_ < Length()) {
+        // Up to the cut, or from past it on.
+        const int64_t run = position_ < cutStart_ ? cutStart_ - position_ : Length() - position_;
+        const int64_t fileOffset = FileOffset(position_);
+        std::string part = file_.BytesAt(fileOffset, static_cast<size_t>(std::min<int64_t>(run, wanted)));
+        if (part.empty()) {
+            break;
+        }
+        for (const auto& length : lengths_) {
+            for (int index = 0; index < 4; ++index) {
+                const int64_t at = static_cast<int64_t>(length.first) + index - fileOffset;
+                if (at >= 0 && at < static_cast<int64_t>(part.size())) {
+                    part[static_cast<size_t>(at)] = static_cast<char>(length.second >> (8 * (3 - index)) & 0xFF);
+                }
+            }
+        }
+        bytes.append(TagLib::ByteVector(part.data(), static_cast<unsigned int>(part.size())));
+        position_ += static_cast<int64_t>(part.size());
+        wanted -= static_cast<unsigned long>(part.size());
+    }
+    return bytes;
+}

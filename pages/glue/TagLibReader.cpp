@@ -43,6 +43,7 @@
 #include "FlacCueSheet.h"
 #include "FlacMetadataFile.h"
 #include "Id3v2Frames.h"
+#include "Mp4Covers.h"
 #include "SplicedStream.h"
 #include "TagLibCovers.h"
 #include "TagLibFields.h"
@@ -274,15 +275,15 @@ Format OggFormatOf(TagLib::IOStream& stream, Format byName)
 // The file and the tag library's reader of its format; no reader for a format that has none here.
 struct OpenedFile {
     std::unique_ptr<BlockReadFile> stream;
-    // An MP3 file's leading tag without its pictures, as the tag library reads it; null where the
-    // library reads the file as it is.
-    std::unique_ptr<SplicedStream> spliced;
+    // The file without its pictures, as the tag library reads it (an MP3's leading tag, an MP4's
+    // covr atom); null where the library reads the file as it is.
+    std::unique_ptr<EditedStream> edited;
     std::vector<Id3v2PicturePlace> pictures;  // those left out, and where they lie
     std::unique_ptr<TagLib::File> file;
     Format format = Format::None;  // as the file's contents tell, where they can
 
     // Where an offset as the tag library sees it lies in the file.
-    int64_t FileOffset(long offset) const { return spliced != nullptr ? spliced->FileOffset(offset) : offset; }
+    int64_t FileOffset(long offset) const { return edited != nullptr ? edited->FileOffset(offset) : offset; }
 };
 
 OpenedFile OpenFile(const std::wstring& path, Format format, BlockMemory& blocks)
@@ -305,9 +306,22 @@ OpenedFile OpenFile(const std::wstring& path, Format format, BlockMemory& blocks
         FileBytes bytes(*opened.stream);
         Id3v2WithoutPictures tag;
         if (TagWithoutPictures(bytes, tag)) {
-            opened.spliced = std::make_unique<SplicedStream>(*opened.stream, std::move(tag.tag), tag.tagEnd);
+            opened.edited = std::make_unique<SplicedStream>(*opened.stream, std::move(tag.tag), tag.tagEnd);
             opened.pictures = std::move(tag.pictures);
-            stream = opened.spliced.get();
+            stream = opened.edited.get();
+        }
+    }
+    if (format == Format::Mp4) {
+        // MP4's images are untyped: "Other", as the tag library's covr gives them.
+        FileBytes bytes(*opened.stream);
+        Mp4WithoutCovers covers;
+        if (FileWithoutCovers(bytes, covers)) {
+            opened.edited = std::make_unique<CutStream>(*opened.stream, covers.coversStart, covers.coversLength,
+                                                        std::move(covers.lengths));
+            for (const Mp4CoverPlace& cover : covers.covers) {
+                opened.pictures.push_back({0, cover.offset, cover.length});
+            }
+            stream = opened.edited.get();
         }
     }
     opened.file.reset(ReaderOf(format).open(stream));
