@@ -2,7 +2,9 @@
 // so that no Wine start is timed: it reads one request a line from its input and answers each with
 // one line, so that the driver can empty the machine's cache between two runs.
 //   run COMMAND             "SECONDS PEAK_MB STATUS" of one process, its peak working set sampled
+//   memory COMMAND          the same, its peak sampled every 2 ms (for runs too short for 20 ms)
 //   together COMMAND|COMMAND "SECONDS" until both of two processes started together have ended
+//   private                 the user's own temp folder, where shown pages go, as Windows names it
 // Usage: pages_bench.exe < REQUESTS
 #include <windows.h>
 #include <psapi.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <string>
 
+#include "PrivateTempFolder.h"
 #include "WideText.h"
 
 namespace {
@@ -66,7 +69,7 @@ double RunTogether(const std::wstring& one, const std::wstring& other)
     return seconds;
 }
 
-ProcessRun RunProcess(const std::wstring& commandLine, bool sampleMemory = false)
+ProcessRun RunProcess(const std::wstring& commandLine, DWORD sampleMs)
 {
     ProcessRun run;
     STARTUPINFOW startup = {};
@@ -86,9 +89,9 @@ ProcessRun RunProcess(const std::wstring& commandLine, bool sampleMemory = false
         exit(1);
     }
     // The peak working set, read once the process has ended where the system keeps it (Windows),
-    // else as last seen while it ran (Wine forgets it at the end): with `sampleMemory`, every 20 ms.
+    // else as last seen while it ran (Wine forgets it at the end): every `sampleMs`.
     SIZE_T peak = 0;
-    while (WaitForSingleObject(process.hProcess, sampleMemory ? 20 : INFINITE) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(process.hProcess, sampleMs) == WAIT_TIMEOUT) {
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof memory;
         if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
@@ -123,9 +126,12 @@ int wmain()
         const size_t space = request.find(' ');
         const std::string verb = request.substr(0, space);
         const std::wstring command = Widen(space == std::string::npos ? "" : request.substr(space + 1), CP_UTF8);
-        if (verb == "run") {
-            ProcessRun run = RunProcess(command, true);
+        if (verb == "run" || verb == "memory") {
+            ProcessRun run = RunProcess(command, verb == "run" ? 20 : 2);
             printf("%.4f %.2f %lu\n", run.seconds, run.peakMegabytes, run.status);
+        } else if (verb == "private") {
+            wchar_t folder[PrivateTempFolderSize];
+            printf("%s\n", GetPrivateTempFolder(folder) > 0 ? Narrow(folder, CP_UTF8).c_str() : "");
         } else if (verb == "together") {
             const size_t bar = command.find(L'|');
             printf("%.4f\n", RunTogether(command.substr(0, bar), command.substr(bar + 1)));

@@ -2,7 +2,8 @@
 """The page maker's benchmark, beside its floor (bench/pages_floor.cpp), on the libraries that
 bench/make_library.py makes: per kind and on mixed libraries of 2,000, 20,000 and 100,000 files,
 first run and re-run, warm and from a cold cache, each figure the median of interleaved rounds with
-its spread; the peak memory; what the window's count adds to a run. One "name value [note]" a line.
+its spread; --show for one album folder; the peak memory; what the window's count adds to a run.
+One "name value [note]" a line.
 
 Cold means the machine's own page cache emptied (`sync; echo 3 > /proc/sys/vm/drop_caches`) before
 each timed run: a virtual machine's host may still hold the disk's blocks in its own cache.
@@ -39,8 +40,8 @@ class Timer:
         self.process.stdin.flush()
         return self.process.stdout.readline().split()
 
-    def run(self, command):
-        seconds, megabytes, status = self.ask("run " + command)
+    def run(self, command, verb="run"):
+        seconds, megabytes, status = self.ask(verb + " " + command)
         if status != "0":
             sys.exit("failed with status %s: %s" % (status, command))
         return float(seconds), float(megabytes)
@@ -83,6 +84,41 @@ class Bench:
             if "index.html" in files:
                 sizes.append(os.path.getsize(os.path.join(folder, "index.html")))
         return int(statistics.mean(sizes)) if sizes else 4000
+
+    def private_folder(self):
+        """The user's own temp folder, where shown pages go: as Windows names it, and its Linux path."""
+        self.timer.process.stdin.write("private\n")
+        self.timer.process.stdin.flush()
+        windows = self.timer.process.stdout.readline().rstrip("\r\n")
+        drive, rest = windows.split(":", 1)
+        return windows, os.path.join(TOP, "build", "wineprefix", "drive_" + drive.lower(), rest.replace("\\", "/").strip("/"))
+
+    def measure_show(self, folder, rounds):
+        """Per round, the seconds of the page maker's --show for one album folder and of the floor's
+        doing the same for it alone, each page made anew where shown pages go."""
+        windows, linux = self.private_folder()
+        quoted = '"%s"' % windows_path(folder)
+        page, floor_page = "tessaline-shown-bench.html", "floor-shown.html"
+        times = {"show": [], "show_floor": []}
+
+        def clear():
+            for name in os.listdir(linux):
+                if name.startswith(("tessaline-shown-bench", "floor-shown")):
+                    os.remove(os.path.join(linux, name))
+
+        size = 4000
+        clear()
+        self.timer.run('%s --show %s "%s%s"' % (self.pages, quoted, windows, page))
+        if os.path.exists(os.path.join(linux, page)):
+            size = os.path.getsize(os.path.join(linux, page))
+        for round_number in range(rounds):
+            runs = [("show", '%s --show %s "%s%s"' % (self.pages, quoted, windows, page)),
+                    ("show_floor", '%s show %d %s "%s%s"' % (self.floor, size, quoted, windows, floor_page))]
+            for name, command in runs if round_number % 2 == 0 else reversed(runs):
+                clear()
+                times[name].append(self.timer.run(command)[0])
+        clear()
+        return times
 
     def measure(self, library, rounds, cold, rerun=True):
         """Per round, the seconds of the page maker's and the floor's first runs and re-runs, in an
@@ -175,8 +211,19 @@ def main():
                 per_file[files] = first_ms
     report("linear_100000_over_2000", per_file[100000] / per_file[2000], "goal %.1f" % GOALS["linear"])
 
+    # --show for one album folder, as the plug-in asks for a page.
+    for kind in ("mp3-cbr-id3v1", "flac-covered", "aac-moov-last-covered", "cover-jpg"):
+        folder = os.path.join(libraries, "kind-" + kind, "Artist 003", "Album 000003")
+        times = bench.measure_show(folder, ROUNDS)
+        values = [a / b for a, b in zip(times["show"], times["show_floor"])]
+        report("show_%s_ratio" % kind, statistics.median(values), spread(values) + ", goal 1.1")
+        report("show_%s_ms" % kind, 1000 * statistics.median(times["show"]))
+
+    # Peaks sampled every 2 ms: a run over a folder of three files is short.
     for name in ("singles", "large-pictures"):
-        _, peaks[name] = bench.measure(os.path.join(libraries, name), 1, cold=False, rerun=False)
+        quoted = '"%s"' % windows_path(os.path.join(libraries, name))
+        peaks[name] = bench.timer.run("%s %s" % (bench.pages, quoted), "memory")[1]
+        bench.timer.run("%s --remove %s" % (bench.pages, quoted))
     for name, megabytes in peaks.items():
         report("peak_memory_%s_mb" % name.replace("-", "_"), megabytes)
     report("peak_memory_mb", max(peaks.values()), "goal below %d" % GOALS["memory_mb"])

@@ -17,8 +17,10 @@
 // page; each page and cover is written through a temporary file created anew, written through to
 // the disk, and moved into place. A re-run lists each folder and reads its page whole.
 // Usage: pages_floor.exe first|rerun|clean PAGE_BYTES FOLDER
-//   first writes "floor.html" (and "floor-cover.jpg"), rerun reads "index.html", clean removes what
-//   first wrote.
+//        pages_floor.exe show PAGE_BYTES FOLDER PAGE
+//   first writes "floor.html" (and "floor.html-cover.jpg"), rerun reads "index.html", clean removes
+//   what first wrote; show does for FOLDER alone what first does, its page (and cover) at PAGE, as
+//   the page maker's --show does.
 #include <windows.h>
 
 #include <stdint.h>
@@ -374,7 +376,8 @@ void PutThroughTemporary(const std::wstring& path, const char* bytes, size_t siz
 
 enum class Mode { First, Rerun, Clean };
 
-void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::vector<char>& buffer)
+void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::vector<char>& buffer,
+          const std::wstring& shownPage = std::wstring())
 {
     std::vector<std::wstring> folders, audio, images, sheets;
     ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
@@ -407,16 +410,20 @@ void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::v
             if (!images.empty()) {
                 ReadWhole(images[0], buffer, 4096);
             }
+            const std::wstring pagePath = shownPage.empty() ? folder + L"\\floor.html" : shownPage;
             if (!picture.bytes.empty()) {
-                PutThroughTemporary(folder + L"\\floor-cover.jpg", picture.bytes.data(), picture.bytes.size());
+                PutThroughTemporary(pagePath + L"-cover.jpg", picture.bytes.data(), picture.bytes.size());
             }
-            PutThroughTemporary(folder + L"\\floor.html", page.data(), page.size());
+            PutThroughTemporary(pagePath, page.data(), page.size());
         } else if (mode == Mode::Rerun) {
             ReadWhole(folder + L"\\index.html", buffer, 4 * 1024 * 1024);
         } else {
             DeleteFileW((folder + L"\\floor.html").c_str());
-            DeleteFileW((folder + L"\\floor-cover.jpg").c_str());
+            DeleteFileW((folder + L"\\floor.html-cover.jpg").c_str());
         }
+    }
+    if (!shownPage.empty()) {
+        return;  // a shown page is of one folder alone
     }
     for (const std::wstring& sub : folders) {
         Walk(sub, mode, page, buffer);
@@ -427,12 +434,16 @@ void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::v
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 4) {
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc != (mode == L"show" ? 5 : 4)) {
         return 2;
     }
-    const std::wstring mode = argv[1];
     std::string page(static_cast<size_t>(_wtoi(argv[2])), 'x');
     std::vector<char> buffer(WindowBytes);
+    if (mode == L"show") {
+        Walk(argv[3], Mode::First, page, buffer, argv[4]);
+        return 0;
+    }
     Walk(argv[3], mode == L"first" ? Mode::First : mode == L"rerun" ? Mode::Rerun : Mode::Clean, page, buffer);
     return 0;
 }
