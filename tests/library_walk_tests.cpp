@@ -1090,3 +1090,17 @@ TEST_F(Walk, UnderTheHoldOnlyThePageIsLookedAtAgain)
     EXPECT_EQ(counts.updated, 0);
     EXPECT_NE(editing.Bytes(PageOfA).find("<p>my note</p>"), std::string::npos);
 }
+
+// A page of ours for a folder of tens of thousands of singles runs to megabytes: it is still ours on
+// the next run, current, and removed when asked, never taken for the user's.
+TEST_F(Walk, APageOfOursOfManyMegabytesIsStillOurs)
+{
+    for (int number = 0; number < 40000; ++number) {
+        files.File(L"M:\\Music\\A\\Single " + std::to_wstring(number) + L" - a long title of its own.mp3", "a");
+    }
+    EXPECT_EQ(Run().written, 1);
+    ASSERT_GT(files.Bytes(PageOfA).size(), 4u * 1024 * 1024);
+    EXPECT_EQ(Run().upToDate, 1);
+    EXPECT_EQ(Run(false, true).removed, 1);
+    EXPECT_FALSE(files.Has(PageOfA));
+}

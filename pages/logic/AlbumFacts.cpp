@@ -418,6 +418,7 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
         }
         return a.fileName < b.fileName;
     });
+    album.tracks.reserve(tracks.size());
     for (const TrackFacts& track : tracks) {
         AlbumTrack albumTrack;
         const int at = place(track);

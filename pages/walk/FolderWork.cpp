@@ -422,6 +422,7 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
     // beats a back cover in the first); once a front cover is had, no file's pictures are read.
     EmbeddedCover best;
     std::vector<TrackFacts> tracks;
+    tracks.reserve(found.audio.size());  // a folder of 40,000 singles holds its tracks once
     for (const FolderFile& audio : found.audio) {
         TrackFacts track;
         if (!audio.entry.notLocal) {
@@ -453,7 +454,12 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
             sheets.push_back(std::move(sheet));
         }
     }
-    tracks = TracksWithCueSheets(tracks, sheets);
+    // Sheets beside the files or in them: only then are the tracks laid out anew.
+    const bool anySheet = !sheets.empty() ||
+        std::any_of(tracks.begin(), tracks.end(), [](const TrackFacts& track) { return !track.cueSheet.empty(); });
+    if (anySheet) {
+        tracks = TracksWithCueSheets(tracks, sheets);
+    }
     const bool beside = beside_ == Beside::AsThePageSays ? pageSaysBeside_ : beside_ == Beside::Yes;
     album = AlbumFromTracks(std::move(tracks), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_), beside);
     return haveCover;

@@ -10,8 +10,9 @@
 #include "FileLayer.h"
 #include "OwnFiles.h"
 
-// A page of ours is small; a larger "index.html" is the user's and is read only this far.
-const size_t PageBytesLimit = 4 * 1024 * 1024;
+// A page of ours takes about 130 bytes a track (5.4 MB for a folder of 40,000 singles); a larger
+// "index.html" than this, a page for half a million tracks, is the user's and is never read.
+const size_t PageBytesLimit = 64 * 1024 * 1024;
 
 // A file of a folder, with its name in UTF-8 as the page and the marker spell it, made once.
 struct FolderFile {
