@@ -1,7 +1,14 @@
 #include "SplicedStream.h"
 
+void EditedStream::seek(long offset, Position from)
+{
+    const int64_t base = from == Beginning ? 0 : from == Current ? position_ : Length();
+    const int64_t target = base + offset;
+    position_ = target < 0 ? 0 : target;
+}
+
 SplicedStream::SplicedStream(BlockReadFile& file, std::string head, uint64_t replaced)
-    : file_(file)
+    : EditedStream(file)
     , head_(std::move(head))
     , replaced_(static_cast<int64_t>(replaced))
 {
@@ -16,13 +23,6 @@ int64_t SplicedStream::FileOffset(int64_t offset) const
 {
     const int64_t headBytes = static_cast<int64_t>(head_.size());
     return offset < headBytes ? 0 : offset - headBytes + replaced_;
-}
-
-void SplicedStream::seek(long offset, Position from)
-{
-    const int64_t base = from == Beginning ? 0 : from == Current ? position_ : Length();
-    const int64_t target = base + offset;
-    position_ = target < 0 ? 0 : target;
 }
 
 TagLib::ByteVector SplicedStream::readBlock(unsigned long wanted)
@@ -46,18 +46,11 @@ TagLib::ByteVector SplicedStream::readBlock(unsigned long wanted)
 
 CutStream::CutStream(BlockReadFile& file, uint64_t cutStart, uint64_t cutLength,
                      std::vector<std::pair<uint64_t, uint32_t>> lengths)
-    : file_(file)
+    : EditedStream(file)
     , cutStart_(static_cast<int64_t>(cutStart))
     , cutLength_(static_cast<int64_t>(cutLength))
     , lengths_(std::move(lengths))
 {
-}
-
-void CutStream::seek(long offset, Position from)
-{
-    const int64_t base = from == Beginning ? 0 : from == Current ? position_ : Length();
-    const int64_t target = base + offset;
-    position_ = target < 0 ? 0 : target;
 }
 
 TagLib::ByteVector CutStream::readBlock(unsigned long wanted)

@@ -14,16 +14,13 @@
 
 #include "BlockReadFile.h"
 
+// A file as the tag library is to see it, read only, at a position of its own.
 class EditedStream : public TagLib::IOStream {
 public:
-    // Where an offset as the tag library sees it lies in the file.
-    virtual int64_t FileOffset(int64_t offset) const = 0;
-};
-
-class SplicedStream : public EditedStream {
-public:
-    // `head` stands for the file's first `replaced` bytes.
-    SplicedStream(BlockReadFile& file, std::string head, uint64_t replaced);
+    explicit EditedStream(BlockReadFile& file)
+        : file_(file)
+    {
+    }
 
     TagLib::FileName name() const override { return file_.name(); }
     bool readOnly() const override { return true; }
@@ -35,18 +32,30 @@ public:
     void removeBlock(unsigned long, unsigned long) override { }
     void truncate(long) override { }
     void seek(long offset, Position from) override;
-    TagLib::ByteVector readBlock(unsigned long wanted) override;
 
+    // Where an offset as the tag library sees it lies in the file.
+    virtual int64_t FileOffset(int64_t offset) const = 0;
+
+protected:
+    virtual int64_t Length() const = 0;
+
+    BlockReadFile& file_;
+    int64_t position_ = 0;
+};
+
+class SplicedStream : public EditedStream {
+public:
+    // `head` stands for the file's first `replaced` bytes.
+    SplicedStream(BlockReadFile& file, std::string head, uint64_t replaced);
+    TagLib::ByteVector readBlock(unsigned long wanted) override;
     // Within the head, the head's start.
     int64_t FileOffset(int64_t offset) const override;
 
 private:
-    int64_t Length() const;
+    int64_t Length() const override;
 
-    BlockReadFile& file_;
     std::string head_;
     int64_t replaced_;
-    int64_t position_ = 0;
 };
 
 class CutStream : public EditedStream {
@@ -55,25 +64,12 @@ public:
     // `lengths` (where it lies in the file, all before the cut, and its value) set anew.
     CutStream(BlockReadFile& file, uint64_t cutStart, uint64_t cutLength,
               std::vector<std::pair<uint64_t, uint32_t>> lengths);
-
-    TagLib::FileName name() const override { return file_.name(); }
-    bool readOnly() const override { return true; }
-    bool isOpen() const override { return file_.isOpen(); }
-    long tell() const override { return static_cast<long>(std::min<int64_t>(position_, LONG_MAX)); }
-    long length() override { return static_cast<long>(std::min<int64_t>(Length(), LONG_MAX)); }
-    void writeBlock(const TagLib::ByteVector&) override { }
-    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override { }
-    void removeBlock(unsigned long, unsigned long) override { }
-    void truncate(long) override { }
-    void seek(long offset, Position from) override;
     TagLib::ByteVector readBlock(unsigned long wanted) override;
     int64_t FileOffset(int64_t offset) const override { return offset < cutStart_ ? offset : offset + cutLength_; }
 
 private:
-    int64_t Length() const { return std::max<int64_t>(0, file_.Size() - cutLength_); }
+    int64_t Length() const override { return std::max<int64_t>(0, file_.Size() - cutLength_); }
 
-    BlockReadFile& file_;
     int64_t cutStart_, cutLength_;
     std::vector<std::pair<uint64_t, uint32_t>> lengths_;
-    int64_t position_ = 0;
 };

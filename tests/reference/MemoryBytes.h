@@ -28,20 +28,13 @@ private:
 };
 
 // The bytes of a file in memory, with every range read of them kept.
-class WatchedBytes : public ByteSource {
+class WatchedBytes : public MemoryBytes {
 public:
-    explicit WatchedBytes(std::string bytes)
-        : bytes_(std::move(bytes))
-    {
-    }
-    uint64_t Size() override { return bytes_.size(); }
+    using MemoryBytes::MemoryBytes;
     std::string Bytes(uint64_t offset, size_t count) override
     {
         reads.push_back({offset, count});
-        return offset < bytes_.size() ? bytes_.substr(static_cast<size_t>(offset), count) : std::string();
+        return MemoryBytes::Bytes(offset, count);
     }
     std::vector<std::pair<uint64_t, size_t>> reads;
-
-private:
-    std::string bytes_;
 };
