@@ -643,13 +643,13 @@ TEST_F(Library, ShowWritesOneAlbumsPageBesideItsPageAloneAndNudgesTheWindow)
 // next file's front cover takes its place, in the walk and in a shown page alike.
 TEST_F(Library, AnEmbeddedPictureOverTheBoundGivesWayToTheNextFilesCover)
 {
-    const std::string bench = Fixtures + "bench\\";
+    const std::string pictures = Fixtures + "pictures\\";
     const std::string folder = root + "Scanned\\";
     CreateDirectoryW(Widen(folder, CP_UTF8).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(Widen(pictures + "large-cover.mp3", CP_UTF8).c_str(),
+                          Widen(folder + "1.mp3", CP_UTF8).c_str(), FALSE));
     ASSERT_TRUE(
-        CopyFileW(Widen(bench + "large-cover.mp3", CP_UTF8).c_str(), Widen(folder + "1.mp3", CP_UTF8).c_str(), FALSE));
-    ASSERT_TRUE(
-        CopyFileW(Widen(bench + "covered.mp3", CP_UTF8).c_str(), Widen(folder + "2.mp3", CP_UTF8).c_str(), FALSE));
+        CopyFileW(Widen(pictures + "covered.mp3", CP_UTF8).c_str(), Widen(folder + "2.mp3", CP_UTF8).c_str(), FALSE));
     ASSERT_EQ(Pages(ArgumentsOn("", folder)).status, 0u);
     EXPECT_EQ(NamesIn(folder, "tessaline-cover"), std::vector<std::string> {"tessaline-cover.jpg"});
     EXPECT_LT(ReadFileUtf8(folder + "tessaline-cover.jpg").value_or("").size(), 1024u * 1024u);
