@@ -35,10 +35,13 @@ class Timer:
                                          os.path.join(build, "bin", "pages_bench.exe")],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
-    def ask(self, line):
+    def ask_line(self, line):
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
-        return self.process.stdout.readline().split()
+        return self.process.stdout.readline().rstrip("\r\n")
+
+    def ask(self, line):
+        return self.ask_line(line).split()
 
     def run(self, command, verb="run"):
         seconds, megabytes, status = self.ask(verb + " " + command)
@@ -87,9 +90,7 @@ class Bench:
 
     def private_folder(self):
         """The user's own temp folder, where shown pages go: as Windows names it, and its Linux path."""
-        self.timer.process.stdin.write("private\n")
-        self.timer.process.stdin.flush()
-        windows = self.timer.process.stdout.readline().rstrip("\r\n")
+        windows = self.timer.ask_line("private")
         drive, rest = windows.split(":", 1)
         return windows, os.path.join(TOP, "build", "wineprefix", "drive_" + drive.lower(), rest.replace("\\", "/").strip("/"))
 

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tag.pictures.empty()) {
             __builtin_trap();
         }
-        for (const Id3v2PicturePlace& picture : tag.pictures) {
+        for (const PicturePlace& picture : tag.pictures) {
             if (picture.offset < 10 || picture.offset + picture.length > tag.tagEnd) {
                 __builtin_trap();
             }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (covers.coversStart + covers.coversLength > size || covers.covers.empty()) {
             __builtin_trap();
         }
-        for (const Mp4CoverPlace& cover : covers.covers) {
+        for (const PicturePlace& cover : covers.covers) {
             if (cover.offset < covers.coversStart ||
                 cover.offset + cover.length > covers.coversStart + covers.coversLength) {
                 __builtin_trap();

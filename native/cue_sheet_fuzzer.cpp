@@ -31,7 +31,7 @@ void FlacBlockOf(const std::string& bytes)
         uint64_t start = 0;
         FlacMetadata metadata;
         if (FlacStreamStart(input, start) && ReadFlacMetadata(input, start, metadata)) {
-            for (const FlacPicturePlace& picture : metadata.pictures) {
+            for (const PicturePlace& picture : metadata.pictures) {
                 if (picture.offset <= start || picture.offset + picture.length > file.size() ||
                     picture.offset + picture.length > metadata.audioStart) {
                     abort();

@@ -442,12 +442,12 @@ TEST(FlacBlocks, ThePicturesArePlacedAndNeverRead)
     EXPECT_EQ(metadata.pictures[1].type, 3);
     const std::string whole = head;
     for (size_t index = 0; index < 2; ++index) {
-        const FlacPicturePlace& place = metadata.pictures[index];
+        const PicturePlace& place = metadata.pictures[index];
         EXPECT_EQ(whole.substr(static_cast<size_t>(place.offset), place.length), index == 0 ? back : front);
     }
     const size_t padding = head.find(FlacBlock(1, std::string(8192, '\0'))) + 4;
     for (const auto& read : file.reads) {
-        for (const FlacPicturePlace& place : metadata.pictures) {
+        for (const PicturePlace& place : metadata.pictures) {
             EXPECT_FALSE(read.first < place.offset + place.length && place.offset < read.first + read.second)
                 << "read " << read.first << "+" << read.second << " within an image";
         }

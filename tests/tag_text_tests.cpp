@@ -189,7 +189,7 @@ TEST(Id3v2Pictures, TheTagWithoutItsPicturesAndWhereTheyLie)
         EXPECT_EQ(result.pictures[1].type, 3);
         EXPECT_EQ(tag.substr(result.pictures[1].offset, result.pictures[1].length), front);
         for (const auto& read : file.reads) {
-            for (const Id3v2PicturePlace& place : result.pictures) {
+            for (const PicturePlace& place : result.pictures) {
                 EXPECT_FALSE(read.first + 4096 < place.offset + place.length &&
                              place.offset + 4096 < read.first + read.second)
                     << "read " << read.first << "+" << read.second << " deep within an image";
@@ -287,7 +287,7 @@ TEST(Mp4Covers, TheFileWithoutItsCoversAndWhereTheyLie)
         }
         EXPECT_EQ(cut, Mp4File("", fullMeta));
         for (const auto& read : file.reads) {
-            for (const Mp4CoverPlace& place : result.covers) {
+            for (const PicturePlace& place : result.covers) {
                 EXPECT_FALSE(read.first < place.offset + place.length && place.offset < read.first + read.second)
                     << "read " << read.first << "+" << read.second << " within an image";
             }

@@ -32,14 +32,5 @@ FlacMetadataFile::FlacMetadataFile(BlockReadFile* stream)
 
 void FlacMetadataFile::OfferPictures(EmbeddedCover& cover)
 {
-    for (const FlacPicturePlace& picture : metadata_.pictures) {
-        const PictureKind kind = KindOfPictureType(picture.type);
-        if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
-            std::string image = stream_->BytesAt(static_cast<int64_t>(picture.offset), picture.length);
-            if (image.size() == picture.length) {
-                cover.bytes = std::move(image);
-                cover.kind = kind;
-            }
-        }
-    }
+    PlacedPicturesCover(metadata_.pictures, *stream_, cover);
 }

@@ -22,6 +22,20 @@ void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& dat
 
 }  // namespace
 
+void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, BlockReadFile& file, EmbeddedCover& cover)
+{
+    for (const PicturePlace& picture : pictures) {
+        const PictureKind kind = KindOfPictureType(picture.type);
+        if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
+            std::string image = file.BytesAt(static_cast<int64_t>(picture.offset), picture.length);
+            if (image.size() == picture.length) {
+                cover.bytes = std::move(image);
+                cover.kind = kind;
+            }
+        }
+    }
+}
+
 void FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, EmbeddedCover& cover)
 {
     for (const TagLib::FLAC::Picture* picture : pictures) {

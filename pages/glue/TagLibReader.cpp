@@ -278,7 +278,7 @@ struct OpenedFile {
     // The file without its pictures, as the tag library reads it (an MP3's leading tag, an MP4's
     // covr atom); null where the library reads the file as it is.
     std::unique_ptr<EditedStream> edited;
-    std::vector<Id3v2PicturePlace> pictures;  // those left out, and where they lie
+    std::vector<PicturePlace> pictures;  // those left out, and where they lie
     std::unique_ptr<TagLib::File> file;
     Format format = Format::None;  // as the file's contents tell, where they can
 
@@ -312,15 +312,12 @@ OpenedFile OpenFile(const std::wstring& path, Format format, BlockMemory& blocks
         }
     }
     if (format == Format::Mp4) {
-        // MP4's images are untyped: "Other", as the tag library's covr gives them.
         FileBytes bytes(*opened.stream);
         Mp4WithoutCovers covers;
         if (FileWithoutCovers(bytes, covers)) {
             opened.edited = std::make_unique<CutStream>(*opened.stream, covers.coversStart, covers.coversLength,
                                                         std::move(covers.lengths));
-            for (const Mp4CoverPlace& cover : covers.covers) {
-                opened.pictures.push_back({0, cover.offset, cover.length});
-            }
+            opened.pictures = std::move(covers.covers);
             stream = opened.edited.get();
         }
     }
@@ -408,16 +405,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     if (cover != nullptr) {
         cover->bytes.clear();
         // The pictures that the tag library was not given, each read only where it is better.
-        for (const Id3v2PicturePlace& picture : opened.pictures) {
-            const PictureKind kind = KindOfPictureType(picture.type);
-            if (kind < cover->kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
-                std::string image = opened.stream->BytesAt(static_cast<int64_t>(picture.offset), picture.length);
-                if (image.size() == picture.length) {
-                    cover->bytes = std::move(image);
-                    cover->kind = kind;
-                }
-            }
-        }
+        PlacedPicturesCover(opened.pictures, *opened.stream, *cover);
         ReadEmbeddedCover(*file, format, *cover);
     }
     // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2

@@ -165,17 +165,27 @@ bool IsExistingFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace {
+
+// An entry as a listing finds it.
+FolderEntry EntryOfFound(const std::wstring& name, const WIN32_FIND_DATAW& found)
+{
+    FolderEntry entry;
+    entry.name = name;
+    // The reparse tag stands in dwReserved0 where the entry is a reparse point.
+    ClassifyEntry(found.dwFileAttributes, found.dwReserved0, entry);
+    entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    entry.writeTime = FileTimeValue(found.ftLastWriteTime);
+    return entry;
+}
+
+}  // namespace
+
 bool WindowsFiles::List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
 {
     bool listed =
         ForEachFolderEntry(ExtendedLengthPath(folder), [&](const std::wstring& name, const WIN32_FIND_DATAW& found) {
-            FolderEntry entry;
-            entry.name = name;
-            // The reparse tag stands in dwReserved0 where the entry is a reparse point.
-            ClassifyEntry(found.dwFileAttributes, found.dwReserved0, entry);
-            entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-            entry.writeTime = FileTimeValue(found.ftLastWriteTime);
-            entries.push_back(entry);
+            entries.push_back(EntryOfFound(name, found));
         });
     return listed || Fail(error);
 }
@@ -190,11 +200,7 @@ bool WindowsFiles::Find(const std::wstring& path, FolderEntry& entry, bool& exis
         return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND || Fail(error);
     }
     FindClose(search);
-    entry = FolderEntry();
-    entry.name = found.cFileName;
-    ClassifyEntry(found.dwFileAttributes, found.dwReserved0, entry);
-    entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-    entry.writeTime = FileTimeValue(found.ftLastWriteTime);
+    entry = EntryOfFound(found.cFileName, found);
     return true;
 }
 

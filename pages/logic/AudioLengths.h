@@ -10,6 +10,14 @@
 #include <string>
 
 // A file's bytes, read where the caller asks.
+// A picture embedded in a file, as the readers of our own find it: its type, numbered as ID3v2
+// numbers them (3 the front cover, 0 "Other", as MP4's untyped covers are), and its image's place.
+struct PicturePlace {
+    int type = 0;
+    uint64_t offset = 0;
+    uint32_t length = 0;
+};
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

@@ -11,7 +11,7 @@ const int FlacBlocksLimit = 1024;
 
 // A PICTURE block: its type, its MIME type's length and the type, its description's length and the
 // description, its width, height, depth and count of colours, its image's length and the image.
-bool PicturePlace(ByteSource& file, uint64_t at, uint64_t length, FlacPicturePlace& place)
+bool ReadPicturePlace(ByteSource& file, uint64_t at, uint64_t length, PicturePlace& place)
 {
     const std::string head = file.Bytes(at, 8);
     if (length < 32 || head.size() < 8) {
@@ -89,8 +89,8 @@ bool ReadFlacMetadata(ByteSource& file, uint64_t start, FlacMetadata& metadata)
                 return false;
             }
         }
-        FlacPicturePlace picture;
-        if (type == Picture && PicturePlace(file, at, length, picture)) {
+        PicturePlace picture;
+        if (type == Picture && ReadPicturePlace(file, at, length, picture)) {
             metadata.pictures.push_back(picture);
         }
         at += length;

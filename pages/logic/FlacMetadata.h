@@ -10,19 +10,11 @@
 
 #include "AudioLengths.h"
 
-// A PICTURE block: its type (numbered as ID3v2 numbers them, 3 the front cover) and its image's
-// place in the file.
-struct FlacPicturePlace {
-    int type = 0;
-    uint64_t offset = 0;
-    uint32_t length = 0;
-};
-
 struct FlacMetadata {
     std::string streamInfo;  // the STREAMINFO block's bytes
     std::string comment;  // the first VORBIS_COMMENT block's bytes, "" for none
     std::string cueSheet;  // the CUESHEET block's bytes within the bound of a sheet, "" for none
-    std::vector<FlacPicturePlace> pictures;  // in the file's order, each whole within its block
+    std::vector<PicturePlace> pictures;  // its PICTURE blocks', in the file's order, each whole within its block
     uint64_t audioStart = 0;  // where the frames begin, after the last block
 };
 

@@ -10,17 +10,10 @@
 
 #include "AudioLengths.h"
 
-// An APIC frame's picture: its type (3 the front cover) and its image's place in the file.
-struct Id3v2PicturePlace {
-    int type = 0;
-    uint64_t offset = 0;
-    uint32_t length = 0;
-};
-
 struct Id3v2WithoutPictures {
     std::string tag;  // the whole tag without its APIC frames and its padding, its size set to match
     uint64_t tagEnd = 0;  // where the tag in the file ends, its padding included
-    std::vector<Id3v2PicturePlace> pictures;  // in the tag's order
+    std::vector<PicturePlace> pictures;  // its APIC frames', in the tag's order
 };
 
 // The leading tag of `file` without its pictures, where there is a picture to leave out and the tag

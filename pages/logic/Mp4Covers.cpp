@@ -100,7 +100,7 @@ bool FileWithoutCovers(ByteSource& file, Mp4WithoutCovers& result)
         // The images that the tag library takes: of no stated type, a GIF, JPEG, PNG or BMP.
         const uint64_t type = BigEndianAt(header, 8, 4);
         if (type == 0 || type == 12 || type == 13 || type == 14 || type == 27) {
-            result.covers.push_back({at + 16, static_cast<uint32_t>(length - 16)});
+            result.covers.push_back({0, at + 16, static_cast<uint32_t>(length - 16)});
         }
         at += length;
     }

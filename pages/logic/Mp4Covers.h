@@ -11,18 +11,12 @@
 
 #include "AudioLengths.h"
 
-// One image of the covr atom, untyped as MP4 keeps them: its place in the file.
-struct Mp4CoverPlace {
-    uint64_t offset = 0;
-    uint32_t length = 0;
-};
-
 struct Mp4WithoutCovers {
     // The atoms that hold covr (moov, udta, meta, ilst): where each one's 32-bit length lies, and
     // that length less covr's.
     std::vector<std::pair<uint64_t, uint32_t>> lengths;
     uint64_t coversStart = 0, coversLength = 0;  // the covr atom, to be left out
-    std::vector<Mp4CoverPlace> covers;  // its images, in its order
+    std::vector<PicturePlace> covers;  // its images, in its order, untyped (0) as MP4 keeps them
 };
 
 // The covr atom of `file` and what leaving it out changes, where it holds an image and its atoms
