@@ -1,6 +1,8 @@
 // The walk over a library, over a file layer that answers as Windows would where Wine cannot make
 // the condition (a junction, a cloud folder, a folder that cannot be written even by root, a run
 // beside this one), and a tag reader that gives each file's facts.
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -90,6 +92,41 @@ public:
     }
     int finds = 0;
 
+    // As a layer that lists ahead: a folder is listed when the walk tells that it comes soon, and
+    // that listing, of the folder as it was then, is what the walk gets when it comes to it.
+    void ListSoon(const std::wstring& folder) override
+    {
+        if (!listingAhead) {
+            return;
+        }
+        Ahead& ahead = ahead_[folder];
+        ahead.listed = FakeFiles::List(folder, ahead.entries, ahead.error);
+        toldSoon.push_back(folder);
+        mostAhead = std::max(mostAhead, ahead_.size());
+    }
+    bool ListAhead(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override
+    {
+        listedByWalk.push_back(folder);
+        auto ahead = ahead_.find(folder);
+        if (ahead == ahead_.end()) {
+            walkedUntold.push_back(folder);
+            return List(folder, entries, error);
+        }
+        if (onTakingAhead) {
+            onTakingAhead(folder);
+        }
+        entries = ahead->second.entries;
+        error = ahead->second.error;
+        const bool listed = ahead->second.listed;
+        ahead_.erase(ahead);
+        return listed;
+    }
+    bool listingAhead = false;
+    std::vector<std::wstring> toldSoon, listedByWalk, walkedUntold;
+    size_t mostAhead = 0;  // the most listings made ahead and not yet taken
+    size_t AheadLeft() const { return ahead_.size(); }
+    std::function<void(const std::wstring&)> onTakingAhead;  // what happens meanwhile
+
     bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                 std::string& error) override
     {
@@ -159,6 +196,12 @@ private:
         std::string bytes;
         uint64_t writeTime = 0;
     };
+    struct Ahead {
+        bool listed = false;
+        std::vector<FolderEntry> entries;
+        std::string error;
+    };
+    std::map<std::wstring, Ahead> ahead_;
     std::map<std::wstring, bool> folders_;
     std::map<std::wstring, Stored> files_;
     uint64_t clock_ = 1000;
@@ -189,6 +232,18 @@ public:
         }
         return facts;
     }
+    // As a reader with threads: `concurrency` files at once, read here from the last to the first.
+    void ReadAll(std::vector<TagRead>& batch) override
+    {
+        size_t pictures = 0;
+        for (auto read = batch.rbegin(); read != batch.rend(); ++read) {
+            read->facts = Read(read->path, read->wantCover ? &read->cover : nullptr);
+            pictures += read->wantCover ? 1 : 0;
+        }
+        mostPicturesAtOnce = std::max(mostPicturesAtOnce, pictures);
+    }
+    size_t Concurrency() const override { return concurrency; }
+    size_t concurrency = 1, mostPicturesAtOnce = 0;
     int reads = 0, coversAsked = 0;
     std::string cover;  // embedded in every file as its front cover
     std::map<std::wstring, EmbeddedCover> covers;  // a file's own, by its name
@@ -648,6 +703,47 @@ TEST_F(Walk, HiddenAudioAndAMacsAppleDoubleFilesAreNoTracksButAHiddenFolderJpgIs
 
 // Embedded pictures by what they show, whichever file holds them: a front cover, then one of no
 // stated kind, then another kind; once a front cover is had, no more pictures are read.
+TEST_F(Walk, TheNextFoldersAreListedAheadAFewAtATimeAndAPageSavedMeanwhileIsKept)
+{
+    // Twelve artists of two albums each, then B, whose listing is taken ahead before the user saves
+    // a page of their own there.
+    for (int artist = 1; artist <= 12; ++artist) {
+        const std::wstring folder = L"M:\\Music\\Artist " + std::to_wstring(100 + artist);
+        files.Folder(folder);
+        for (const wchar_t* album : {L"\\One", L"\\Two"}) {
+            files.Folder(folder + album);
+            files.File(folder + album + L"\\1.mp3", "audio");
+        }
+    }
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    files.listingAhead = true;
+    files.onTakingAhead = [&](const std::wstring& folder) {
+        if (folder == L"M:\\Music\\B") {
+            files.File(L"M:\\Music\\B\\index.html", "<p>my own notes</p>");
+        }
+    };
+    WalkCounts counts = Run();
+    EXPECT_EQ(counts.written, 1 + 24) << "A, and the artists' albums";
+    EXPECT_EQ(counts.kept, 1);
+    EXPECT_EQ(files.Bytes(L"M:\\Music\\B\\index.html"), "<p>my own notes</p>");
+
+    // The walk lists the folders in its own order, each but the first told of once before.
+    const std::vector<std::wstring> walked = files.listedByWalk;
+    ASSERT_EQ(walked.size(), 1u + 1 + 12 * 3 + 1);
+    EXPECT_EQ(walked[1], L"M:\\Music\\A");
+    EXPECT_EQ(walked[2], L"M:\\Music\\Artist 101");
+    EXPECT_EQ(walked[3], L"M:\\Music\\Artist 101\\One");
+    EXPECT_EQ(walked.back(), L"M:\\Music\\B");
+    EXPECT_EQ(files.walkedUntold, std::vector<std::wstring> {L"M:\\Music"});
+    std::vector<std::wstring> told = files.toldSoon, expected(walked.begin() + 1, walked.end());
+    std::sort(told.begin(), told.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(files.mostAhead, 8u) << "only a few listings wait";
+    EXPECT_EQ(files.AheadLeft(), 0u);
+}
+
 TEST_F(Walk, TheEmbeddedCoverIsTheBestKindOfAnyFile)
 {
     files.File(L"M:\\Music\\A\\3.mp3", "audio");
@@ -662,22 +758,30 @@ TEST_F(Walk, TheEmbeddedCoverIsTheBestKindOfAnyFile)
         {"the first of one kind", PictureKind::Unstated, PictureKind::Unstated, PictureKind::Other, 10, 3},
         {"the front cover first", PictureKind::Front, PictureKind::Front, PictureKind::Front, 10, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        tags.covers.clear();
-        tags.covers[L"1.mp3"] = {PngOfSize(10, 10), c.first};
-        tags.covers[L"2.mp3"] = {PngOfSize(20, 20), c.second};
-        tags.covers[L"3.mp3"] = {PngOfSize(30, 30), c.third};
-        if (c.third == PictureKind::None) {
-            tags.covers[L"3.mp3"].bytes.clear();
+    // One file at a time, and as a reader with threads does it: several at once, the last first.
+    for (size_t concurrency : {1, 2, 8}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", files read at once: " + std::to_string(concurrency));
+            tags.concurrency = concurrency;
+            tags.mostPicturesAtOnce = 0;
+            tags.covers.clear();
+            tags.covers[L"1.mp3"] = {PngOfSize(10, 10), c.first};
+            tags.covers[L"2.mp3"] = {PngOfSize(20, 20), c.second};
+            tags.covers[L"3.mp3"] = {PngOfSize(30, 30), c.third};
+            if (c.third == PictureKind::None) {
+                tags.covers[L"3.mp3"].bytes.clear();
+            }
+            files.Erase(PageOfA);
+            tags.coversAsked = 0;
+            ASSERT_EQ(Run().written, 1);
+            const std::string size = std::to_string(c.chosenWidth);
+            EXPECT_NE(files.Bytes(PageOfA).find("width=\"" + size + "\" height=\"" + size + "\""), std::string::npos)
+                << files.Bytes(PageOfA);
+            if (concurrency == 1) {
+                EXPECT_EQ(tags.coversAsked, c.coversAsked);
+            }
+            EXPECT_LE(tags.mostPicturesAtOnce, concurrency) << "a picture at most for each thread";
         }
-        files.Erase(PageOfA);
-        tags.coversAsked = 0;
-        ASSERT_EQ(Run().written, 1);
-        const std::string size = std::to_string(c.chosenWidth);
-        EXPECT_NE(files.Bytes(PageOfA).find("width=\"" + size + "\" height=\"" + size + "\""), std::string::npos)
-            << files.Bytes(PageOfA);
-        EXPECT_EQ(tags.coversAsked, c.coversAsked);
     }
 }
 

@@ -303,8 +303,13 @@ TEST_F(Library, UsageAndAFolderThatDoesNotExist)
 {
     PagesRun bare = Pages("");
     EXPECT_EQ(bare.status, 2u);
-    EXPECT_NE(bare.errors.find("Usage: tessaline-pages [--dry-run] [--remove] [--verbose] FOLDER..."),
+    EXPECT_NE(bare.errors.find("Usage: tessaline-pages [--dry-run] [--remove] [--verbose] [--threads N] FOLDER..."),
               std::string::npos);
+    for (const char* count : {"0", "9", "two", ""}) {
+        PagesRun threads = Pages(std::string("--threads ") + count + " \"" + library + "\"");
+        EXPECT_EQ(threads.status, 2u) << count;
+        EXPECT_NE(threads.errors.find("--threads takes a number from 1 to 8"), std::string::npos) << threads.errors;
+    }
     PagesRun unknown = Pages("--fast \"" + library + "\"");
     EXPECT_EQ(unknown.status, 2u);
     EXPECT_NE(unknown.errors.find("unknown option --fast"), std::string::npos) << unknown.errors;
@@ -397,6 +402,68 @@ TEST_F(Library, TwoRunsAtOnceLeaveEveryPageWholeWithItsCover)
     PagesRun third = Pages(ArgumentsOn("", many));
     EXPECT_NE(third.out.find("0 written, 0 updated, " + std::to_string(count) + " up to date"), std::string::npos)
         << third.out;
+}
+
+namespace {
+
+// Every file below `folder`, by its path below it, with its bytes.
+void ReadTree(const std::wstring& folder, const std::wstring& below, std::map<std::wstring, std::string>& files)
+{
+    ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ReadTree(folder + name + L"\\", below + name + L"\\", files);
+        } else {
+            files[below + name] = ReadFileUtf8(Utf8FromWide(folder + name)).value_or("(unreadable)");
+        }
+    });
+}
+
+}  // namespace
+
+TEST_F(Library, ARunOnSeveralThreadsMakesWhatARunOnOneMakes)
+{
+    // Both fixture libraries, and a folder whose embedded pictures make the cover rule work: a back
+    // cover in most files, a front cover past the bound, then a front cover in a later file than the
+    // first batch of the threads reaches.
+    const std::string pictures = Fixtures + "pictures\\";
+    CopyTree(Widen(Fixtures + "facts\\", CP_UTF8), Widen(library + "Facts\\", CP_UTF8));
+    const std::string late = library + "Late Front\\";
+    CreateDirectoryW(Widen(late, CP_UTF8).c_str(), nullptr);
+    for (int file = 1; file <= 20; ++file) {
+        const std::string from = file == 12 ? pictures + "large-cover.mp3"
+            : file == 13                    ? pictures + "covered.mp3"
+                                            : Fixtures + "facts\\Back Then Front\\1.mp3";
+        const std::string name = (file < 10 ? "0" : "") + std::to_string(file) + ".mp3";
+        ASSERT_TRUE(CopyFileW(Widen(from, CP_UTF8).c_str(), Widen(late + name, CP_UTF8).c_str(), FALSE)) << from;
+    }
+    // The same library twice, below folders of the same name, so that each page's inputs match.
+    const std::string one = root + "one\\", many = root + "many\\";
+    std::map<std::wstring, std::string> made[2];
+    std::string lines[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string copy = (run == 0 ? one : many) + "Music\\";
+        CreateDirectoryW(Widen(run == 0 ? one : many, CP_UTF8).c_str(), nullptr);
+        CopyTree(Widen(library, CP_UTF8), Widen(copy, CP_UTF8));
+        PagesRun pages = Pages(ArgumentsOn(run == 0 ? "--verbose --threads 1 " : "--verbose --threads 8 ", copy));
+        ASSERT_EQ(pages.status, 0u) << pages.errors;
+        ReadTree(Widen(copy, CP_UTF8), L"", made[run]);
+        const std::string prefix = run == 0 ? one : many;
+        for (std::string* text : {&pages.out, &pages.errors}) {
+            for (size_t at = text->find(prefix); at != std::string::npos; at = text->find(prefix, at)) {
+                text->replace(at, prefix.size(), "ROOT\\");
+            }
+            lines[run] += *text;
+        }
+    }
+    EXPECT_EQ(lines[0], lines[1]) << "the same lines, in the same order";
+    EXPECT_NE(lines[0].find("written  ROOT\\Music\\Late Front"), std::string::npos) << lines[0];
+    ASSERT_EQ(made[0].size(), made[1].size());
+    for (const auto& file : made[0]) {
+        EXPECT_EQ(made[1][file.first], file.second) << Utf8FromWide(file.first);
+    }
+    // The cover is the later file's front cover, as one thread finds it.
+    EXPECT_NE(made[1][L"Late Front\\index.html"].find("tessaline-cover.jpg"), std::string::npos);
+    EXPECT_LT(made[1][L"Late Front\\tessaline-cover.jpg"].size(), 1024u * 1024u);
 }
 
 TEST_F(Library, WhatAKilledRunLeftTheNextRunClearsButADryRunDoesNot)

@@ -30,6 +30,7 @@ WINDOWS_XP_FUNCTIONS = {
     "KERNEL32.DLL": """
         DeleteFileA MoveFileExA GetFileInformationByHandle
         WaitForMultipleObjects
+        CreateEventW GetSystemInfo SetEvent SetThreadPriority
         CompareStringW FreeConsole GetConsoleProcessList GetFileType SetConsoleCtrlHandler GetLocaleInfoW
         GetNumberFormatW
         GetProcessHeap HeapAlloc HeapFree
@@ -51,6 +52,7 @@ WINDOWS_XP_FUNCTIONS = {
         WritePrivateProfileStringA WritePrivateProfileStringW lstrcatW lstrcmpW lstrcmpiA lstrcmpiW lstrcpyA
         lstrcpynW lstrlenA lstrlenW""",
     "MSVCRT.DLL": """
+        _beginthreadex
         __mb_cur_max __p__commode __p__fmode __p__wcmdln __set_app_type __setusermatherr __wgetmainargs
         __winitenv _access _amsg_exit _cexit _close _errno _fdopen _filelengthi64 _fileno _fstat64 _initterm
         _iob _lseeki64 _onexit _read _wfopen _write abort atoi calloc exit fclose fflush fgetpos fopen

@@ -10,12 +10,14 @@
 #include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
+#include "ListingAhead.h"
 #include "PrivateTempFolder.h"
 #include "RememberedFoldersFile.h"
 #include "ShownPages.h"
 #include "SystemFunction.h"
 #include "TagText.h"
 #include "TagLibReader.h"
+#include "TagReadingThreads.h"
 #include "WideText.h"
 #include "WindowsFiles.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 const char ProgramName[] = "tessaline-pages";
 const char Usage[] =
-    "Usage: tessaline-pages [--dry-run] [--remove] [--verbose] FOLDER...\n"
+    "Usage: tessaline-pages [--dry-run] [--remove] [--verbose] [--threads N] FOLDER...\n"
     "       tessaline-pages --show FOLDER PAGE [--notify WINDOW TIMER]\n"
     "\n"
     "Writes an index.html into every album folder below each FOLDER that has none, from the tags of\n"
@@ -33,6 +35,7 @@ const char Usage[] =
     "  --dry-run   report what would be done, and change nothing\n"
     "  --remove    remove the pages (and cover files) that it made and nobody edited\n"
     "  --verbose   one line for each album folder\n"
+    "  --threads N read N files at once (1 to 8; by default one for each processor, at most 8)\n"
     "\n"
     "Ctrl+C stops after the folder at hand; a second Ctrl+C stops at once.\n"
     "\n"
@@ -330,6 +333,7 @@ int Run(int argc, wchar_t** argv)
     }
     WalkOptions options;
     bool verbose = false;
+    int threads = DefaultReadingThreads();
     std::vector<std::wstring> folders;
     for (int at = 1; at < argc; ++at) {
         std::wstring argument = argv[at];
@@ -339,6 +343,13 @@ int Run(int argc, wchar_t** argv)
             options.removing = true;
         } else if (argument == L"--verbose") {
             verbose = true;
+        } else if (argument == L"--threads") {
+            uint64_t count = 0;
+            if (at + 1 >= argc || !ParseNumber(argv[at + 1], count) || count < 1 || count > 8) {
+                return UsageError("--threads takes a number from 1 to 8");
+            }
+            threads = static_cast<int>(count);
+            ++at;
         } else if (argument == L"--help") {
             Output(STD_OUTPUT_HANDLE).Write(Usage);
             return 0;
@@ -368,15 +379,17 @@ int Run(int argc, wchar_t** argv)
     }
 
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
-    WindowsFiles files;
-    TagLibReader tags;
+    WindowsFiles windowsFiles;
+    // With one thread, every folder is listed when the walk comes to it.
+    ListingAhead files(windowsFiles, threads > 1 ? threads : 0);
+    std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
     ConsoleReport report(verbose);
     WalkCounts total;
     for (const std::wstring& folder : folders) {
         if (report.Cancelled()) {
             break;
         }
-        WalkCounts counts = WalkAndRecord(folder, options, files, tags, report);
+        WalkCounts counts = WalkAndRecord(folder, options, files, *tags, report);
         AddCounts(total, counts);
     }
     report.Finish(total);

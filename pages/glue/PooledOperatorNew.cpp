@@ -5,12 +5,13 @@
 // as before. Without it, a first run over the benchmark's library costs 1.69 times its floor
 // instead of 1.28 (the goal is 1.5).
 //
-// Safe with the window's two threads (the window's own and the walk's, which both allocate): every
-// change to the lists and the chunk is made under one lock, a spin lock that is held for a few
-// instructions and yields its time slice while the other thread holds it; a block freed on one
-// thread is reused by the other. What the pool holds is never given back before the process ends,
-// so the program's peak is what the largest folder needed at once. The lock is built for those two
-// threads: a walk on many threads would spin here, and would want a pool for each thread.
+// Safe with any number of threads: the lists come in shards, each with its own lock, and each
+// thread takes one shard for its life, in turn as threads first allocate, so that the walk's
+// reading threads (at most eight) and the window's each have their own. A lock is a spin lock,
+// held for a few instructions, that yields its time slice while another thread holds it: a shard is
+// shared only where more threads have come than there are shards. A block freed on one thread
+// goes to that thread's shard, to be reused there. What the pool holds is never given back before
+// the process ends, so the program's peak is what the largest folder needed at once.
 #include <windows.h>
 
 #include <stddef.h>
@@ -40,21 +41,49 @@ struct Lists {
     size_t chunkLeft;
 };
 
-Lists& TheLists()
+// More than the walk's threads and the window's together.
+const LONG Shards = 16;
+
+struct Pool {
+    Lists shards[Shards];
+    DWORD shardOfThread;  // the thread-local slot of its shard's number, plus one
+    volatile LONG threadsSeen;
+};
+
+Pool* ThePool()
 {
     // Made on first use, before any static object of the program or the library asks for memory,
     // and never destroyed: blocks may still be freed during the program's exit.
-    static Lists* lists = [] {
-        void* memory = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Lists));
-        if (memory == nullptr) {
-            return static_cast<Lists*>(nullptr);
+    static Pool* pool = [] {
+        Pool* made = static_cast<Pool*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Pool)));
+        if (made != nullptr) {
+            made->shardOfThread = TlsAlloc();
+            if (made->shardOfThread == TLS_OUT_OF_INDEXES) {
+                HeapFree(GetProcessHeap(), 0, made);
+                made = nullptr;
+            }
         }
-        return static_cast<Lists*>(memory);
+        return made;
     }();
-    if (lists == nullptr) {
+    if (pool == nullptr) {
         throw std::bad_alloc();
     }
-    return *lists;
+    return pool;
+}
+
+// The calling thread's shard, taken on its first call.
+Lists& TheLists()
+{
+    Pool* pool = ThePool();
+    // The thread-local slot is left as the system's last error was: a caller may be about to read it.
+    const DWORD lastError = GetLastError();
+    uintptr_t shard = reinterpret_cast<uintptr_t>(TlsGetValue(pool->shardOfThread));
+    if (shard == 0) {
+        shard = static_cast<uintptr_t>((InterlockedIncrement(&pool->threadsSeen) - 1) % Shards) + 1;
+        TlsSetValue(pool->shardOfThread, reinterpret_cast<void*>(shard));
+    }
+    SetLastError(lastError);
+    return pool->shards[shard - 1];
 }
 
 void Lock(Lists& lists)

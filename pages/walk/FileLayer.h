@@ -48,6 +48,15 @@ public:
     // Every entry of `folder` but "." and ".."; false, with the system's text in `error`, when the
     // folder cannot be listed.
     virtual bool List(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) = 0;
+    // Tells that the walk will soon list `folder` by ListAhead: a layer with threads for it may list
+    // it ahead, while the walk is busy elsewhere. By default nothing is done.
+    virtual void ListSoon(const std::wstring& /*folder*/) { }
+    // The folder's entries as List gives them, listed ahead where ListSoon asked for it (once: a
+    // second call lists it anew), else now.
+    virtual bool ListAhead(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
+    {
+        return List(folder, entries, error);
+    }
     // The entry of `path` as its folder would list it, in `entry`, with `exists` false where there
     // is none; false, with `error`, where that cannot be told.
     virtual bool Find(const std::wstring& path, FolderEntry& entry, bool& exists, std::string& error) = 0;
@@ -112,6 +121,14 @@ struct EmbeddedCover {
     PictureKind kind = PictureKind::None;
 };
 
+// One file's read among several that a tag reader may read at once (TagReader::ReadAll).
+struct TagRead {
+    std::wstring path;
+    bool wantCover = false;  // with `cover`, as Read's: the picture better than `cover.kind`
+    EmbeddedCover cover;
+    TrackFacts facts;
+};
+
 class TagReader {
 public:
     virtual ~TagReader() = default;
@@ -121,6 +138,16 @@ public:
     // than the `cover.kind` given (the best that the folder's files had so far: no picture that
     // cannot be used is read); its bytes empty and its kind as given where the file has none.
     virtual TrackFacts Read(const std::wstring& path, EmbeddedCover* cover) = 0;
+    // Each of `reads` as Read reads it, in any order, several at once where the reader has threads
+    // for it: what each gives is its own, as one read after another would give it.
+    virtual void ReadAll(std::vector<TagRead>& reads)
+    {
+        for (TagRead& read : reads) {
+            read.facts = Read(read.path, read.wantCover ? &read.cover : nullptr);
+        }
+    }
+    // How many files ReadAll reads at once.
+    virtual size_t Concurrency() const { return 1; }
     // How text of the system's code page (a cue sheet that is neither UTF-16 nor UTF-8) becomes
     // UTF-8; null: each byte as its Latin-1 character.
     virtual AnsiDecoder AnsiText() const { return nullptr; }

@@ -20,6 +20,10 @@ const size_t ImageHeaderBytes = 16 * 1024;
 const size_t JpegWindowBytes = 4096;
 const int JpegWindowsLimit = 4096;
 
+// Where no picture is wanted, a folder's files are read this many at a time: a folder of 40,000
+// singles holds no second list of its files' facts.
+const size_t BatchOfFilesWithoutPictures = 256;
+
 bool IsCueSheetName(const std::string& name)
 {
     return name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".cue";
@@ -419,25 +423,51 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         haveCover = ChooseImage(folder_, found.images, false, cover, coverBytes);
     }
     // The best embedded picture of all the files, by what it shows (a front cover in the last file
-    // beats a back cover in the first); once a front cover is had, no file's pictures are read.
+    // beats a back cover in the first; of one kind, the first file's); once a front cover is had, no
+    // file's pictures are read.
     EmbeddedCover best;
     std::vector<TrackFacts> tracks;
     tracks.reserve(found.audio.size());  // a folder of 40,000 singles holds its tracks once
-    for (const FolderFile& audio : found.audio) {
-        TrackFacts track;
-        if (!audio.entry.notLocal) {
-            EmbeddedCover embedded;
-            embedded.kind = best.kind;
-            const bool wanted = !haveCover && best.kind != PictureKind::Front;
-            track = tags_.Read(Join(folder_, audio.entry.name), wanted ? &embedded : nullptr);
-            int width = 0, height = 0;
-            if (!embedded.bytes.empty() && embedded.kind < best.kind && embedded.bytes.size() <= CoverBytesLimit &&
-                ImageSize(embedded.bytes, width, height)) {
-                best = std::move(embedded);
+    std::vector<TagRead> reads;
+    for (size_t next = 0; next < found.audio.size();) {
+        // The files are read a batch at a time, on the reader's threads where it has them. While a
+        // picture is wanted, a batch is as many files as are read at once, so that each thread holds
+        // one picture at most; and the folder's first file is read alone, since an album's files
+        // most often all carry the same front cover, which then ends the search. The batch's files
+        // are each asked for a picture better than the best before it, and taken in their order
+        // below: the cover is the one that reading them one after another chooses.
+        const bool wanted = !haveCover && best.kind != PictureKind::Front;
+        const size_t batch = !wanted ? BatchOfFilesWithoutPictures : tags_.Concurrency();
+        const size_t end = std::min(found.audio.size(), next + std::max<size_t>(batch, 1));
+        reads.clear();
+        for (size_t file = next; file < end; ++file) {
+            const FolderFile& audio = found.audio[file];
+            if (!audio.entry.notLocal) {
+                reads.emplace_back();
+                reads.back().path = Join(folder_, audio.entry.name);
+                reads.back().wantCover = wanted;
+                reads.back().cover.kind = best.kind;
             }
         }
-        track.fileName = audio.name;
-        tracks.push_back(track);
+        tags_.ReadAll(reads);
+        auto read = reads.begin();
+        for (; next < end; ++next) {
+            const FolderFile& audio = found.audio[next];
+            TrackFacts track;
+            if (!audio.entry.notLocal) {
+                EmbeddedCover& embedded = read->cover;
+                track = std::move(read->facts);
+                ++read;
+                int width = 0, height = 0;
+                if (!embedded.bytes.empty() && embedded.kind < best.kind && embedded.bytes.size() <= CoverBytesLimit &&
+                    ImageSize(embedded.bytes, width, height)) {
+                    best = std::move(embedded);
+                }
+                embedded = EmbeddedCover();  // a picture not taken is let go now
+            }
+            track.fileName = audio.name;
+            tracks.push_back(std::move(track));
+        }
     }
     if (!haveCover && best.kind != PictureKind::None && ImageSize(best.bytes, cover.width, cover.height)) {
         coverBytes = std::move(best.bytes);

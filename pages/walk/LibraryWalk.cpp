@@ -17,6 +17,9 @@ const RunCount RunCounts[6] = {
 
 namespace {
 
+// How many of the folders that come next the file layer is told of (FileLayer::ListSoon).
+const size_t FoldersListedAhead = 8;
+
 void Count(WalkCounts& counts, FolderAction action, int by = 1)
 {
     for (const RunCount& kind : RunCounts) {
@@ -118,6 +121,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     struct Pending {
         std::wstring folder, parentName;
         bool childrenDone = false;  // no folder: the mark that the last folder's children are done
+        bool listedSoon = false;  // the file layer was told that it comes soon
     };
     // The music folder's own parent is named as a folder's parent is below it: a run over an album
     // folder alone makes the page that a run over the whole library makes there. Its own siblings
@@ -127,6 +131,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     // For each folder whose children are being walked, the pages of those done so far.
     std::vector<std::vector<ChildPage>> childPages;
     bool cancelled = false;
+    size_t toldSoon = 0;  // of the folders pending, those that the file layer was told of
     while (!pending.empty()) {
         if (events.Cancelled()) {
             cancelled = true;
@@ -139,11 +144,12 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             childPages.pop_back();
             continue;
         }
+        toldSoon -= next.listedSoon ? 1 : 0;
         ++counts.foldersSeen;
         events.FolderStarted(next.folder);
         std::vector<FolderEntry> entries;
         std::string error;
-        if (!files.List(next.folder, entries, error)) {
+        if (!files.ListAhead(next.folder, entries, error)) {
             ++counts.failed;
             outcomes.push_back({next.folder, FolderAction::None, true});
             events.FolderFailed(next.folder, error, counts);
@@ -179,6 +185,16 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         }
         for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
             pending.push_back({Join(next.folder, sub->name), name});
+        }
+        // The next few folders to be walked are listed ahead where the file layer can; only a few,
+        // so that no more listings wait than those (a folder told of may be pushed further off by
+        // the children of the one before it, and still counts).
+        for (auto waiting = pending.rbegin(); waiting != pending.rend() && toldSoon < FoldersListedAhead; ++waiting) {
+            if (!waiting->childrenDone && !waiting->listedSoon) {
+                waiting->listedSoon = true;
+                ++toldSoon;
+                files.ListSoon(waiting->folder);
+            }
         }
     }
     if (!cancelled && !options.dryRun) {

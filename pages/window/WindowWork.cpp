@@ -2,8 +2,9 @@
 
 #include <exception>
 
+#include "ListingAhead.h"
 #include "RememberedFoldersFile.h"
-#include "TagLibReader.h"
+#include "TagReadingThreads.h"
 #include "WideText.h"
 #include "WindowsFiles.h"
 
@@ -60,10 +61,12 @@ DWORD WINAPI RunWork(void* parameter)
 {
     Work& work = *static_cast<Work*>(parameter);
     try {
-        WindowsFiles files;
-        TagLibReader tags;
+        WindowsFiles windowsFiles;
+        const int threads = DefaultReadingThreads();
+        ListingAhead files(windowsFiles, threads > 1 ? threads : 0);
+        std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
         WindowEvents events(work);
-        WalkCounts counts = WalkAndRecord(work.folder, work.options, files, tags, events);
+        WalkCounts counts = WalkAndRecord(work.folder, work.options, files, *tags, events);
         EnterCriticalSection(&work.lock);
         work.counts = counts;
         LeaveCriticalSection(&work.lock);
