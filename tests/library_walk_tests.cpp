@@ -35,6 +35,7 @@ public:
     std::set<std::wstring> readOnly, hidden;
     int puts = 0, removes = 0, holds = 0;
     size_t bytesRead = 0;
+    int audioReads = 0;  // reads of an audio file: the tag reader's own are not counted
     std::map<std::wstring, uint64_t> listedSize;  // a size that the listing tells other than the bytes'
     std::wstring held;  // the folder held now, if any
 
@@ -138,6 +139,7 @@ public:
         const std::string& all = files_[path].bytes;
         bytes = offset < all.size() ? all.substr(offset, limit) : std::string();
         bytesRead += bytes.size();
+        audioReads += path.size() > 4 && path.compare(path.size() - 4, 4, L".mp3") == 0 ? 1 : 0;
         return true;
     }
 
@@ -229,6 +231,13 @@ public:
             embedded->kind = own != covers.end() ? own->second.kind
                 : cover.empty()                  ? PictureKind::None
                                                  : PictureKind::Front;
+            if (placing && embedded->placeWillDo && !embedded->bytes.empty()) {
+                // Told by its place, after the five bytes "audio" (the test puts it there).
+                embedded->placed = true;
+                embedded->offset = 5;
+                embedded->length = static_cast<uint32_t>(embedded->bytes.size());
+                embedded->bytes.clear();
+            }
         }
         return facts;
     }
@@ -244,6 +253,7 @@ public:
     }
     size_t Concurrency() const override { return concurrency; }
     size_t concurrency = 1, mostPicturesAtOnce = 0;
+    bool placing = false;  // a picture is told by its place where the walk allows it
     int reads = 0, coversAsked = 0;
     std::string cover;  // embedded in every file as its front cover
     std::map<std::wstring, EmbeddedCover> covers;  // a file's own, by its name
@@ -752,35 +762,48 @@ TEST_F(Walk, TheEmbeddedCoverIsTheBestKindOfAnyFile)
         PictureKind first, second, third;
         int chosenWidth;
         int coversAsked;
+        int picturesRead;  // where they are told by their place: those that the walk takes in turn
     } cases[] = {
-        {"a front cover after a back cover", PictureKind::Other, PictureKind::Front, PictureKind::Front, 20, 2},
-        {"an untyped picture after a back cover", PictureKind::Other, PictureKind::Unstated, PictureKind::None, 20, 3},
-        {"the first of one kind", PictureKind::Unstated, PictureKind::Unstated, PictureKind::Other, 10, 3},
-        {"the front cover first", PictureKind::Front, PictureKind::Front, PictureKind::Front, 10, 1},
+        {"a front cover after a back cover", PictureKind::Other, PictureKind::Front, PictureKind::Front, 20, 2, 2},
+        {"an untyped picture after a back cover", PictureKind::Other, PictureKind::Unstated, PictureKind::None, 20, 3,
+         2},
+        {"the first of one kind", PictureKind::Unstated, PictureKind::Unstated, PictureKind::Other, 10, 3, 1},
+        {"the front cover first", PictureKind::Front, PictureKind::Front, PictureKind::Front, 10, 1, 1},
     };
-    // One file at a time, and as a reader with threads does it: several at once, the last first.
-    for (size_t concurrency : {1, 2, 8}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", files read at once: " + std::to_string(concurrency));
-            tags.concurrency = concurrency;
-            tags.mostPicturesAtOnce = 0;
-            tags.covers.clear();
-            tags.covers[L"1.mp3"] = {PngOfSize(10, 10), c.first};
-            tags.covers[L"2.mp3"] = {PngOfSize(20, 20), c.second};
-            tags.covers[L"3.mp3"] = {PngOfSize(30, 30), c.third};
-            if (c.third == PictureKind::None) {
-                tags.covers[L"3.mp3"].bytes.clear();
+    // One file at a time, and as a reader with threads does it: several at once, the last first;
+    // each picture read with its tags, or told by its place.
+    for (bool placing : {false, true}) {
+        for (size_t concurrency : {1, 2, 8}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", files read at once: " + std::to_string(concurrency) +
+                             (placing ? ", pictures by their place" : ""));
+                tags.concurrency = concurrency;
+                tags.placing = placing;
+                tags.mostPicturesAtOnce = 0;
+                tags.covers.clear();
+                tags.covers[L"1.mp3"] = {PngOfSize(10, 10), c.first};
+                tags.covers[L"2.mp3"] = {PngOfSize(20, 20), c.second};
+                tags.covers[L"3.mp3"] = {PngOfSize(30, 30), c.third};
+                if (c.third == PictureKind::None) {
+                    tags.covers[L"3.mp3"].bytes.clear();
+                }
+                for (const wchar_t* name : {L"1.mp3", L"2.mp3", L"3.mp3"}) {
+                    files.File(std::wstring(L"M:\\Music\\A\\") + name, "audio" + tags.covers[name].bytes);
+                }
+                files.Erase(PageOfA);
+                tags.coversAsked = 0;
+                files.audioReads = 0;
+                ASSERT_EQ(Run().written, 1);
+                const std::string size = std::to_string(c.chosenWidth);
+                EXPECT_NE(files.Bytes(PageOfA).find("width=\"" + size + "\" height=\"" + size + "\""),
+                          std::string::npos)
+                    << files.Bytes(PageOfA);
+                if (concurrency == 1) {
+                    EXPECT_EQ(tags.coversAsked, c.coversAsked);
+                }
+                EXPECT_LE(tags.mostPicturesAtOnce, concurrency) << "a picture at most for each thread";
+                EXPECT_EQ(files.audioReads, placing ? c.picturesRead : 0);
             }
-            files.Erase(PageOfA);
-            tags.coversAsked = 0;
-            ASSERT_EQ(Run().written, 1);
-            const std::string size = std::to_string(c.chosenWidth);
-            EXPECT_NE(files.Bytes(PageOfA).find("width=\"" + size + "\" height=\"" + size + "\""), std::string::npos)
-                << files.Bytes(PageOfA);
-            if (concurrency == 1) {
-                EXPECT_EQ(tags.coversAsked, c.coversAsked);
-            }
-            EXPECT_LE(tags.mostPicturesAtOnce, concurrency) << "a picture at most for each thread";
         }
     }
 }

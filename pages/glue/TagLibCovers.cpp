@@ -17,6 +17,7 @@ void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& dat
     if (kind < cover.kind && !data.isEmpty() && data.size() <= CoverBytesLimit) {
         cover.bytes.assign(data.data(), data.size());
         cover.kind = kind;
+        cover.placed = false;
     }
 }
 
@@ -26,11 +27,18 @@ void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, BlockReadFil
 {
     for (const PicturePlace& picture : pictures) {
         const PictureKind kind = KindOfPictureType(picture.type);
-        if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
+        if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit && cover.placeWillDo) {
+            cover.bytes.clear();
+            cover.kind = kind;
+            cover.placed = true;
+            cover.offset = picture.offset;
+            cover.length = picture.length;
+        } else if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
             std::string image = file.BytesAt(static_cast<int64_t>(picture.offset), picture.length);
             if (image.size() == picture.length) {
                 cover.bytes = std::move(image);
                 cover.kind = kind;
+                cover.placed = false;
             }
         }
     }

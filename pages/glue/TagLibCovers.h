@@ -18,7 +18,8 @@
 // The kind of a picture by its type, numbered as ID3v2 numbers them, which FLAC, Vorbis comments
 // and WMA share: 3 the front cover, 0 "Other", 1 and 2 file icons.
 PictureKind KindOfPictureType(int type);
-// Pictures that readers of our own placed in `file`, each read only where it is better than `cover`.
+// Pictures that readers of our own placed in `file`, each read only where it is better than `cover`;
+// told by their place where the cover's caller will read it (EmbeddedCover::placeWillDo).
 void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, BlockReadFile& file, EmbeddedCover& cover);
 void FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, EmbeddedCover& cover);
 void XiphCover(TagLib::Ogg::XiphComment* comment, EmbeddedCover& cover);

@@ -404,6 +404,7 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     }
     if (cover != nullptr) {
         cover->bytes.clear();
+        cover->placed = false;
         // The pictures that the tag library was not given, each read only where it is better.
         PlacedPicturesCover(opened.pictures, *opened.stream, *cover);
         ReadEmbeddedCover(*file, format, *cover);

@@ -119,6 +119,13 @@ enum class PictureKind { Front, Unstated, Other, None };
 struct EmbeddedCover {
     std::string bytes;
     PictureKind kind = PictureKind::None;
+    // Asked for: a picture that lies in the file as it is, whole, may be told by its place instead
+    // of read, for the caller to read only if it takes it.
+    bool placeWillDo = false;
+    // Told: such a picture, `length` bytes from `offset`, with `bytes` empty.
+    bool placed = false;
+    uint64_t offset = 0;
+    uint32_t length = 0;
 };
 
 // One file's read among several that a tag reader may read at once (TagReader::ReadAll).

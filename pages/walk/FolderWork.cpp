@@ -432,12 +432,12 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
     for (size_t next = 0; next < found.audio.size();) {
         // The files are read a batch at a time, on the reader's threads where it has them. While a
         // picture is wanted, a batch is as many files as are read at once, so that each thread holds
-        // one picture at most; and the folder's first file is read alone, since an album's files
-        // most often all carry the same front cover, which then ends the search. The batch's files
-        // are each asked for a picture better than the best before it, and taken in their order
-        // below: the cover is the one that reading them one after another chooses.
+        // one picture at most; and a picture that lies in its file as it is comes as its place, to
+        // be read here only where it is taken. The batch's files are each asked for a picture
+        // better than the best before it, and taken in their order below: the cover is the one
+        // that reading them one after another chooses, and no more pictures are read.
         const bool wanted = !haveCover && best.kind != PictureKind::Front;
-        const size_t batch = !wanted ? BatchOfFilesWithoutPictures : tags_.Concurrency();
+        const size_t batch = wanted ? tags_.Concurrency() : BatchOfFilesWithoutPictures;
         const size_t end = std::min(found.audio.size(), next + std::max<size_t>(batch, 1));
         reads.clear();
         for (size_t file = next; file < end; ++file) {
@@ -447,6 +447,7 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
                 reads.back().path = Join(folder_, audio.entry.name);
                 reads.back().wantCover = wanted;
                 reads.back().cover.kind = best.kind;
+                reads.back().cover.placeWillDo = true;
             }
         }
         tags_.ReadAll(reads);
@@ -457,6 +458,12 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
             if (!audio.entry.notLocal) {
                 EmbeddedCover& embedded = read->cover;
                 track = std::move(read->facts);
+                std::string readError;
+                if (embedded.placed && embedded.kind < best.kind &&
+                    (!files_.ReadAt(read->path, embedded.offset, embedded.length, embedded.bytes, readError) ||
+                     embedded.bytes.size() != embedded.length)) {
+                    embedded.bytes.clear();  // the file changed meanwhile, or a read failed: no picture of it
+                }
                 ++read;
                 int width = 0, height = 0;
                 if (!embedded.bytes.empty() && embedded.kind < best.kind && embedded.bytes.size() <= CoverBytesLimit &&
