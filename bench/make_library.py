@@ -288,7 +288,7 @@ def main():
     def kind_of(number):
         return covered[number // 10 % len(covered)] if number % 10 == 3 else MIXED_KINDS[number % len(MIXED_KINDS)]
 
-    for files in (2000, 20000, 100000):
+    for files in (500, 2000, 20000, 100000):
         made = make_library(os.path.join(libraries, "mixed-%d" % files), files, kind_of, sources,
                             lambda number: folder_cover if number % 10 == 7 else None)
         print("mixed-%d %d files" % (files, made))

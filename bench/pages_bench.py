@@ -14,13 +14,19 @@ import os
 import statistics
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 
 ROUNDS = 9  # the kinds and the mixed library of 2,000 files
 LARGE_ROUNDS = {20000: 3, 100000: 1}
-GOALS = {"first": 1.2, "rerun": 1.1, "linear": 1.2, "memory_mb": 64}
+GOALS = {"first": 1.2, "rerun": 1.1, "linear": 1.2, "memory_mb": 64, "threads": 0.8}
+# The share: each request waits this long (microseconds), and the client keeps names and attributes
+# for a second, as a share's client does; after the library changes beside the share, the next run
+# waits that long, untimed.
+SHARE_WAIT_US = 1000
+SHARE_CACHE_SECONDS = 1.2
 
 
 def windows_path(path):
@@ -30,8 +36,9 @@ def windows_path(path):
 class Timer:
     """bench/pages_bench.cpp under Wine, one request a line."""
 
-    def __init__(self, build):
-        self.process = subprocess.Popen(["sh", os.path.join(TOP, "scripts", "wine-run"),
+    def __init__(self, build, cores=None):
+        pinned = ["taskset", "-c", cores] if cores else []
+        self.process = subprocess.Popen(pinned + ["sh", os.path.join(TOP, "scripts", "wine-run"),
                                          os.path.join(build, "bin", "pages_bench.exe")],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
@@ -75,6 +82,7 @@ def spread(values):
 class Bench:
     def __init__(self, build):
         self.timer = Timer(build)
+        self.threads_peak = 0.0  # of the runs on the default threads
         bin_dir = os.path.join(build, "bin")
         self.pages = '"%s"' % windows_path(os.path.join(bin_dir, "tessaline-pages.exe"))
         self.floor = '"%s"' % windows_path(os.path.join(bin_dir, "pages_floor.exe"))
@@ -121,6 +129,38 @@ class Bench:
         clear()
         return times
 
+    def measure_threads(self, library, served, rounds, cold, two_cores):
+        """Per round, the seconds of first runs over `served` (the library itself, or a share of it)
+        by the floor, the page maker on one thread and on its default threads, and on two threads
+        with two cores where `two_cores` is a timer pinned to them; each run's pages removed from
+        `library` itself before the next."""
+        quoted = '"%s"' % windows_path(served)
+        local = '"%s"' % windows_path(library)
+        self.timer.run("%s %s" % (self.pages, local))
+        size = self.page_bytes(library)
+        self.timer.run("%s --remove %s" % (self.pages, local))
+        runs = [("floor", self.timer, "%s first %d %s" % (self.floor, size, quoted)),
+                ("one", self.timer, "%s --threads 1 %s" % (self.pages, quoted)),
+                ("default", self.timer, "%s %s" % (self.pages, quoted))]
+        if two_cores is not None:
+            runs.append(("two_cores", two_cores, "%s --threads 2 %s" % (self.pages, quoted)))
+        times = {name: [] for name, _, _ in runs}
+        for round_number in range(rounds):
+            for name, timer, command in runs if round_number % 2 == 0 else reversed(runs):
+                if cold:
+                    drop_caches()
+                seconds, megabytes = timer.run(command)
+                times[name].append(seconds)
+                if name == "default":
+                    self.threads_peak = max(self.threads_peak, megabytes)
+                if name == "floor":
+                    self.timer.run("%s clean 0 %s" % (self.floor, local))
+                else:
+                    self.timer.run("%s --remove %s" % (self.pages, local))
+                if served != library:
+                    time.sleep(SHARE_CACHE_SECONDS)  # the share's client forgets what it knew
+        return times
+
     def measure(self, library, rounds, cold, rerun=True):
         """Per round, the seconds of the page maker's and the floor's first runs and re-runs, in an
         order that alternates from round to round; the peak memory of the page maker's runs."""
@@ -145,9 +185,9 @@ class Bench:
             self.timer.run("%s clean 0 %s" % (self.floor, quoted))
 
         def pages_runs():
-            timed("first", "%s %s" % (self.pages, quoted))
+            timed("first", "%s --threads 1 %s" % (self.pages, quoted))
             if rerun:
-                timed("rerun", "%s %s" % (self.pages, quoted))
+                timed("rerun", "%s --threads 1 %s" % (self.pages, quoted))
                 timed("rerun_floor", "%s rerun 0 %s" % (self.floor, quoted))
             self.timer.run("%s --remove %s" % (self.pages, quoted))
 
@@ -155,6 +195,45 @@ class Bench:
             for step in (floor_first, pages_runs) if round_number % 2 == 0 else (pages_runs, floor_first):
                 step()
         return times, peak
+
+
+class Share:
+    """bench/slow_share.c: `library` served through FUSE with a wait on every request."""
+
+    def __init__(self, build, library):
+        self.library, self.mounted, self.problem = library, False, ""
+        self.served = os.path.join(build, "bench", "share")
+        program = os.path.join(build, "bench", "slow_share")
+        source = os.path.join(HERE, "slow_share.c")
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"], capture_output=True, text=True)
+        if flags.returncode != 0 or not os.path.exists("/dev/fuse"):
+            self.problem = "no FUSE here (fuse3, libfuse3-dev, /dev/fuse)"
+            return
+        subprocess.run(["clang-14", "-O2", source, "-o", program] + flags.stdout.split(), check=True)
+        subprocess.run(["fusermount3", "-u", "-q", self.served], stderr=subprocess.DEVNULL)
+        os.makedirs(self.served, exist_ok=True)
+        self.server = subprocess.Popen([program, library, self.served, str(SHARE_WAIT_US)],
+                                       stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if os.path.ismount(self.served):
+                self.mounted = True
+                return
+            time.sleep(0.1)
+        self.problem = "the share did not come up"
+        self.server.kill()
+
+    def unmount(self):
+        subprocess.run(["fusermount3", "-u", self.served], check=False)
+        self.server.wait()
+
+
+def report_threads(label, times):
+    floor = statistics.median(times["floor"])
+    for name in [name for name in times if name != "floor"]:
+        values = [a / b for a, b in zip(times[name], times["floor"])]
+        note = spread(values) + (", goal below %.1f" % GOALS["threads"] if name == "default" else "")
+        report("%s_%s_over_one_thread_floor" % (label, name), statistics.median(values), note)
+    report("%s_floor_s" % label, floor, "%d processors" % os.cpu_count())
 
 
 def files_in(library):
@@ -211,6 +290,25 @@ def main():
             if not cold:
                 per_file[files] = first_ms
     report("linear_100000_over_2000", per_file[100000] / per_file[2000], "goal %.1f" % GOALS["linear"])
+
+    # Several files at once: first runs beside the floor, which reads on one thread, from a cold
+    # cache and on a share whose every request waits a round trip.
+    threads_library = os.path.join(libraries, "mixed-2000")
+    if cold_possible:
+        times = bench.measure_threads(threads_library, threads_library, ROUNDS, cold=True, two_cores=None)
+        report_threads("threads_mixed_2000_cold", times)
+    share = Share(build, os.path.join(libraries, "mixed-500"))
+    if share.mounted:
+        two_cores = Timer(build, "0,1")
+        try:
+            times = bench.measure_threads(share.library, share.served, ROUNDS, cold=False, two_cores=two_cores)
+        finally:
+            share.unmount()
+        report_threads("threads_share_mixed_500", times)
+    else:
+        print("share not measured: %s" % share.problem, flush=True)
+
+    peaks["threads"] = bench.threads_peak
 
     # --show for one album folder, as the plug-in asks for a page.
     for kind in ("mp3-cbr-id3v1", "flac-covered", "aac-moov-last-covered", "cover-jpg"):
