@@ -171,8 +171,45 @@ public:
         return true;
     }
 
+    // As a layer with a thread beside the walk: a folder's writes are run only when the walk
+    // awaits them, after it has read the next folder; `beforeBehind` happens first, meanwhile.
+    void Behind(std::function<void()> writes) override
+    {
+        EXPECT_FALSE(behind_) << "one at a time, the last one awaited first";
+        if (beforeBehind) {
+            beforeBehind();
+        }
+        if (!deferBehind) {
+            writes();
+            return;
+        }
+        behind_ = std::move(writes);
+    }
+    void AwaitBehind() override
+    {
+        if (behind_) {
+            std::function<void()> writes = std::move(behind_);
+            behind_ = nullptr;
+            runningBehind_ = true;
+            writes();
+            runningBehind_ = false;
+        }
+    }
+    bool deferBehind = false;
+    std::function<void()> beforeBehind;
+    // Every file's bytes, by its path.
+    std::map<std::wstring, std::string> Contents() const
+    {
+        std::map<std::wstring, std::string> contents;
+        for (const auto& [path, file] : files_) {
+            contents[path] = file.bytes;
+        }
+        return contents;
+    }
+
     bool Hold(const std::wstring& folder, std::string&) override
     {
+        EXPECT_TRUE(!behind_ || runningBehind_) << "no hold of the walk's while a folder is written behind it";
         EXPECT_EQ(held, L"") << "one folder at a time";
         ++holds;
         held = folder;
@@ -204,6 +241,8 @@ private:
         std::string error;
     };
     std::map<std::wstring, Ahead> ahead_;
+    std::function<void()> behind_;
+    bool runningBehind_ = false;
     std::map<std::wstring, bool> folders_;
     std::map<std::wstring, Stored> files_;
     uint64_t clock_ = 1000;
@@ -262,16 +301,19 @@ public:
 
 class Recorder : public WalkEvents {
 public:
-    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts&) override
+    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
     {
         if (action != FolderAction::None) {
             done[folder] = action;
         }
+        ends.push_back(Utf8FromWide(folder) + " " + ActionWord(action) + ", " + SummaryLine(counts));
     }
-    void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts&) override
+    void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
     {
         failed[folder] = error;
+        ends.push_back(Utf8FromWide(folder) + " failed: " + error + ", " + SummaryLine(counts));
     }
+    std::vector<std::string> ends;  // each folder's end as it came, with the counts then
     void RunFinished(const std::wstring& root, const std::vector<FolderOutcome>& outcomes) override
     {
         ++runsFinished;
@@ -1183,6 +1225,57 @@ TEST_F(Walk, AnOpenDiscIsShownWhereAFolderBesideItHoldsAnotherDiscOfTheAlbum)
     EXPECT_EQ(back.updated, 1);
     EXPECT_EQ(title(first), "Atlas (Disc 1)");
     EXPECT_EQ(Run().upToDate, 4);
+}
+
+// A folder's page put in place beside the walk, while the walk reads the next folder: every end,
+// count and page as where each is put in place at once, a page saved meanwhile kept too.
+TEST_F(Walk, APagePutInPlaceBehindTheWalkEndsInTheWalksOrder)
+{
+    std::vector<std::string> ends[2];
+    std::map<std::wstring, std::string> contents[2];
+    std::vector<FolderOutcome> finished[2];
+    for (int deferred = 0; deferred < 2; ++deferred) {
+        SCOPED_TRACE(deferred ? "put in place behind the walk" : "put in place at once");
+        files = FakeFiles();
+        tags = FakeTags();
+        SetUp();
+        const std::wstring artist = L"M:\\Music\\Vale";
+        for (const wchar_t* album : {L"", L"\\Atlas", L"\\Atlas Bonus", L"\\Harbour", L"\\Quay"}) {
+            files.Folder(artist + album);
+        }
+        for (const wchar_t* album : {L"\\Atlas", L"\\Atlas Bonus", L"\\Harbour", L"\\Quay"}) {
+            files.File(artist + album + L"\\1.mp3", "audio");
+        }
+        tags.albums = {{artist + L"\\Atlas", {"Atlas", 1}}, {artist + L"\\Atlas Bonus", {"Atlas", 2}}};
+        files.readOnlyFolders.insert(artist + L"\\Atlas Bonus");  // its page fails
+        files.listingAhead = true;
+        files.onTakingAhead = [&](const std::wstring& folder) {
+            if (folder == artist + L"\\Quay") {
+                files.Erase(artist + L"\\Quay\\1.mp3");
+            }
+        };
+        files.deferBehind = deferred != 0;
+        files.beforeBehind = [&] {
+            if (!files.Has(artist + L"\\Harbour\\index.html")) {
+                files.File(artist + L"\\Harbour\\index.html", "<p>mine, saved meanwhile</p>");
+            }
+        };
+        WalkCounts counts = Run();
+        EXPECT_EQ(counts.kept, 1);
+        EXPECT_EQ(counts.failed, 1);
+        EXPECT_EQ(files.Bytes(artist + L"\\Harbour\\index.html"), "<p>mine, saved meanwhile</p>");
+        EXPECT_TRUE(files.Has(artist + L"\\Atlas\\index.html"));
+        ends[deferred] = recorder.ends;
+        contents[deferred] = files.Contents();
+        finished[deferred] = recorder.finished;
+    }
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_EQ(contents[0], contents[1]);
+    ASSERT_EQ(finished[0].size(), finished[1].size());
+    for (size_t at = 0; at < finished[0].size(); ++at) {
+        EXPECT_EQ(finished[0][at].folder, finished[1][at].folder);
+        EXPECT_EQ(finished[0][at].action, finished[1][at].action);
+    }
 }
 
 // Under the hold only the page is looked at again: a folder is listed once where nothing changed

@@ -10,7 +10,7 @@
 #include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
-#include "ListingAhead.h"
+#include "OverlappedFiles.h"
 #include "PrivateTempFolder.h"
 #include "RememberedFoldersFile.h"
 #include "ShownPages.h"
@@ -381,7 +381,7 @@ int Run(int argc, wchar_t** argv)
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
     WindowsFiles windowsFiles;
     // With one thread, every folder is listed when the walk comes to it.
-    ListingAhead files(windowsFiles, threads > 1 ? threads : 0);
+    OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
     std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
     ConsoleReport report(verbose);
     WalkCounts total;

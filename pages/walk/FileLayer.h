@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ inline void ClassifyEntry(uint32_t attributes, uint32_t reparseTag, FolderEntry&
     entry.hidden = (attributes & (Hidden | System)) != 0;
 }
 
-// The walk's files. Meant for one walking thread: it holds one folder at a time (Hold), and a
-// walk on several threads would need a layer, or a hold, for each.
+// The walk's files. Meant for one walking thread, and the one beside it that Behind may run: it
+// holds one folder at a time (Hold), the walk's or that thread's.
 class FileLayer {
 public:
     virtual ~FileLayer() = default;
@@ -60,6 +61,12 @@ public:
     // The entry of `path` as its folder would list it, in `entry`, with `exists` false where there
     // is none; false, with `error`, where that cannot be told.
     virtual bool Find(const std::wstring& path, FolderEntry& entry, bool& exists, std::string& error) = 0;
+    // Runs `writes`, a folder's writing under its hold, beside the walk where the layer has a
+    // thread for it, so that the walk reads the next folder's files meanwhile; by default at once.
+    // One at a time: AwaitBehind waits until the last is done (throwing what it threw), and comes
+    // before the walk writes, holds or hands over anything more.
+    virtual void Behind(std::function<void()> writes) { writes(); }
+    virtual void AwaitBehind() { }
     // At most `limit` bytes of the file from `offset` on.
     virtual bool ReadAt(const std::wstring& path, uint64_t offset, size_t limit, std::string& bytes,
                         std::string& error) = 0;

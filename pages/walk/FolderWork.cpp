@@ -238,6 +238,20 @@ bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error
     if (!hold.Held()) {
         return false;
     }
+    bool asSeen = false;
+    if (!PageAsSeen(look, asSeen, error)) {
+        return false;
+    }
+    if (asSeen) {
+        return CarryOut(look, error);
+    }
+    // One look at a time: a folder of 40,000 files holds its listing once.
+    look = FolderLook();
+    return LookAgainAndCarryOut(action, error);
+}
+
+bool FolderWork::PageAsSeen(const FolderLook& look, bool& asSeen, std::string& error)
+{
     // Under the hold, the page that the decision rests on as it is now: where another run made or
     // changed it meanwhile, or the user saved one, the folder is looked at again. Any other file that
     // changed meanwhile is the next run's to follow: the page's fingerprint is of the files as they
@@ -249,15 +263,16 @@ bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error
         return false;
     }
     const FolderEntry& pageThen = look.found.page;
-    if (pageThere == look.found.hasPage &&
+    asSeen = pageThere == look.found.hasPage &&
         (!pageThere ||
          (pageNow.size == pageThen.size && pageNow.writeTime == pageThen.writeTime &&
           pageNow.isFolder == pageThen.isFolder && pageNow.readOnly == pageThen.readOnly &&
-          pageNow.hidden == pageThen.hidden))) {
-        return CarryOut(look, error);
-    }
-    // One look at a time: a folder of 40,000 files holds its listing once.
-    look = FolderLook();
+          pageNow.hidden == pageThen.hidden));
+    return true;
+}
+
+bool FolderWork::LookAgainAndCarryOut(FolderAction& action, std::string& error)
+{
     std::vector<FolderEntry> entries;
     FolderLook now;
     bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error);
@@ -265,6 +280,45 @@ bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error
     done = done && CarryOut(now, error);
     action = now.action;
     return done;
+}
+
+bool FolderWork::WritesPage(const FolderLook& look) const
+{
+    return !options_.dryRun && (look.action == FolderAction::Write || look.action == FolderAction::Update);
+}
+
+void FolderWork::MakeAhead(FolderLook&& look)
+{
+    ahead_ = std::move(look);
+    TakeSummary(ahead_);
+    MakePage(ahead_, made_);
+}
+
+FolderWork::Behind FolderWork::PutMadePage(std::string& error)
+{
+    Behind result = Behind::Failed;
+    {
+        FolderHold hold(files_, folder_, error);
+        bool asSeen = false;
+        if (hold.Held() && PageAsSeen(ahead_, asSeen, error)) {
+            if (!asSeen) {
+                result = Behind::LookAgain;
+            } else if (PutPage(ahead_, made_, ahead_.action == FolderAction::Update, error)) {
+                RemoveLeftovers(ahead_.found, PageKnown::Read, made_.text);
+                result = Behind::Done;
+            }
+        }
+    }
+    // The folder's listing and its page go now: the walk holds one look at a time besides its own.
+    ahead_ = FolderLook();
+    made_ = MadePage();
+    return result;
+}
+
+bool FolderWork::ActAgain(FolderAction& action, std::string& error)
+{
+    FolderHold hold(files_, folder_, error);
+    return hold.Held() && LookAgainAndCarryOut(action, error);
 }
 
 bool FolderWork::Remake(FolderAction& action, std::string& error)
@@ -293,16 +347,17 @@ bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
 {
     // What the folder's page is once this is done: the page as it was, the new one, or none.
     PageKnown page = look.page;
-    std::string written;
+    MadePage made;
     const std::string* pageBytes = &look.pageBytes;
     switch (look.action) {
     case FolderAction::Write:
     case FolderAction::Update:
-        if (!WritePage(look, look.action == FolderAction::Update, written, error)) {
+        MakePage(look, made);
+        if (!PutPage(look, made, look.action == FolderAction::Update, error)) {
             return false;
         }
         page = PageKnown::Read;
-        pageBytes = &written;
+        pageBytes = &made.text;
         break;
     case FolderAction::Remove:
         if (!files_.Remove(Join(folder_, look.found.page.name), error)) {
@@ -502,29 +557,31 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
     return haveCover;
 }
 
-bool FolderWork::WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error)
+void FolderWork::MakePage(const FolderLook& look, MadePage& made)
 {
-    const FolderFiles& found = look.found;
     AlbumFacts album;
     CoverImage cover;
-    std::string coverBytes;
-    const bool haveCover = GatherPage(found, album, cover, coverBytes);
-
+    made = MadePage();
+    const bool haveCover = GatherPage(look.found, album, cover, made.coverBytes);
     // A copy goes under the tool's own name, over a file of that name if there is one: the name is
     // the tool's alone, and no page that the run keeps refers to it (it writes only where the page
     // is its own and unedited, or where there is none).
-    std::string ownCover;
     if (haveCover && cover.fileName.empty()) {
-        ownCover = OwnCoverName(coverBytes);
-        cover.fileName = ownCover;
-        if (!files_.Put(Join(folder_, WideFromAscii(ownCover)), coverBytes, true, error)) {
-            return false;
-        }
+        made.ownCover = OwnCoverName(made.coverBytes);
+        cover.fileName = made.ownCover;
     }
-    text = PageText(album, haveCover ? &cover : nullptr, ownCover, look.state.fingerprint);
+    made.text = PageText(album, haveCover ? &cover : nullptr, made.ownCover, look.state.fingerprint);
     summary_ = SummaryOf(album);
     haveSummary_ = true;
-    const std::wstring pagePath = Join(folder_, found.hasPage ? found.page.name : PageFileName);
+}
+
+bool FolderWork::PutPage(const FolderLook& look, const MadePage& made, bool replace, std::string& error)
+{
+    if (!made.ownCover.empty() &&
+        !files_.Put(Join(folder_, WideFromAscii(made.ownCover)), made.coverBytes, true, error)) {
+        return false;
+    }
+    const std::wstring pagePath = Join(folder_, look.found.hasPage ? look.found.page.name : PageFileName);
     // A cover written for a page that could not be put in place is a leftover for a later run.
-    return files_.Put(pagePath, text, replace, error);
+    return files_.Put(pagePath, made.text, replace, error);
 }

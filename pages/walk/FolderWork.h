@@ -65,6 +65,12 @@ struct FolderLook {
     FolderAction action = FolderAction::None;
 };
 
+// A folder's page made and not yet put in place: its text, and the copy of its cover that goes
+// beside it under the tool's own name, where it has one.
+struct MadePage {
+    std::string text, ownCover, coverBytes;
+};
+
 class FolderWork {
 public:
     FolderWork(const std::wstring& folder, const std::wstring& parentName, const WalkOptions& options, FileLayer& files,
@@ -83,6 +89,18 @@ public:
     // false, with `error`, when the folder failed. It takes `look` and lets go of it (a look under
     // the hold replaces it): what else the caller needs of it is read before.
     bool Act(FolderLook&& look, FolderAction& action, std::string& error);
+    // Act in two parts, for a walk that puts a folder's page in place while it reads the next
+    // folder's files. Where Act would write a page (WritesPage), MakeAhead makes it as Act would,
+    // reading the folder's files but writing nothing, and takes `look`; PutMadePage then puts it
+    // in place under the folder's hold, as Act does, where the page is as the look saw it. It
+    // reads no tags, and may run on another thread than the walk's while the walk reads another
+    // folder. Where the page changed meanwhile, nothing is done (LookAgain), and ActAgain, on the
+    // walking thread, looks at the folder again under the hold and acts.
+    bool WritesPage(const FolderLook& look) const;
+    void MakeAhead(FolderLook&& look);
+    enum class Behind { Done, Failed, LookAgain };
+    Behind PutMadePage(std::string& error);
+    bool ActAgain(FolderAction& action, std::string& error);
     // Makes the page anew, a current one too, as Act does (for a folder whose disc a folder beside it
     // decides otherwise than its page says); only a page of ours that is no one else's now.
     bool Remake(FolderAction& action, std::string& error);
@@ -98,7 +116,12 @@ public:
 
 private:
     bool CarryOut(const FolderLook& look, std::string& error);
-    bool WritePage(const FolderLook& look, bool replace, std::string& text, std::string& error);
+    // Whether the folder's page is as `look` saw it, looked at under the hold.
+    bool PageAsSeen(const FolderLook& look, bool& asSeen, std::string& error);
+    // Under the hold: the folder looked at again, and what that decides carried out.
+    bool LookAgainAndCarryOut(FolderAction& action, std::string& error);
+    void MakePage(const FolderLook& look, MadePage& made);
+    bool PutPage(const FolderLook& look, const MadePage& made, bool replace, std::string& error);
     void RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes);
     bool ShownImageSize(const std::wstring& folder, const FolderFile& image, CoverImage& cover);
     // The best of `images` in `folder` as the page's cover: shown where it is when the old engine
@@ -116,4 +139,6 @@ private:
     bool pageSaysBeside_ = false;
     AlbumSummary summary_;
     bool haveSummary_ = false;
+    FolderLook ahead_;  // MakeAhead's look, and the page that it made
+    MadePage made_;
 };

@@ -1,6 +1,7 @@
 #include "LibraryWalk.h"
 
 #include <map>
+#include <memory>
 
 #include "AudioFileNames.h"
 #include "FolderWork.h"
@@ -130,6 +131,66 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
     std::vector<FolderOutcome> outcomes;
     // For each folder whose children are being walked, the pages of those done so far.
     std::vector<std::vector<ChildPage>> childPages;
+
+    // A folder's end: its counts, its outcome, its page among its siblings' (`level`: the place of
+    // its parent's among childPages, plus one; 0 for none), and its event.
+    auto endFolder = [&](const std::wstring& folder, const std::wstring& parentName, const FolderWork* work, bool done,
+                         FolderAction action, const std::string& error, size_t level) {
+        if (!done) {
+            ++counts.failed;
+            outcomes.push_back({folder, FolderAction::None, true});
+            events.FolderFailed(folder, error, counts);
+            return;
+        }
+        Count(counts, action);
+        if (action != FolderAction::None) {
+            outcomes.push_back({folder, action, false});
+        }
+        const AlbumSummary* summary = work->Summary();
+        if (level > 0 && summary != nullptr && !summary->title.empty() && summary->disc > 0) {
+            childPages[level - 1].push_back({folder, parentName, *summary, outcomes.size() - 1});
+        }
+        events.FolderDone(folder, action, counts);
+    };
+    // The folder whose page is put in place beside the walk (FileLayer::Behind) while the next
+    // folder's files are read: its end comes before any other folder's, so that every count, line
+    // and outcome comes in the walk's order.
+    struct FolderBehind {
+        std::unique_ptr<FolderWork> work;
+        std::wstring folder, parentName;
+        FolderAction action = FolderAction::None;
+        size_t level = 0;
+        FolderWork::Behind result = FolderWork::Behind::Failed;
+        std::string error;
+    };
+    std::unique_ptr<FolderBehind> behind;
+    // However the walk is left, the thread beside it is done with its folder first.
+    struct AwaitOnLeaving {
+        FileLayer& files;
+        ~AwaitOnLeaving()
+        {
+            try {
+                files.AwaitBehind();
+            } catch (...) {
+                // The walk is being left for another failure already.
+            }
+        }
+    } awaitOnLeaving {files};
+    auto settle = [&] {
+        if (behind == nullptr) {
+            return;
+        }
+        files.AwaitBehind();
+        std::unique_ptr<FolderBehind> ending = std::move(behind);
+        FolderAction action = ending->action;
+        bool done = ending->result == FolderWork::Behind::Done;
+        if (ending->result == FolderWork::Behind::LookAgain) {
+            ending->error.clear();
+            done = ending->work->ActAgain(action, ending->error);
+        }
+        endFolder(ending->folder, ending->parentName, ending->work.get(), done, action, ending->error, ending->level);
+    };
+
     bool cancelled = false;
     size_t toldSoon = 0;  // of the folders pending, those that the file layer was told of
     while (!pending.empty()) {
@@ -140,6 +201,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         Pending next = pending.back();
         pending.pop_back();
         if (next.childrenDone) {
+            settle();
             DecideOpenDiscs(childPages.back(), options, files, tags, events, counts, outcomes);
             childPages.pop_back();
             continue;
@@ -150,33 +212,33 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         std::vector<FolderEntry> entries;
         std::string error;
         if (!files.ListAhead(next.folder, entries, error)) {
-            ++counts.failed;
-            outcomes.push_back({next.folder, FolderAction::None, true});
-            events.FolderFailed(next.folder, error, counts);
+            settle();
+            endFolder(next.folder, next.parentName, nullptr, false, FolderAction::None, error, 0);
             continue;
         }
-        FolderAction action = FolderAction::None;
-        FolderWork work(next.folder, next.parentName, options, files, tags);
+        auto work = std::make_unique<FolderWork>(next.folder, next.parentName, options, files, tags);
         FolderLook look;
-        bool looked = work.Look(std::move(entries), look, error);
+        bool looked = work->Look(std::move(entries), look, error);
         if (look.state.hasAudio) {
             ++counts.albumFolders;
         }
         std::vector<FolderEntry> subfolders = std::move(look.found.folders);
-        if (looked && work.Act(std::move(look), action, error)) {
-            Count(counts, action);
-            if (action != FolderAction::None) {
-                outcomes.push_back({next.folder, action, false});
-            }
-            const AlbumSummary* summary = work.Summary();
-            if (!childPages.empty() && summary != nullptr && !summary->title.empty() && summary->disc > 0) {
-                childPages.back().push_back({next.folder, next.parentName, *summary, outcomes.size() - 1});
-            }
-            events.FolderDone(next.folder, action, counts);
+        const size_t level = childPages.size();
+        if (looked && work->WritesPage(look)) {
+            // Its page is made while the last folder's is put in place, and put in place while the
+            // next folder's files are read.
+            const FolderAction action = look.action;
+            work->MakeAhead(std::move(look));
+            settle();
+            behind.reset(new FolderBehind {std::move(work), next.folder, next.parentName, action, level,
+                                           FolderWork::Behind::Failed, std::string()});
+            FolderBehind* writing = behind.get();
+            files.Behind([writing] { writing->result = writing->work->PutMadePage(writing->error); });
         } else {
-            ++counts.failed;
-            outcomes.push_back({next.folder, FolderAction::None, true});
-            events.FolderFailed(next.folder, error, counts);
+            settle();
+            FolderAction action = FolderAction::None;
+            const bool done = looked && work->Act(std::move(look), action, error);
+            endFolder(next.folder, next.parentName, work.get(), done, action, error, level);
         }
         std::wstring name = LastPart(next.folder);
         if (!subfolders.empty()) {
@@ -197,6 +259,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
             }
         }
     }
+    settle();
     if (!cancelled && !options.dryRun) {
         events.RunFinished(root, outcomes);
     }

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "ListingAhead.h"
+#include "OverlappedFiles.h"
 #include "RememberedFoldersFile.h"
 #include "TagReadingThreads.h"
 #include "WideText.h"
@@ -63,7 +63,7 @@ DWORD WINAPI RunWork(void* parameter)
     try {
         WindowsFiles windowsFiles;
         const int threads = DefaultReadingThreads();
-        ListingAhead files(windowsFiles, threads > 1 ? threads : 0);
+        OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
         std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
         WindowEvents events(work);
         WalkCounts counts = WalkAndRecord(work.folder, work.options, files, *tags, events);

@@ -1,11 +1,15 @@
-// A file layer that lists the walk's next folders ahead, on threads of its own, while the walk is
-// busy with the folder at hand: on a network share each entry of a listing costs the server's
-// round trip, and the walk would otherwise wait for every one of them in turn.
+// A file layer that overlaps the walk's waits: it lists the walk's next folders ahead, on threads of
+// its own, while the walk is busy with the folder at hand, and puts a folder's page in place on a
+// thread of its own while the walk reads the next folder's files. On a network share each entry of
+// a listing, each file made, renamed or removed costs the server's round trip, and the walk would
+// otherwise wait for every one of them in turn.
 #pragma once
 
 #include <windows.h>
 
 #include <deque>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,13 +19,15 @@
 
 // Everything else goes to the layer below as it is; that layer's List is called on this layer's
 // threads too, and must allow it (WindowsFiles keeps no state for a listing).
-class ListingAhead : public FileLayer {
+class OverlappedFiles : public FileLayer {
 public:
-    ListingAhead(FileLayer& files, int threads);
-    ~ListingAhead() override;
-    ListingAhead(const ListingAhead&) = delete;
-    ListingAhead& operator=(const ListingAhead&) = delete;
+    OverlappedFiles(FileLayer& files, int threads);
+    ~OverlappedFiles() override;
+    OverlappedFiles(const OverlappedFiles&) = delete;
+    OverlappedFiles& operator=(const OverlappedFiles&) = delete;
 
+    void Behind(std::function<void()> writes) override;
+    void AwaitBehind() override;
     void ListSoon(const std::wstring& folder) override;
     bool ListAhead(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error) override;
 
@@ -56,7 +62,9 @@ private:
         std::string error;
     };
     static unsigned __stdcall RunLister(void* parameter);
+    static unsigned __stdcall RunWriter(void* parameter);
     void ListWhatComes();
+    void WriteWhatComes();
 
     FileLayer& files_;
     CRITICAL_SECTION lock_;
@@ -66,4 +74,11 @@ private:
     std::deque<std::shared_ptr<Listing>> queue_;  // asked for, in order, not yet begun
     std::map<std::wstring, std::shared_ptr<Listing>> soon_;  // asked for and not yet taken, by folder
     std::vector<HANDLE> threads_;
+
+    // The thread that writes behind the walk, one folder's writes at a time.
+    HANDLE writer_ = nullptr;
+    HANDLE writesGiven_ = nullptr, writesDone_ = nullptr;
+    std::function<void()> writes_;
+    bool writing_ = false;  // given and not yet awaited
+    std::exception_ptr writesFailure_;
 };

@@ -1,4 +1,4 @@
-#include "ListingAhead.h"
+#include "OverlappedFiles.h"
 
 #include <process.h>
 
@@ -13,7 +13,7 @@ const int MostListingThreads = 4;
 
 }  // namespace
 
-ListingAhead::ListingAhead(FileLayer& files, int threads)
+OverlappedFiles::OverlappedFiles(FileLayer& files, int threads)
     : files_(files)
 {
     InitializeCriticalSection(&lock_);
@@ -21,6 +21,14 @@ ListingAhead::ListingAhead(FileLayer& files, int threads)
     oneListed_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (toList_ == nullptr || oneListed_ == nullptr) {
         return;  // no thread: every folder is listed when the walk comes to it
+    }
+    writesGiven_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    writesDone_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (threads > 0 && writesGiven_ != nullptr && writesDone_ != nullptr) {
+        writer_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWriter, this, 0, nullptr));
+        if (writer_ != nullptr) {
+            SetThreadPriority(writer_, THREAD_PRIORITY_BELOW_NORMAL);
+        }
     }
     for (int started = 0; started < std::min(threads, MostListingThreads); ++started) {
         HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunLister, this, 0, nullptr));
@@ -32,11 +40,19 @@ ListingAhead::ListingAhead(FileLayer& files, int threads)
     }
 }
 
-ListingAhead::~ListingAhead()
+OverlappedFiles::~OverlappedFiles()
 {
+    if (writing_) {
+        WaitForSingleObject(writesDone_, INFINITE);  // never left unawaited by the walk, but for a failure
+    }
     EnterCriticalSection(&lock_);
     stopping_ = true;
     LeaveCriticalSection(&lock_);
+    if (writer_ != nullptr) {
+        SetEvent(writesGiven_);
+        WaitForSingleObject(writer_, INFINITE);
+        CloseHandle(writer_);
+    }
     if (!threads_.empty()) {
         ReleaseSemaphore(toList_, static_cast<LONG>(threads_.size()), nullptr);
     }
@@ -44,7 +60,7 @@ ListingAhead::~ListingAhead()
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
-    for (HANDLE handle : {toList_, oneListed_}) {
+    for (HANDLE handle : {toList_, oneListed_, writesGiven_, writesDone_}) {
         if (handle != nullptr) {
             CloseHandle(handle);
         }
@@ -52,7 +68,60 @@ ListingAhead::~ListingAhead()
     DeleteCriticalSection(&lock_);
 }
 
-void ListingAhead::ListSoon(const std::wstring& folder)
+void OverlappedFiles::Behind(std::function<void()> writes)
+{
+    AwaitBehind();
+    if (writer_ == nullptr) {
+        writes();
+        return;
+    }
+    writes_ = std::move(writes);
+    writesFailure_ = nullptr;
+    writing_ = true;
+    SetEvent(writesGiven_);
+}
+
+void OverlappedFiles::AwaitBehind()
+{
+    if (!writing_) {
+        return;
+    }
+    WaitForSingleObject(writesDone_, INFINITE);
+    writing_ = false;
+    writes_ = nullptr;
+    if (writesFailure_ != nullptr) {
+        std::exception_ptr failure = writesFailure_;
+        writesFailure_ = nullptr;
+        std::rethrow_exception(failure);
+    }
+}
+
+void OverlappedFiles::WriteWhatComes()
+{
+    for (;;) {
+        WaitForSingleObject(writesGiven_, INFINITE);
+        EnterCriticalSection(&lock_);
+        const bool stopping = stopping_;
+        LeaveCriticalSection(&lock_);
+        if (stopping) {
+            return;
+        }
+        try {
+            writes_();
+        } catch (...) {
+            writesFailure_ = std::current_exception();  // memory ran out: thrown again on the walk's thread
+        }
+        SetEvent(writesDone_);
+    }
+}
+
+unsigned __stdcall OverlappedFiles::RunWriter(void* parameter)
+{
+    static_cast<OverlappedFiles*>(parameter)->WriteWhatComes();
+    return 0;
+}
+
+void OverlappedFiles::ListSoon(const std::wstring& folder)
 {
     if (threads_.empty()) {
         return;
@@ -70,7 +139,7 @@ void ListingAhead::ListSoon(const std::wstring& folder)
     }
 }
 
-bool ListingAhead::ListAhead(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
+bool OverlappedFiles::ListAhead(const std::wstring& folder, std::vector<FolderEntry>& entries, std::string& error)
 {
     std::shared_ptr<Listing> listing;
     EnterCriticalSection(&lock_);
@@ -98,7 +167,7 @@ bool ListingAhead::ListAhead(const std::wstring& folder, std::vector<FolderEntry
     return listing->listed;
 }
 
-void ListingAhead::ListWhatComes()
+void OverlappedFiles::ListWhatComes()
 {
     for (;;) {
         WaitForSingleObject(toList_, INFINITE);
@@ -135,8 +204,8 @@ void ListingAhead::ListWhatComes()
     }
 }
 
-unsigned __stdcall ListingAhead::RunLister(void* parameter)
+unsigned __stdcall OverlappedFiles::RunLister(void* parameter)
 {
-    static_cast<ListingAhead*>(parameter)->ListWhatComes();
+    static_cast<OverlappedFiles*>(parameter)->ListWhatComes();
     return 0;
 }
