@@ -294,6 +294,8 @@ def main():
     # Several files at once: first runs beside the floor, which reads on one thread, from a cold
     # cache and on a share whose every request waits a round trip.
     threads_library = os.path.join(libraries, "mixed-2000")
+    times = bench.measure_threads(threads_library, threads_library, ROUNDS, cold=False, two_cores=None)
+    report_threads("threads_mixed_2000_warm", times)
     if cold_possible:
         times = bench.measure_threads(threads_library, threads_library, ROUNDS, cold=True, two_cores=None)
         report_threads("threads_mixed_2000_cold", times)

@@ -35,7 +35,7 @@ const char Usage[] =
     "  --dry-run   report what would be done, and change nothing\n"
     "  --remove    remove the pages (and cover files) that it made and nobody edited\n"
     "  --verbose   one line for each album folder\n"
-    "  --threads N read N files at once (1 to 8; by default one for each processor, at most 8)\n"
+    "  --threads N read N files at once (1 to 8; by default one for each processor, at most 4)\n"
     "\n"
     "Ctrl+C stops after the folder at hand; a second Ctrl+C stops at once.\n"
     "\n"

@@ -9,7 +9,10 @@
 namespace {
 
 // A listing's round trips overlap well on a few threads; more would only queue at the server.
-const int MostListingThreads = 4;
+const int MostListingThreads = 2;
+// Each thread's stack, reserved: reading a tag or listing a folder goes nowhere deep, and a
+// thread of the process's default size would take its megabytes for nothing.
+const unsigned HelperStackBytes = 256 * 1024;
 
 }  // namespace
 
@@ -25,13 +28,15 @@ OverlappedFiles::OverlappedFiles(FileLayer& files, int threads)
     writesGiven_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     writesDone_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (threads > 0 && writesGiven_ != nullptr && writesDone_ != nullptr) {
-        writer_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWriter, this, 0, nullptr));
+        writer_ = reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, HelperStackBytes, RunWriter, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
         if (writer_ != nullptr) {
             SetThreadPriority(writer_, THREAD_PRIORITY_BELOW_NORMAL);
         }
     }
     for (int started = 0; started < std::min(threads, MostListingThreads); ++started) {
-        HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunLister, this, 0, nullptr));
+        HANDLE thread = reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, HelperStackBytes, RunLister, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
         if (thread == nullptr) {
             break;
         }

@@ -9,9 +9,10 @@
 // thread takes one shard for its life, in turn as threads first allocate, so that the walk's
 // reading threads (at most eight) and the window's each have their own. A lock is a spin lock,
 // held for a few instructions, that yields its time slice while another thread holds it: a shard is
-// shared only where more threads have come than there are shards. A block freed on one thread
-// goes to that thread's shard, to be reused there. What the pool holds is never given back before
-// the process ends, so the program's peak is what the largest folder needed at once.
+// shared only where more threads have come than there are shards, or where one thread frees what
+// another made. A block goes back to the shard that it came from. What the pool holds is never
+// given back before the process ends, so the program's peak is what the largest folder needed at
+// once.
 #include <windows.h>
 
 #include <stddef.h>
@@ -28,6 +29,7 @@ const size_t ChunkBytes = 256 * 1024;
 // Each block is preceded by its size class (0 for a block of the heap's), padded to a granule.
 struct alignas(16) Header {
     size_t sizeClass;
+    size_t shard;  // the shard that it came from, and goes back to when freed
 };
 
 struct FreeBlock {
@@ -72,7 +74,7 @@ Pool* ThePool()
 }
 
 // The calling thread's shard, taken on its first call.
-Lists& TheLists()
+size_t ShardOfThread()
 {
     Pool* pool = ThePool();
     // The thread-local slot is left as the system's last error was: a caller may be about to read it.
@@ -83,7 +85,7 @@ Lists& TheLists()
         TlsSetValue(pool->shardOfThread, reinterpret_cast<void*>(shard));
     }
     SetLastError(lastError);
-    return pool->shards[shard - 1];
+    return shard - 1;
 }
 
 void Lock(Lists& lists)
@@ -110,7 +112,8 @@ void* Allocate(size_t size)
         return static_cast<Header*>(memory) + 1;
     }
     size_t sizeClass = rounded / Granule;
-    Lists& lists = TheLists();
+    const size_t shard = ShardOfThread();
+    Lists& lists = ThePool()->shards[shard];
     Lock(lists);
     void* memory = lists.free[sizeClass];
     if (memory != nullptr) {
@@ -131,6 +134,7 @@ void* Allocate(size_t size)
         throw std::bad_alloc();
     }
     static_cast<Header*>(memory)->sizeClass = sizeClass;
+    static_cast<Header*>(memory)->shard = shard;
     return static_cast<Header*>(memory) + 1;
 }
 
@@ -145,7 +149,10 @@ void Release(void* block) noexcept
         HeapFree(GetProcessHeap(), 0, header);
         return;
     }
-    Lists& lists = TheLists();
+    // Back to the shard that it came from, whichever thread frees it: the facts that a reading
+    // thread makes are freed on the walk's, and would otherwise pile up in the walk's shard while
+    // the reading thread's carved more.
+    Lists& lists = ThePool()->shards[header->shard];
     Lock(lists);
     FreeBlock* freed = reinterpret_cast<FreeBlock*>(header);
     freed->next = lists.free[sizeClass];

@@ -9,6 +9,12 @@
 namespace {
 
 const int MostReadingThreads = 8;
+// Where a run is not told: on a share, eight read little faster than four, and under Wine each
+// thread costs its megabyte.
+const int DefaultMostReadingThreads = 4;
+// Each thread's stack, reserved: reading a tag or listing a folder goes nowhere deep, and a
+// thread of the process's default size would take its megabytes for nothing.
+const unsigned HelperStackBytes = 256 * 1024;
 
 }  // namespace
 
@@ -23,7 +29,7 @@ int DefaultReadingThreads()
 {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    return std::max(1, std::min(MostReadingThreads, static_cast<int>(system.dwNumberOfProcessors)));
+    return std::max(1, std::min(DefaultMostReadingThreads, static_cast<int>(system.dwNumberOfProcessors)));
 }
 
 std::unique_ptr<TagReader> MakeWalkTagReader(int threads)
@@ -52,7 +58,8 @@ TagReadingThreads::TagReadingThreads(int threads)
         if (worker->go == nullptr) {
             break;
         }
-        worker->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWorker, worker.get(), 0, nullptr));
+        worker->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, HelperStackBytes, RunWorker, worker.get(),
+                                                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
         if (worker->thread == nullptr) {
             CloseHandle(worker->go);
             break;

@@ -10,7 +10,7 @@
 
 #include "TagLibReader.h"
 
-// How many files a run reads at once where it is not told: one for each processor, at most eight.
+// How many files a run reads at once where it is not told: one for each processor, at most four.
 int DefaultReadingThreads();
 
 // The tag reader for a walk of `threads` threads: the plain reader for one.

@@ -298,21 +298,31 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
 
     AlbumFacts album;
     album.formatLine = FormatLine(tracks);
-    std::vector<std::string> titles, albumArtists, artists, years, originalYears, genres, composers;
-    size_t compilationFlags = 0;
-    for (const TrackFacts& track : tracks) {
-        titles.push_back(track.album);
-        albumArtists.push_back(track.albumArtist);
-        artists.push_back(track.artist);
-        years.push_back(track.year > 0 ? std::to_string(track.year) : "");
-        originalYears.push_back(track.originalYear > 0 ? std::to_string(track.originalYear) : "");
-        genres.push_back(track.genre);
-        composers.push_back(track.composer);
-        compilationFlags += track.compilation ? 1 : 0;
-    }
+    // Each field of every track as a list, one list at a time: a folder of 40,000 singles holds one.
+    auto field = [&tracks](std::string TrackFacts::*member) {
+        std::vector<std::string> values;
+        values.reserve(tracks.size());
+        for (const TrackFacts& track : tracks) {
+            values.push_back(track.*member);
+        }
+        return values;
+    };
+    auto yearField = [&tracks](int TrackFacts::*member) {
+        std::vector<std::string> values;
+        values.reserve(tracks.size());
+        for (const TrackFacts& track : tracks) {
+            values.push_back(track.*member > 0 ? std::to_string(track.*member) : "");
+        }
+        return values;
+    };
+    const size_t compilationFlags = static_cast<size_t>(
+        std::count_if(tracks.begin(), tracks.end(), [](const TrackFacts& track) { return track.compilation; }));
     int folderDisc = DiscOfFolderName(folderName);
     // A folder of singles from several albums is titled after the folder, not after one of them.
-    album.title = MajorityOf(titles, Carriers(titles));
+    {
+        const std::vector<std::string> titles = field(&TrackFacts::album);
+        album.title = MajorityOf(titles, Carriers(titles));
+    }
     if (album.title.empty()) {
         album.title = CleanTagText(folderDisc > 0 && !parentName.empty() ? parentName : folderName, TagTextCharacters);
     }
@@ -320,24 +330,25 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
     // name a compilation. Else the artist that most tracks with an artist share, but on an album
     // that most of its files flag as a compilation, where only an artist of every track does (a
     // best-of); else "Various Artists". Each row whose artist differs shows its own.
-    album.artist = MajorityOf(albumArtists, tracks.size());
+    album.artist = MajorityOf(field(&TrackFacts::albumArtist), tracks.size());
     const bool flaggedCompilation = compilationFlags * 2 > tracks.size();
     if (album.artist.empty()) {
+        const std::vector<std::string> artists = field(&TrackFacts::artist);
         album.artist = flaggedCompilation ? SharedByAll(artists) : MajorityOf(artists, Carriers(artists));
-    }
-    if (album.artist.empty() && Carriers(artists) > 0) {
-        album.artist = "Various Artists";
+        if (album.artist.empty() && Carriers(artists) > 0) {
+            album.artist = "Various Artists";
+        }
     }
     // A year that only some tracks carry is theirs, not the album's (a folder of singles). The
     // first release's year, where the tracks carry one, is the album's; a later date is its reissue.
-    const int year = NumberOf(MajorityOf(years, tracks.size()));
-    const int originalYear = NumberOf(MajorityOf(originalYears, tracks.size()));
+    const int year = NumberOf(MajorityOf(yearField(&TrackFacts::year), tracks.size()));
+    const int originalYear = NumberOf(MajorityOf(yearField(&TrackFacts::originalYear), tracks.size()));
     album.year = originalYear > 0 && (year == 0 || originalYear < year) ? originalYear : year;
     album.reissueYear = album.year != year ? year : 0;
-    album.genre = MostCommon(genres);
+    album.genre = MostCommon(field(&TrackFacts::genre));
     // One composer of every track names the album's; else a classical album's rows each name
     // theirs, and another album's none (a tagger that fills in the songwriters of a pop album).
-    album.composer = SharedByAll(composers);
+    album.composer = SharedByAll(field(&TrackFacts::composer));
     // Classical by its genre, or by a work on its tracks; a TIT1 is a work only on an album
     // classical by its genre.
     const bool classicalGenre = LowerAscii(album.genre).find("classical") != std::string::npos;

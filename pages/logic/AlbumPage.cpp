@@ -466,7 +466,9 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
     marker.hash = PageTextHash(body, PageFormatVersion);
     marker.ownCover = ownCover;
     marker.summary = SummaryOf(album);
-    return std::string(Doctype) + LineEnd + MarkerLine(marker) + body;
+    // The body's own room takes the lines before it: a page of 40,000 tracks is held once.
+    body.insert(0, std::string(Doctype) + LineEnd + MarkerLine(marker));
+    return body;
 }
 
 AlbumSummary SummaryOf(const AlbumFacts& album)

@@ -82,7 +82,7 @@ public:
     // Holds `folder` for this run until Release, against every other run of the tool that writes
     // or removes there (in this process, another, or on another machine on the same share); waits
     // a bounded time where another run holds it. False, with `error`, where it cannot be had. One
-    // hold at a time: a file layer serves one walking thread. FolderHold pairs it with Release.
+    // hold at a time, the walk's or the thread's beside it. FolderHold pairs it with Release.
     virtual bool Hold(const std::wstring& folder, std::string& error) = 0;
     virtual void Release() = 0;
     // Sets the file's last write time to now, leaving its bytes as they are.

@@ -343,7 +343,7 @@ bool FolderWork::Remake(FolderAction& action, std::string& error)
     return action != FolderAction::Update && action != FolderAction::Write ? true : CarryOut(now, error);
 }
 
-bool FolderWork::CarryOut(const FolderLook& look, std::string& error)
+bool FolderWork::CarryOut(FolderLook& look, std::string& error)
 {
     // What the folder's page is once this is done: the page as it was, the new one, or none.
     PageKnown page = look.page;
@@ -451,7 +451,7 @@ bool FolderWork::ChooseImage(const std::wstring& folder, const std::vector<Folde
     return false;
 }
 
-bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes)
+bool FolderWork::GatherPage(FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes)
 {
     // The cover: an image of the folder's own, shown where it is when the old engine can open its
     // name, else a copy under the tool's own name; else the first embedded one, as that copy. The
@@ -508,7 +508,7 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
         tags_.ReadAll(reads);
         auto read = reads.begin();
         for (; next < end; ++next) {
-            const FolderFile& audio = found.audio[next];
+            FolderFile& audio = found.audio[next];
             TrackFacts track;
             if (!audio.entry.notLocal) {
                 EmbeddedCover& embedded = read->cover;
@@ -527,10 +527,13 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
                 }
                 embedded = EmbeddedCover();  // a picture not taken is let go now
             }
-            track.fileName = audio.name;
+            track.fileName = std::move(audio.name);
             tracks.push_back(std::move(track));
         }
     }
+    // The audio files' list goes now that their tracks hold their names: a folder of 40,000
+    // singles holds its files once while its page is made.
+    std::vector<FolderFile>().swap(found.audio);
     if (!haveCover && best.kind != PictureKind::None && ImageSize(best.bytes, cover.width, cover.height)) {
         coverBytes = std::move(best.bytes);
         haveCover = true;
@@ -557,7 +560,7 @@ bool FolderWork::GatherPage(const FolderFiles& found, AlbumFacts& album, CoverIm
     return haveCover;
 }
 
-void FolderWork::MakePage(const FolderLook& look, MadePage& made)
+void FolderWork::MakePage(FolderLook& look, MadePage& made)
 {
     AlbumFacts album;
     CoverImage cover;

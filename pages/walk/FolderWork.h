@@ -1,6 +1,7 @@
 // One album folder's work for the walk and for a shown page: its files as the walk sorts them, the
 // look at them that decides, and what is carried out; with the path rules that both use. Meant for
-// one walking thread: a FolderWork holds the file layer's one hold while it acts.
+// one walking thread (PutMadePage may run on the one beside it): a FolderWork holds the file
+// layer's one hold while it acts.
 #pragma once
 
 #include <string>
@@ -105,8 +106,9 @@ public:
     // decides otherwise than its page says); only a page of ours that is no one else's now.
     bool Remake(FolderAction& action, std::string& error);
     // What the page says and shows: the album from the tags, and the cover, an image of the folder's
-    // (`cover.fileName`) or bytes to be copied (`coverBytes`); false where there is no cover.
-    bool GatherPage(const FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes);
+    // (`cover.fileName`) or bytes to be copied (`coverBytes`); false where there is no cover. The
+    // list of audio files is let go once their tracks are read.
+    bool GatherPage(FolderFiles& found, AlbumFacts& album, CoverImage& cover, std::string& coverBytes);
 
     // Whether a folder beside it holds another disc of its album, for a folder whose disc is open;
     // by default, as its page says (what the last run over the folder's parent found).
@@ -115,12 +117,12 @@ public:
     const AlbumSummary* Summary() const { return haveSummary_ ? &summary_ : nullptr; }
 
 private:
-    bool CarryOut(const FolderLook& look, std::string& error);
+    bool CarryOut(FolderLook& look, std::string& error);
     // Whether the folder's page is as `look` saw it, looked at under the hold.
     bool PageAsSeen(const FolderLook& look, bool& asSeen, std::string& error);
     // Under the hold: the folder looked at again, and what that decides carried out.
     bool LookAgainAndCarryOut(FolderAction& action, std::string& error);
-    void MakePage(const FolderLook& look, MadePage& made);
+    void MakePage(FolderLook& look, MadePage& made);
     bool PutPage(const FolderLook& look, const MadePage& made, bool replace, std::string& error);
     void RemoveLeftovers(const FolderFiles& found, PageKnown page, const std::string& pageBytes);
     bool ShownImageSize(const std::wstring& folder, const FolderFile& image, CoverImage& cover);

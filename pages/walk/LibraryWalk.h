@@ -25,8 +25,9 @@ struct FolderOutcome {
     bool failed = false;  // nothing is known of its page
 };
 
-// What a walk tells as it goes: called on the walking thread, one call at a time. A walk on several
-// threads would have to pass these to one thread, or lock them.
+// What a walk tells as it goes: called on the walking thread, one call at a time, whatever threads
+// read and write for it. A folder's end comes in the walk's order; the next folder may be started
+// before it, while the folder's page is put in place beside the walk.
 class WalkEvents {
 public:
     virtual ~WalkEvents() = default;
