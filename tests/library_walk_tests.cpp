@@ -270,7 +270,7 @@ public:
             embedded->kind = own != covers.end() ? own->second.kind
                 : cover.empty()                  ? PictureKind::None
                                                  : PictureKind::Front;
-            if (placing && embedded->placeWillDo && !embedded->bytes.empty()) {
+            if (placing && !embedded->bytes.empty()) {
                 // Told by its place, after the five bytes "audio" (the test puts it there).
                 embedded->placed = true;
                 embedded->offset = 5;
@@ -292,7 +292,7 @@ public:
     }
     size_t Concurrency() const override { return concurrency; }
     size_t concurrency = 1, mostPicturesAtOnce = 0;
-    bool placing = false;  // a picture is told by its place where the walk allows it
+    bool placing = false;  // a picture is told by its place, as one of a file's own tag is
     int reads = 0, coversAsked = 0;
     std::string cover;  // embedded in every file as its front cover
     std::map<std::wstring, EmbeddedCover> covers;  // a file's own, by its name

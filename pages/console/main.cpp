@@ -10,7 +10,6 @@
 #include "ExtendedLengthPath.h"
 #include "FullPath.h"
 #include "LibraryWalk.h"
-#include "OverlappedFiles.h"
 #include "PrivateTempFolder.h"
 #include "RememberedFoldersFile.h"
 #include "ShownPages.h"
@@ -379,17 +378,13 @@ int Run(int argc, wchar_t** argv)
     }
 
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
-    WindowsFiles windowsFiles;
-    // With one thread, every folder is listed when the walk comes to it.
-    OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
-    std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
     ConsoleReport report(verbose);
     WalkCounts total;
     for (const std::wstring& folder : folders) {
         if (report.Cancelled()) {
             break;
         }
-        WalkCounts counts = WalkAndRecord(folder, options, files, *tags, report);
+        WalkCounts counts = WalkAndRecord(folder, options, threads, report);
         AddCounts(total, counts);
     }
     report.Finish(total);

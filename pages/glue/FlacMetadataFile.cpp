@@ -32,5 +32,5 @@ FlacMetadataFile::FlacMetadataFile(BlockReadFile* stream)
 
 void FlacMetadataFile::OfferPictures(EmbeddedCover& cover)
 {
-    PlacedPicturesCover(metadata_.pictures, *stream_, cover);
+    PlacedPicturesCover(metadata_.pictures, cover);
 }

@@ -26,7 +26,7 @@ public:
     TagLib::AudioProperties* audioProperties() const override { return properties_.get(); }
     bool save() override { return false; }
     const FlacMetadata& Metadata() const { return metadata_; }
-    // The best of its PICTURE blocks' images for `cover`, each read only where it is better.
+    // The best of its PICTURE blocks' images for `cover`, told by its place.
     void OfferPictures(EmbeddedCover& cover);
 
 private:

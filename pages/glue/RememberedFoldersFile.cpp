@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "OverlappedFiles.h"
 #include "RememberedFolders.h"
 #include "SystemFunction.h"
+#include "TagReadingThreads.h"
 #include "WindowsFiles.h"
 
 namespace {
@@ -174,11 +176,14 @@ private:
 
 }  // namespace
 
-WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
-                         WalkEvents& events)
+WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, int threads, WalkEvents& events)
 {
+    WindowsFiles windowsFiles;
+    // With one thread, every folder is listed when the walk comes to it.
+    OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
+    std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
     RecordingEvents recording(root, options, events);
-    WalkCounts counts = WalkLibrary(root, options, files, tags, recording);
+    WalkCounts counts = WalkLibrary(root, options, files, *tags, recording);
     if (options.removing && !options.dryRun && !events.Cancelled() && counts.failed == 0) {
         ChangeRecord(root, true);
     }

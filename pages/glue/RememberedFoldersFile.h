@@ -12,12 +12,13 @@
 // The recorded folders, the latest first; none where there is no record.
 std::vector<std::wstring> ReadRememberedFolders();
 
-// WalkLibrary over `root`, with what the run does told to the record as it goes. Its music folder
+// WalkLibrary over `root`, on the system's files and tags, reading `threads` files at once (with
+// more than one, the next folders listed ahead and each page put in place beside the walk), with
+// what the run does told to the record as it goes. Its music folder
 // goes in as soon as a page of ours is written, updated or found up to date there, however the run
 // ends (a cancel, a failure, a second Ctrl+C that ends the process at once); it goes out, with the
 // recorded folders below it, only after a removal over it that ended without a cancel or a
 // failure. A dry run tells nothing. `events` hears the walk as it would without the record. The
 // record's file is changed under a lock of its folder, so runs in other processes or on other
 // threads never lose each other's folders.
-WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
-                         WalkEvents& events);
+WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, int threads, WalkEvents& events);

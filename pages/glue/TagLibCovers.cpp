@@ -23,23 +23,16 @@ void Offer(EmbeddedCover& cover, PictureKind kind, const TagLib::ByteVector& dat
 
 }  // namespace
 
-void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, BlockReadFile& file, EmbeddedCover& cover)
+void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, EmbeddedCover& cover)
 {
     for (const PicturePlace& picture : pictures) {
         const PictureKind kind = KindOfPictureType(picture.type);
-        if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit && cover.placeWillDo) {
+        if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
             cover.bytes.clear();
             cover.kind = kind;
             cover.placed = true;
             cover.offset = picture.offset;
             cover.length = picture.length;
-        } else if (kind < cover.kind && picture.length > 0 && picture.length <= CoverBytesLimit) {
-            std::string image = file.BytesAt(static_cast<int64_t>(picture.offset), picture.length);
-            if (image.size() == picture.length) {
-                cover.bytes = std::move(image);
-                cover.kind = kind;
-                cover.placed = false;
-            }
         }
     }
 }

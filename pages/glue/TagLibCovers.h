@@ -12,15 +12,14 @@
 #include <xiphcomment.h>
 
 #include "AudioLengths.h"
-#include "BlockReadFile.h"
 #include "FileLayer.h"
 
 // The kind of a picture by its type, numbered as ID3v2 numbers them, which FLAC, Vorbis comments
 // and WMA share: 3 the front cover, 0 "Other", 1 and 2 file icons.
 PictureKind KindOfPictureType(int type);
-// Pictures that readers of our own placed in `file`, each read only where it is better than `cover`;
-// told by their place where the cover's caller will read it (EmbeddedCover::placeWillDo).
-void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, BlockReadFile& file, EmbeddedCover& cover);
+// Pictures that readers of our own placed in their file, the best that is better than `cover` told
+// by its place, for the caller to read where it takes it (EmbeddedCover::placed).
+void PlacedPicturesCover(const std::vector<PicturePlace>& pictures, EmbeddedCover& cover);
 void FlacPicturesCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, EmbeddedCover& cover);
 void XiphCover(TagLib::Ogg::XiphComment* comment, EmbeddedCover& cover);
 void Id3v2Cover(TagLib::ID3v2::Tag* tag, EmbeddedCover& cover);

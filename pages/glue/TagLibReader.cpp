@@ -405,8 +405,8 @@ TrackFacts TagLibReader::Read(const std::wstring& path, EmbeddedCover* cover)
     if (cover != nullptr) {
         cover->bytes.clear();
         cover->placed = false;
-        // The pictures that the tag library was not given, each read only where it is better.
-        PlacedPicturesCover(opened.pictures, *opened.stream, *cover);
+        // The pictures that the tag library was not given, told by their place.
+        PlacedPicturesCover(opened.pictures, *cover);
         ReadEmbeddedCover(*file, format, *cover);
     }
     // The file's tag as a map of fields, each a list of values: where a file carries an ID3v2

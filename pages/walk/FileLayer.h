@@ -126,10 +126,8 @@ enum class PictureKind { Front, Unstated, Other, None };
 struct EmbeddedCover {
     std::string bytes;
     PictureKind kind = PictureKind::None;
-    // Asked for: a picture that lies in the file as it is, whole, may be told by its place instead
-    // of read, for the caller to read only if it takes it.
-    bool placeWillDo = false;
-    // Told: such a picture, `length` bytes from `offset`, with `bytes` empty.
+    // Told instead of `bytes` for a picture that lies in the file as it is, whole: its place,
+    // `length` bytes from `offset`, for the caller to read only where it takes it.
     bool placed = false;
     uint64_t offset = 0;
     uint32_t length = 0;
@@ -147,10 +145,10 @@ class TagReader {
 public:
     virtual ~TagReader() = default;
     // What the audio file tells; for a file that cannot be read, only its name. With `cover`, the
-    // picture embedded in the file that is the best cover too, read in the same pass, of at most
-    // CoverBytesLimit bytes (one over it gives way to the next best), where it is of a better kind
-    // than the `cover.kind` given (the best that the folder's files had so far: no picture that
-    // cannot be used is read); its bytes empty and its kind as given where the file has none.
+    // picture embedded in the file that is the best cover too, of at most CoverBytesLimit bytes (one
+    // over it gives way to the next best), where it is of a better kind than the `cover.kind` given
+    // (the best that the folder's files had so far): told by its place where it lies whole in the
+    // file, else read in the same pass; nothing and its kind as given where the file has none.
     virtual TrackFacts Read(const std::wstring& path, EmbeddedCover* cover) = 0;
     // Each of `reads` as Read reads it, in any order, several at once where the reader has threads
     // for it: what each gives is its own, as one read after another would give it.

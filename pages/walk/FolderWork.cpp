@@ -502,7 +502,6 @@ bool FolderWork::GatherPage(FolderFiles& found, AlbumFacts& album, CoverImage& c
                 reads.back().path = Join(folder_, audio.entry.name);
                 reads.back().wantCover = wanted;
                 reads.back().cover.kind = best.kind;
-                reads.back().cover.placeWillDo = true;
             }
         }
         tags_.ReadAll(reads);

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "OverlappedFiles.h"
 #include "RememberedFoldersFile.h"
 #include "TagReadingThreads.h"
 #include "WideText.h"
@@ -61,12 +60,8 @@ DWORD WINAPI RunWork(void* parameter)
 {
     Work& work = *static_cast<Work*>(parameter);
     try {
-        WindowsFiles windowsFiles;
-        const int threads = DefaultReadingThreads();
-        OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
-        std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
         WindowEvents events(work);
-        WalkCounts counts = WalkAndRecord(work.folder, work.options, files, *tags, events);
+        WalkCounts counts = WalkAndRecord(work.folder, work.options, DefaultReadingThreads(), events);
         EnterCriticalSection(&work.lock);
         work.counts = counts;
         LeaveCriticalSection(&work.lock);
