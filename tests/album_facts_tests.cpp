@@ -274,7 +274,7 @@ TEST(DiscTitles, OneAlbumOfTheDiscsThatItsTitlesName)
     EXPECT_EQ(DiscHeading(album, 1), "Disc 1");
     EXPECT_EQ(DiscHeading(album, 2), "Disc 2: The Night");
     const std::string page = PageText(album, nullptr, "", 0);
-    EXPECT_NE(page.find("<h2>Disc 2: The Night</h2>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<h2 class=\"disc\">Disc 2: The Night</h2>"), std::string::npos) << page;
 }
 
 // Consecutive tracks of one work stand under its name, where the album is classical: by its genre,
@@ -298,10 +298,10 @@ TEST(Works, TheTracksOfAWorkUnderItsName)
     const size_t eighth = page.find("<h3 class=\"work\">Symphony No. 8</h3>");
     ASSERT_NE(fifth, std::string::npos) << page;
     ASSERT_NE(eighth, std::string::npos) << page;
-    EXPECT_LT(fifth, page.find("<td>1<br>"));
-    EXPECT_LT(page.find("<td>2<br>"), eighth) << "two tracks of one work under one heading";
+    EXPECT_LT(fifth, page.find("<td class=\"title\">1<br>"));
+    EXPECT_LT(page.find("<td class=\"title\">2<br>"), eighth) << "two tracks of one work under one heading";
     EXPECT_EQ(page.find("Symphony No. 5", fifth + sizeof "<h3 class=\"work\">Symphony No. 5"), std::string::npos);
-    EXPECT_NE(page.find("<td>3<br><span class=\"composer\">Schubert</span>"), std::string::npos)
+    EXPECT_NE(page.find("<td class=\"title\">3<br><span class=\"composer\">Schubert</span>"), std::string::npos)
         << "a work makes the album classical, so its rows name their composers";
 
     const struct {
@@ -359,7 +359,7 @@ TEST(AlbumFacts, TracksInDiscAndTrackOrderThenByName)
     AlbumFacts withOthers = AlbumFromTracks(tracks, "Folder", "");
     EXPECT_EQ(withOthers.tracks.back().title, "no disc") << "the tracks without a disc after the numbered discs";
     std::string page = PageText(withOthers, nullptr, "", 0);
-    EXPECT_LT(page.find("<h2>Disc 2</h2>"), page.find("<h2>Other tracks</h2>"));
+    EXPECT_LT(page.find("<h2 class=\"disc\">Disc 2</h2>"), page.find("<h2 class=\"disc\">Other tracks</h2>"));
 }
 
 TEST(FileNames, UntaggedTrackFromItsName)

@@ -214,6 +214,66 @@ TEST(Page, ACoverIsScaledToAtMost128PixelsWide)
         std::string::npos);
 }
 
+// Every other row of a table is shaded, counted afresh in each table, so that a time far to the
+// right of its title on a wide window is read with it.
+TEST(Page, EveryOtherRowOfEachTableIsShaded)
+{
+    std::vector<TrackFacts> tracks(5);
+    for (int at = 0; at < 5; ++at) {
+        tracks[at].fileName = std::to_string(at + 1) + ".flac";
+        tracks[at].title = "T" + std::to_string(at + 1);
+        tracks[at].album = "Album";
+        tracks[at].disc = at < 3 ? 1 : 2;
+        tracks[at].track = at + 1;
+    }
+    const std::string page = PageText(AlbumFromTracks(tracks, "Album", ""), nullptr, "", 0);
+    std::string rows;
+    for (size_t at = page.find("<tr"); at != std::string::npos; at = page.find("<tr", at + 1)) {
+        rows += page.compare(at, 19, "<tr class=\"shaded\">") == 0 ? 's' : '-';
+    }
+    EXPECT_EQ(rows, "-s--s") << page;
+}
+
+// The head (cover, title, artist, composer, year) stands together, and a disc's heading stands
+// above its tracks, never between the title and the artist.
+TEST(Page, ADiscsHeadingStandsAboveItsTracksAfterTheHead)
+{
+    AlbumFacts album = SmallAlbum();
+    album.disc = 2;
+    album.composer = "Satie";
+    album.year = 1977;
+    const std::string page = PageText(album, nullptr, "", 0);
+    const size_t head = page.find("<div class=\"head\">"), headEnd = page.find("</div>", head);
+    ASSERT_NE(head, std::string::npos);
+    for (const char* part :
+         {"<h1>Album</h1>", "<p class=\"artist\">Band</p>", "<p class=\"composer\">", "<p class=\"facts\">1977</p>"}) {
+        const size_t at = page.find(part);
+        EXPECT_TRUE(at > head && at < headEnd) << part << "\n" << page;
+    }
+    const size_t disc = page.find("<h2 class=\"disc\">Disc 2</h2>");
+    EXPECT_GT(disc, headEnd);
+    EXPECT_LT(disc, page.find("<table class=\"tracks\">"));
+}
+
+TEST(Page, ATracksTitleUnderItsWorkLeavesOutTheWorksName)
+{
+    const struct {
+        const char *title, *work, *shown;
+    } cases[] = {
+        {"Symphony No. 5: I. Allegro con brio", "Symphony No. 5", "I. Allegro con brio"},
+        {"Symphony No. 5 - II. Andante", "Symphony No. 5", "II. Andante"},
+        {"Symphony No. 5 \xE2\x80\x93 III. Scherzo", "Symphony No. 5", "III. Scherzo"},
+        {"Symphony No. 5", "Symphony No. 5", "Symphony No. 5"},  // nothing left: the title whole
+        {"Symphony No. 5: ", "Symphony No. 5", "Symphony No. 5: "},
+        {"Symphony No. 50: Finale", "Symphony No. 5", "Symphony No. 50: Finale"},  // another work
+        {"Allegro", "Symphony No. 5", "Allegro"},
+        {"Intro: Part 1", "", "Intro: Part 1"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(TitleUnderWork(each.title, each.work), each.shown) << each.title;
+    }
+}
+
 // ---- What to do with a folder
 
 TEST(Decision, EveryStateOfAFolder)

@@ -375,7 +375,7 @@ TEST_F(Walk, WritesAPageThenLeavesItAloneThenFollowsAChange)
     EXPECT_EQ(first.written, 1);
     ASSERT_TRUE(files.Has(PageOfA));
     std::string written = files.Bytes(PageOfA);
-    EXPECT_NE(written.find("<td>1.mp3</td>"), std::string::npos);
+    EXPECT_NE(written.find("<td class=\"title\">1.mp3</td>"), std::string::npos);
 
     int readsBefore = tags.reads, putsBefore = files.puts;
     WalkCounts second = Run();
@@ -386,7 +386,7 @@ TEST_F(Walk, WritesAPageThenLeavesItAloneThenFollowsAChange)
     files.File(L"M:\\Music\\A\\3.mp3", "audio");
     WalkCounts third = Run();
     EXPECT_EQ(third.updated, 1);
-    EXPECT_NE(files.Bytes(PageOfA).find("<td>3.mp3</td>"), std::string::npos);
+    EXPECT_NE(files.Bytes(PageOfA).find("<td class=\"title\">3.mp3</td>"), std::string::npos);
     files.Touch(L"M:\\Music\\A\\1.mp3");
     EXPECT_EQ(Run().updated, 1) << "a newer file is a change too";
 }
@@ -578,7 +578,7 @@ TEST_F(Walk, ACloudFolderIsWalkedAndNothingInItIsFetched)
     EXPECT_EQ(counts.kept, 1) << "a page that opening would fetch is kept unopened";
     EXPECT_EQ(tags.reads - readsBefore, 3) << "the file in the cloud is listed by its name, unread";
     std::string page = files.Bytes(L"M:\\Music\\Cloud\\index.html");
-    EXPECT_NE(page.find("<td class=\"number\">1</td><td>Only Online</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td class=\"number\">1</td><td class=\"title\">Only Online</td>"), std::string::npos) << page;
     EXPECT_EQ(page.find("<img"), std::string::npos);
 }
 
@@ -1069,8 +1069,9 @@ TEST_F(Walk, ACueSheetIsAnInputOfThePageAndARerunReadsNone)
     EXPECT_EQ(Run().written, 1);
     std::string page = files.Bytes(PageOfA);
     EXPECT_NE(page.find("<h1>From The Sheet</h1>"), std::string::npos) << page;
-    EXPECT_NE(page.find("<td>Second Half</td>"), std::string::npos);
-    EXPECT_NE(page.find("<td>2.mp3</td>"), std::string::npos) << "the file that the sheet does not name";
+    EXPECT_NE(page.find("<td class=\"title\">Second Half</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"title\">2.mp3</td>"), std::string::npos)
+        << "the file that the sheet does not name";
 
     size_t readBefore = files.bytesRead;
     EXPECT_EQ(Run().upToDate, 1);
@@ -1082,7 +1083,7 @@ TEST_F(Walk, ACueSheetIsAnInputOfThePageAndARerunReadsNone)
     files.notLocal.insert(L"M:\\Music\\A\\album.CUE");
     files.Touch(L"M:\\Music\\A\\album.CUE");
     EXPECT_EQ(Run().updated, 1);
-    EXPECT_NE(files.Bytes(PageOfA).find("<td>1.mp3</td>"), std::string::npos);
+    EXPECT_NE(files.Bytes(PageOfA).find("<td class=\"title\">1.mp3</td>"), std::string::npos);
 }
 
 TEST_F(Walk, ASheetThatCannotBeUsedLeavesTheFilesListedAsWithoutIt)
@@ -1093,8 +1094,8 @@ TEST_F(Walk, ASheetThatCannotBeUsedLeavesTheFilesListedAsWithoutIt)
         files.File(L"M:\\Music\\A\\album.cue", sheet);
         Run();
         const std::string page = files.Bytes(PageOfA);
-        EXPECT_NE(page.find("<td>1.mp3</td>"), std::string::npos) << sheet << "\n" << page;
-        EXPECT_NE(page.find("<td>2.mp3</td>"), std::string::npos) << sheet;
+        EXPECT_NE(page.find("<td class=\"title\">1.mp3</td>"), std::string::npos) << sheet << "\n" << page;
+        EXPECT_NE(page.find("<td class=\"title\">2.mp3</td>"), std::string::npos) << sheet;
         EXPECT_NE(page.find("<p class=\"total\">2 tracks"), std::string::npos) << sheet;
     }
 }

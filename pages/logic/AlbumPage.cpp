@@ -48,24 +48,46 @@ const char MarkerEnd[] = " -->";
 
 const char LineEnd[] = "\r\n";
 
-// The old engine knows no max-width: a cover is given a size in its tag, at most this wide.
+// The old engine knows no max-width: a cover is given a size in its tag, at most this wide, which
+// fits the narrowest mini-browser.
 const int CoverWidthLimit = 128;
 
+// One style sheet for every width. The mini-browser's old engine (standards mode) knows no
+// max-width, no generated content and no :nth-child, and skips a whole @media block with a width
+// condition; so what it needs stands outside the block, and the block only refines: there the
+// column stops at a readable width and is centred, and the cover grows beside the title. Rows are
+// shaded by a class on every other row, which the old engine draws too, so that a time far to the
+// right of its title on a wide window still reads as its own.
 const char StyleSheet[] =
     "<style type=\"text/css\">\r\n"
     "body { margin: 6px; background: #ffffff; color: #202020; font-family: Tahoma, Verdana, Arial, sans-serif; "
     "font-size: 12px; }\r\n"
+    "div.album { max-width: 46em; margin: 0 auto; }\r\n"
+    "div.head { margin: 0 0 4px 0; }\r\n"
     "h1 { font-size: 15px; margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
-    "h2 { font-size: 12px; margin: 8px 0 2px 0; color: #505050; }\r\n"
-    "h3 { font-size: 12px; font-weight: normal; font-style: italic; margin: 6px 0 2px 0; }\r\n"
+    "h2 { font-size: 12px; margin: 10px 0 2px 0; padding: 0 0 1px 0; color: #404040; border-bottom: 1px solid "
+    "#d8d8d8; }\r\n"
+    "h3 { font-size: 12px; font-weight: normal; font-style: italic; margin: 6px 0 2px 0; word-wrap: break-word; }\r\n"
     "p { margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
     "p.cover { margin: 0 0 6px 0; }\r\n"
     "p.artist { font-weight: bold; }\r\n"
     "p.facts, p.total, p.format, span.artist, span.composer { color: #606060; }\r\n"
+    "p.total { margin-top: 6px; }\r\n"
     "table { width: 100%; table-layout: fixed; border-collapse: collapse; margin: 2px 0; }\r\n"
-    "td { vertical-align: top; padding: 1px 2px; word-wrap: break-word; }\r\n"
-    "td.number { width: 22px; text-align: right; color: #808080; }\r\n"
+    "td { vertical-align: top; padding: 2px 3px; word-wrap: break-word; }\r\n"
+    "tr.shaded td { background: #f0f0f0; }\r\n"
+    "td.number { width: 24px; text-align: right; color: #808080; }\r\n"
     "td.time { width: 44px; text-align: right; }\r\n"
+    "@media screen and (min-width: 600px) {\r\n"
+    "body { margin: 16px; font-size: 13px; }\r\n"
+    "div.head { overflow: hidden; margin-bottom: 8px; }\r\n"
+    "p.cover { float: left; margin: 0 16px 4px 0; }\r\n"
+    "p.cover img { width: auto; height: auto; max-width: 240px; }\r\n"
+    "h1 { font-size: 20px; margin-bottom: 4px; }\r\n"
+    "h2, h3 { font-size: 13px; }\r\n"
+    "td.number { width: 28px; }\r\n"
+    "td.time { width: 52px; }\r\n"
+    "}\r\n"
     "</style>\r\n";
 
 // FNV-1a, 64 bits: a fingerprint of the inputs and a check of a page's text, not a secret. Fed in
@@ -355,6 +377,21 @@ FolderAction DecideFolder(const FolderState& state, bool removing)
     return current ? FolderAction::UpToDate : FolderAction::Update;
 }
 
+std::string TitleUnderWork(const std::string& title, const std::string& work)
+{
+    if (work.empty() || title.size() <= work.size() || title.compare(0, work.size(), work) != 0) {
+        return title;
+    }
+    static const char* const Separators[] = {": ", " - ", " \xE2\x80\x93 "};  // the last with an en dash
+    for (const char* separator : Separators) {
+        const size_t length = strlen(separator);
+        if (title.compare(work.size(), length, separator) == 0 && title.size() > work.size() + length) {
+            return title.substr(work.size() + length);
+        }
+    }
+    return title;
+}
+
 namespace {
 
 // The page's text after its marker line; `coverSource` is the cover's address as it stands in the
@@ -367,7 +404,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     std::string heading = album.title + (album.disc > 0 ? " (Disc " + std::to_string(album.disc) + ")" : "");
     body += "<title>" + EscapeHtml(heading) + "</title>\r\n";
     body += StyleSheet;
-    body += "</head>\r\n<body>\r\n";
+    body += "</head>\r\n<body>\r\n<div class=\"album\">\r\n<div class=\"head\">\r\n";
     if (cover != nullptr) {
         int width = cover->width, height = cover->height;
         if (width > CoverWidthLimit || width <= 0 || height <= 0) {
@@ -378,9 +415,6 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             std::to_string(width) + "\" height=\"" + std::to_string(height > 0 ? height : 1) + "\" alt=\"\"></p>\r\n";
     }
     body += "<h1>" + EscapeHtml(album.title) + "</h1>\r\n";
-    if (album.disc > 0) {
-        body += "<h2>" + EscapeHtml(DiscHeading(album, album.disc)) + "</h2>\r\n";
-    }
     if (!album.artist.empty()) {
         body += "<p class=\"artist\">" + EscapeHtml(album.artist) + "</p>\r\n";
     }
@@ -400,9 +434,15 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     if (!facts.empty()) {
         body += "<p class=\"facts\">" + facts + "</p>\r\n";
     }
+    body += "</div>\r\n";
+    // A folder of one disc names it above its tracks, where an album of several names each of its.
+    if (album.disc > 0) {
+        body += "<h2 class=\"disc\">" + EscapeHtml(DiscHeading(album, album.disc)) + "</h2>\r\n";
+    }
     int shownDisc = -1;
     std::string shownWork;
     bool tableOpen = false;
+    int rowInTable = 0;
     auto closeTable = [&] {
         if (tableOpen) {
             body += "</table>\r\n";
@@ -414,7 +454,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             closeTable();
             shownDisc = track.disc;
             shownWork.clear();
-            body += "<h2>" +
+            body += "<h2 class=\"disc\">" +
                 (track.disc > 0 ? EscapeHtml(DiscHeading(album, track.disc)) : std::string("Other tracks")) +
                 "</h2>\r\n";
         }
@@ -427,10 +467,13 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
             }
         }
         if (!tableOpen) {
-            body += "<table>\r\n";
+            body += "<table class=\"tracks\">\r\n";
             tableOpen = true;
+            rowInTable = 0;
         }
-        body += "<tr><td class=\"number\">" + EscapeHtml(track.number) + "</td><td>" + EscapeHtml(track.title);
+        body += ++rowInTable % 2 == 0 ? "<tr class=\"shaded\">" : "<tr>";
+        body += "<td class=\"number\">" + EscapeHtml(track.number) + "</td><td class=\"title\">" +
+            EscapeHtml(TitleUnderWork(track.title, track.work));
         if (!track.artist.empty()) {
             body += "<br><span class=\"artist\">" + EscapeHtml(track.artist) + "</span>";
         }
@@ -449,7 +492,7 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     if (!album.formatLine.empty()) {
         body += "<p class=\"format\">" + EscapeHtml(album.formatLine) + "</p>\r\n";
     }
-    body += "</body>\r\n</html>\r\n";
+    body += "</div>\r\n</body>\r\n</html>\r\n";
     return body;
 }
 

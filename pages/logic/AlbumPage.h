@@ -15,14 +15,21 @@
 // text as an editor may save it unchanged (see PageTextHash); 3 added the line of what the files
 // are, and the tracks of cue sheets; 4 the album facts as rippers and taggers write them
 // (compilations, composers, first releases and reissues, each format's own facts); 5 the album's
-// summary in the marker, by which a folder beside it tells its disc.
-const int PageFormatVersion = 5;
+// summary in the marker, by which a folder beside it tells its disc; 6 the page that reads well at
+// any width (a centred column, classes on its parts, shaded rows, a work's name not repeated in its
+// tracks' titles).
+const int PageFormatVersion = 6;
 
 // The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
 // second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
 // `fingerprint` that of the folder's inputs.
 std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
                      uint64_t fingerprint);
+
+// A track's title as it stands under its work's heading: without the work's name where the title
+// begins with it and a separator (": ", " - " or an en dash), as rippers of classical music write
+// titles, so that the heading is not said twice; else the title whole.
+std::string TitleUnderWork(const std::string& title, const std::string& work);
 
 // A page shown in the mini-browser for a folder without one of its own, which lives elsewhere (the
 // user's temp folder): the same text, its cover by an absolute address, and a marker of its own
