@@ -92,9 +92,9 @@ std::string CollapseSpaces(const std::string& text)
 
 bool IsLineBreakingTag(const std::string& name)
 {
-    static const char* const names[] = {"br",  "p",   "/p",  "div",   "/div",   "li",    "tr",
-                                        "h1",  "/h1", "h2",  "/h2",   "h3",     "/h3",   "ol",
-                                        "/ol", "ul",  "/ul", "table", "/table", "title", "/title"};
+    static const char* const names[] = {"br", "p",   "/p",    "div",    "/div",  "li",    "tr", "/tr",
+                                        "h1", "/h1", "h2",    "/h2",    "h3",    "/h3",   "ol", "/ol",
+                                        "ul", "/ul", "table", "/table", "title", "/title"};
     for (const char* candidate : names) {
         if (name == candidate) {
             return true;
@@ -148,17 +148,27 @@ std::string PageTitle(const std::string& html)
 
 std::string PageText(const std::string& html, size_t maxLines)
 {
-    std::string lines, line;
+    // Cells of a table row stand apart on the row's line, as a browser draws them side by side;
+    // within a row a <br> parts its text as a cell does, so that a row stays one line.
+    static const char CellGap[] = "   ";
+    std::string lines, cells, line;
     size_t lineCount = 0;
-    auto endLine = [&] {
+    auto endCell = [&] {
         std::string text = CollapseSpaces(DecodeReferences(line));
         line.clear();
-        if (!text.empty() && lineCount < maxLines) {
-            lines += text + "\n";
-            ++lineCount;
+        if (!text.empty()) {
+            cells += (cells.empty() ? "" : CellGap) + text;
         }
     };
-    bool inHead = false;
+    auto endLine = [&] {
+        endCell();
+        if (!cells.empty() && lineCount < maxLines) {
+            lines += cells + "\n";
+            ++lineCount;
+        }
+        cells.clear();
+    };
+    bool inHead = false, inRow = false;
     for (size_t at = 0; at < html.size();) {
         if (html[at] != '<') {
             if (!inHead) {
@@ -181,8 +191,15 @@ std::string PageText(const std::string& html, size_t maxLines)
         } else if (name == "/head") {
             inHead = false;
         }
-        if (IsLineBreakingTag(name)) {
+        if (name == "td" || name == "th" || (name == "br" && inRow)) {
+            endCell();
+        } else if (IsLineBreakingTag(name)) {
             endLine();
+        }
+        if (name == "tr") {
+            inRow = true;
+        } else if (name == "/tr" || name == "table" || name == "/table") {
+            inRow = false;
         }
         at = close + 1;
     }

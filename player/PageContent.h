@@ -14,5 +14,6 @@ std::optional<std::string> FilePathOfAddress(const std::string& address);
 std::string PageTitle(const std::string& html);
 
 // The page's visible text, roughly as a browser lays it out: tags dropped, line breaks where block
-// elements and <br> break the flow, at most `maxLines` lines.
+// elements and <br> break the flow, a table row on a line of its own with its cells three spaces
+// apart (a <br> within a row parts it as a cell does), at most `maxLines` lines.
 std::string PageText(const std::string& html, size_t maxLines);

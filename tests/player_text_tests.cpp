@@ -65,6 +65,14 @@ TEST(StandInMiniBrowser, ReadsTheTitleAndTheVisibleText)
                        10),
               "Album\nOne & two\nThree\nx\ny\n");
     EXPECT_EQ(PageText("<p>a</p><p>b</p><p>c</p>", 2), "a\nb\n");
+    // A table's rows a line each, their cells apart: "1   Blueshift Part 1   0:29", never
+    // "1Blueshift Part 10:29"; an empty cell leaves no gap, a <br> in a cell parts it as a cell.
+    EXPECT_EQ(PageText("<h2>Disc 1</h2>\r\n<table class=\"tracks\">\r\n<tr><td class=\"number\">1</td>"
+                       "<td class=\"title\">Blueshift Part 1</td><td class=\"time\">0:29</td></tr>\r\n"
+                       "<tr class=\"shaded\"><td></td><td>Song 2<br><span>Beta</span></td><td>1:02</td></tr>\r\n"
+                       "</table>\r\n<p>2 tracks<br>FLAC</p>",
+                       10),
+              "Disc 1\n1   Blueshift Part 1   0:29\nSong 2   Beta   1:02\n2 tracks\nFLAC\n");
 }
 
 TEST(PlaylistText, EntryLinesAndAudioNames)
