@@ -347,10 +347,18 @@ FunctionEnd
 Function un.OfferToRemovePages
     IfFileExists "$INSTDIR\${PAGES_FILE}" 0 done
     StrCpy $3 0  ; folders recorded
-    StrCpy $5 0  ; only count them
+    StrCpy $5 0  ; only count them, and name the first three in $6
+    StrCpy $6 ""
     Call un.ReadRecordedFolders
     IntCmp $3 0 done
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages that the page maker made in your music folders?$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
+    IntCmp $3 3 named named
+    IntOp $7 $3 - 3
+    StrCpy $6 "$6$\nand $7 more"
+    named:
+    StrCpy $7 "these folders"
+    StrCmp $3 1 0 +2
+    StrCpy $7 "this folder"
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages that the page maker made in $7?$\n$6$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
     Goto done
     remove:
     StrCpy $3 0
@@ -365,7 +373,21 @@ Function un.OfferToRemovePages
     done:
 FunctionEnd
 
-; Reads the record's folders, counting them in $3; where $5 is 1, removes each folder's pages,
+; The folder $1 in $7, shortened to fit a line of a message box: a long path keeps its first 24
+; and last 33 characters, "..." between them. NSIS caps a string at 1,024 characters, so the
+; question names three folders at most.
+Function un.ShortenedFolder
+    StrCpy $7 $1
+    StrLen $8 $1
+    IntCmp $8 60 shortened shortened
+    StrCpy $7 $1 24
+    StrCpy $8 $1 "" -33
+    StrCpy $7 "$7...$8"
+    shortened:
+FunctionEnd
+
+; Reads the record's folders, counting them in $3 and naming the first three, shortened, in $6,
+; each on a line of its own; where $5 is 1, removes each folder's pages,
 ; counting in $4 the removals that did not end with status 0. It reads a copy: each removal that
 ; ends well rewrites the record itself.
 Function un.ReadRecordedFolders
@@ -388,7 +410,12 @@ Function un.ReadRecordedFolders
     StrCpy $1 $1 -1
     StrCmp $1 "" next_folder
     IntOp $3 $3 + 1
-    StrCmp $5 1 0 next_folder
+    StrCmp $5 1 remove_folder
+    IntCmp $3 3 0 0 next_folder
+    Call un.ShortenedFolder
+    StrCpy $6 "$6$\n$7"
+    Goto next_folder
+    remove_folder:
     DetailPrint "Removing the album pages of $1"
     nsExec::Exec '"$INSTDIR\${PAGES_FILE}" --remove "$1"'
     Pop $2

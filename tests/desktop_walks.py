@@ -158,6 +158,12 @@ def recorded_folders():
         return [line for line in remembered.read().splitlines() if line]
 
 
+def shortened(folder):
+    """FOLDER as the uninstaller's question names it: a path of over 60 characters keeps its first 24
+    and its last 33, "..." between them."""
+    return folder if len(folder) <= 60 else folder[:24] + "..." + folder[-33:]
+
+
 def write_record(folders):
     os.makedirs(os.path.dirname(REMEMBERED_FOLDERS), exist_ok=True)
     with open(REMEMBERED_FOLDERS, "w", encoding="utf-16-le", newline="") as record:
@@ -249,9 +255,21 @@ class Walk(unittest.TestCase):
         time.sleep(2)  # the files page goes on to the finish page by itself
         return setup, title + " "
 
-    def uninstall_by_hand(self, answer):
+    def helper_text(self, desktop_name, name, *arguments):
+        """What the walk's helper, started on the desktop DESKTOP_NAME with ARGUMENTS and the path of
+        a file NAME in the walk's folder after them, writes to that file."""
+        helper = windows_path(os.path.join(BUILD_DIR, "bin", "walk_helper.exe"))
+        copy = os.path.join(self.work, name)
+        self.desktop.start(desktop_name, helper, *arguments, windows_path(copy))
+        self.desktop.wait_for(lambda: os.path.exists(copy), 20)
+        time.sleep(0.5)
+        with open(copy, "rb") as copied_file:
+            return copied_file.read().decode("utf-8")
+
+    def uninstall_by_hand(self, answer, named=None):
         """The registered uninstall, its question about the pages answered with ANSWER ("y" or "n"), or
-        checked not to come with None."""
+        checked not to come with None; NAMED, where given, the lines that the question names the
+        recorded folders in, as the question's text is read from its window."""
         desktop = self.desktop
         command = desktop.registry_text(UNINSTALL_KEY, "UninstallString")
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
@@ -261,6 +279,12 @@ class Walk(unittest.TestCase):
         desktop.click(uninstall, *INSTALLER_BUTTON)
         if answer is not None:
             desktop.window(title)
+            if named is not None:
+                question = self.helper_text("uninstaller", "question-%d.txt" % len(named), "texts", title)
+                question = question.replace("\r\n", "\n")
+                self.assertIn("made in %s?\n\n%s\n\nPages of yours" % (
+                    "this folder" if len(named) == 1 else "these folders", "\n".join(named)), question)
+                desktop.window(title)
             desktop.keys("alt+" + answer)
             desktop.wait_for(lambda: not desktop.windows(title))
         desktop.wait_for(lambda: desktop.registry_text(UNINSTALL_KEY, "UninstallString") is None)
@@ -300,7 +324,7 @@ class Walk(unittest.TestCase):
 
         # The uninstall asks about the pages: No keeps them, and the record of them, for a later
         # uninstall.
-        self.uninstall_by_hand("n")
+        self.uninstall_by_hand("n", named=[shortened(windows_path(music))])
         self.assertTrue(os.path.exists(page))
         for program in ["tessaline-pages.exe", "tessaline-pages-window.exe"]:
             self.assertFalse(os.path.exists(os.path.join(player, "Plugins", program)), program)
@@ -309,16 +333,21 @@ class Walk(unittest.TestCase):
 
         # Yes removes the page maker's own pages; a recorded folder that is not there now (a drive
         # that is not plugged in) stays in the record, and the rest of it goes.
+        # The question names three folders at most, a long one shortened to fit, and counts the rest.
         gone = windows_path(os.path.join(self.work, "Unplugged Drive"))
-        write_record([windows_path(music), gone])
+        far = "Z:\\Archive\\" + "\\".join("Folder %02d" % n for n in range(8))
+        others = ["Z:\\Elsewhere %d" % n for n in range(2)]
+        write_record([windows_path(music), far, gone] + others)
+        self.assertGreater(len(far), 60)
         setup, setup_title = self.install_by_hand(player)
         desktop.keys("Return")  # Finish, with the box left clear: no window
         desktop.wait_for(lambda: not desktop.windows(setup_title), 20)
         time.sleep(2)
         self.assertFalse(desktop.windows(title))
-        self.uninstall_by_hand("y")
+        self.uninstall_by_hand("y", named=[shortened(folder) for folder in [windows_path(music), far, gone]] +
+                               ["and 2 more"])
         self.assertFalse(os.path.exists(page))
-        self.assertEqual(recorded_folders(), [gone])
+        self.assertEqual(recorded_folders(), [far, gone] + others)
 
         # Where the record names no folder (all that Remove my pages leaves), there is no question.
         write_record([])
@@ -418,12 +447,7 @@ class Walk(unittest.TestCase):
         desktop.keys("alt+m")
         time.sleep(3)
         desktop.keys("alt+f", "ctrl+a", "ctrl+c")
-        copy = os.path.join(self.work, "copied.txt")
-        desktop.start("pages", helper, "clipboard", windows_path(copy))
-        desktop.wait_for(lambda: os.path.exists(copy), 20)
-        time.sleep(0.5)
-        with open(copy, "rb") as copied_file:
-            copied = copied_file.read().decode("utf-8")
+        copied = self.helper_text("pages", "copied.txt", "clipboard")
         self.assertTrue(copied.startswith(windows_path(various) + ": "), copied)
         self.assertTrue(copied.endswith("\r\n"), copied)
         time.sleep(max(0, held_until - time.monotonic()))  # the hold has ended
