@@ -143,8 +143,9 @@ private:
             return;
         }
         lastStatus_ = now;
-        std::string status = std::to_string(counts.foldersSeen) + " folders seen, " +
-            std::to_string(counts.written + counts.updated) + " pages written";
+        const int pagesWritten = counts.written + counts.updated;
+        std::string status = std::to_string(counts.foldersSeen) + " " + NounFor(counts.foldersSeen, FolderNoun) +
+            " seen, " + std::to_string(pagesWritten) + " " + NounFor(pagesWritten, PageNoun) + " written";
         ClearStatus();
         out_.Write(status);
         statusLength_ = status.size();

@@ -93,6 +93,14 @@ const char* ActionWord(FolderAction action)
     return "";
 }
 
+const CountedNoun FolderNoun = {"folder", "folders"}, AlbumFolderNoun = {"album folder", "album folders"},
+                  PageNoun = {"page", "pages"};
+
+const char* NounFor(int count, const CountedNoun& noun)
+{
+    return count == 1 ? noun.one : noun.many;
+}
+
 std::string SummaryLine(const WalkCounts& counts)
 {
     std::string line;

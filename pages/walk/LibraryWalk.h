@@ -53,6 +53,16 @@ struct RunCount {
 };
 extern const RunCount RunCounts[6];
 
+// A noun that follows a count, in the singular and the plural: one set of words for what the
+// console and the window count ("1 folder seen", "12 of 1,500 folders"). ASCII.
+struct CountedNoun {
+    const char* one;
+    const char* many;
+};
+extern const CountedNoun FolderNoun, AlbumFolderNoun, PageNoun;
+// The noun's form for `count`.
+const char* NounFor(int count, const CountedNoun& noun);
+
 // The word of a folder's action, as the summary and the console's lines with --verbose give it
 // ("written", "up to date"); "" for none.
 const char* ActionWord(FolderAction action);

@@ -4,9 +4,10 @@
 
 namespace {
 
-std::wstring Counted(int count, NumberText number, const wchar_t* one, const wchar_t* many)
+std::wstring Counted(int count, NumberText number, const CountedNoun& noun)
 {
-    return number(count) + L" " + (count == 1 ? one : many);
+    const std::string word = NounFor(count, noun);  // ASCII
+    return number(count) + L" " + std::wstring(word.begin(), word.end());
 }
 
 }  // namespace
@@ -15,14 +16,13 @@ std::wstring ShareDoneText(int done, int total, NumberText number)
 {
     total = std::max(total, 0);
     done = std::min(std::max(done, 0), total);
-    return number(done) + L" of " + Counted(total, number, L"folder", L"folders");
+    return number(done) + L" of " + Counted(total, number, FolderNoun);
 }
 
 std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberText number)
 {
-    return std::wstring(cancelled ? L"Cancelled after " : L"Done: ") +
-        Counted(foldersRead, number, L"folder", L"folders") + L" read, " +
-        Counted(albumFolders, number, L"album folder", L"album folders") + L".";
+    return std::wstring(cancelled ? L"Cancelled after " : L"Done: ") + Counted(foldersRead, number, FolderNoun) +
+        L" read, " + Counted(albumFolders, number, AlbumFolderNoun) + L".";
 }
 
 std::wstring CountsText(const WalkCounts& counts, NumberText number)
