@@ -266,6 +266,14 @@ class Walk(unittest.TestCase):
         with open(copy, "rb") as copied_file:
             return copied_file.read().decode("utf-8")
 
+    def controls(self, desktop_name, title):
+        """The controls of the window TITLE on the desktop DESKTOP_NAME, in their order: (class,
+        enabled, text) each."""
+        self.helper_calls = getattr(self, "helper_calls", 0) + 1
+        listing = self.helper_text(desktop_name, "controls-%d.txt" % self.helper_calls, "controls", title)
+        return [(kind, enabled == "1", text) for kind, enabled, text in
+                (record.split("\t", 2) for record in listing.split("\x1e") if record)]
+
     def uninstall_by_hand(self, answer, named=None):
         """The registered uninstall, its question about the pages answered with ANSWER ("y" or "n"), or
         checked not to come with None; NAMED, where given, the lines that the question names the
@@ -280,8 +288,8 @@ class Walk(unittest.TestCase):
         if answer is not None:
             desktop.window(title)
             if named is not None:
-                question = self.helper_text("uninstaller", "question-%d.txt" % len(named), "texts", title)
-                question = question.replace("\r\n", "\n")
+                question = "".join(text + "\n" for kind, _, text in self.controls("uninstaller", title)
+                                   if kind.lower() == "static" and text).replace("\r\n", "\n")
                 self.assertIn("made in %s?\n\n%s\n\nPages of yours" % (
                     "this folder" if len(named) == 1 else "these folders", "\n".join(named)), question)
                 desktop.window(title)
@@ -419,6 +427,14 @@ class Walk(unittest.TestCase):
         desktop.wait_for(lambda: len(pages()) == 13)
         self.assertFalse(os.path.exists(os.path.join(music, "Only Notes", "index.html")))
         desktop.wait_for(lambda: recorded_folders() == [windows_path(music)])
+        # The field shows the folder as the run took it, without the quotes.
+        field = [text for kind, _, text in self.controls("pages", title) if kind.lower() == "edit"]
+        self.assertEqual(field, [windows_path(music)])
+
+        # After a run the focus is on Make pages: Enter makes pages again.
+        os.remove(os.path.join(music, "Every Format", "index.html"))
+        desktop.keys("Return")
+        desktop.wait_for(lambda: len(pages()) == 13)
 
         # After Browse..., Enter is Make pages, not Browse... again: the default button's frame
         # follows the focus.
@@ -452,21 +468,33 @@ class Walk(unittest.TestCase):
         self.assertTrue(copied.endswith("\r\n"), copied)
         time.sleep(max(0, held_until - time.monotonic()))  # the hold has ended
 
-        # Remove my pages: only ours go, and the user's page stays.
+        # Remove this program's pages: only ours go; the user's page and an edited one stay, and
+        # are listed with their reasons, copied as the failures are.
         with open(os.path.join(music, "Untagged", "index.html"), "wb") as mine:
             mine.write(b"<html>mine</html>")
+        with open(os.path.join(music, "Various", "index.html"), "ab") as edited:
+            edited.write(b"<p>my note</p>\r\n")
         # It asks first, No being the default: Enter keeps the pages, Yes removes them.
+        question = "Remove this program's pages"
         desktop.keys("alt+r")
-        desktop.window("Remove my pages")
+        desktop.window(question)
         desktop.keys("Return")
-        desktop.wait_for(lambda: not desktop.windows("Remove my pages"))
+        desktop.wait_for(lambda: not desktop.windows(question))
         time.sleep(1)
         self.assertEqual(len(pages()), 13, "No keeps the pages")
         desktop.keys("alt+r")
-        desktop.window("Remove my pages")
+        desktop.window(question)
         desktop.keys("y")
-        desktop.wait_for(lambda: pages() == [os.path.join(music, "Untagged")])
+        kept = [os.path.join(music, "Untagged"), os.path.join(music, "Various")]
+        desktop.wait_for(lambda: pages() == kept)
+        time.sleep(1)
+        desktop.keys("alt+f", "ctrl+a", "ctrl+c")
+        copied = self.helper_text("pages", "kept.txt", "clipboard")
+        self.assertEqual(copied, windows_path(kept[0]) + ": kept, a page that this program did not make\r\n" +
+                         windows_path(kept[1]) + ": kept, a page of ours edited since\r\n")
         desktop.wait_for(lambda: recorded_folders() == [], 10)  # a removal that ended well
+        done = [text for kind, _, text in self.controls("pages", title) if text.startswith("Done: ")]
+        self.assertEqual(len(done), 1)
 
         # Cancel in the middle of a larger library: what was made is whole, the rest untouched.
         larger = os.path.join(self.work, "Larger")
@@ -479,6 +507,12 @@ class Walk(unittest.TestCase):
                 os.link(source, os.path.join(album, "%d.mp3" % track))
         desktop.keys("alt+u", "End", "shift+Home")
         desktop.type(windows_path(larger))
+        # Another folder in the field: the last run's results and the Open button go with it.
+        controls = self.controls("pages", title)
+        self.assertFalse([text for _, _, text in controls if text.startswith("Done: ") or " written, " in text],
+                         controls)
+        self.assertEqual([text for kind, _, text in controls if kind.lower() == "listbox"], ["0"])
+        self.assertEqual([enabled for _, enabled, text in controls if text == "&Open the music folder"], [False])
         desktop.keys("alt+m")
         made = lambda: [folder for folder, _, files in os.walk(larger) if "index.html" in files]
         desktop.wait_for(lambda: len(made()) > 0, 30)

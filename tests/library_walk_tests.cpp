@@ -301,10 +301,13 @@ public:
 
 class Recorder : public WalkEvents {
 public:
-    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
+    void FolderDone(const std::wstring& folder, FolderAction action, KeptBecause why, const WalkCounts& counts) override
     {
         if (action != FolderAction::None) {
             done[folder] = action;
+        }
+        if (why != KeptBecause::NotKept) {
+            kept[folder] = why;
         }
         ends.push_back(Utf8FromWide(folder) + " " + ActionWord(action) + ", " + SummaryLine(counts));
     }
@@ -322,6 +325,7 @@ public:
     }
     std::map<std::wstring, FolderAction> done;
     std::map<std::wstring, std::string> failed;
+    std::map<std::wstring, KeptBecause> kept;
     int runsFinished = 0;
     std::wstring finishedRoot;
     std::vector<FolderOutcome> finished;

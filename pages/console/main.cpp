@@ -104,10 +104,12 @@ public:
     {
     }
 
-    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
+    void FolderDone(const std::wstring& folder, FolderAction action, KeptBecause why, const WalkCounts& counts) override
     {
         if (verbose_ && action != FolderAction::None) {
-            Line(out_, std::string(ActionWord(action)) + "  " + Utf8FromWide(folder));
+            const std::string reason = KeptReasonText(why);
+            Line(out_,
+                 std::string(ActionWord(action)) + "  " + Utf8FromWide(folder) + (reason.empty() ? "" : ": " + reason));
         }
         Status(counts);
     }

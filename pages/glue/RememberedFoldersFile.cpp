@@ -147,7 +147,7 @@ public:
     }
 
     void FolderStarted(const std::wstring& folder) override { events_.FolderStarted(folder); }
-    void FolderDone(const std::wstring& folder, FolderAction action, const WalkCounts& counts) override
+    void FolderDone(const std::wstring& folder, FolderAction action, KeptBecause why, const WalkCounts& counts) override
     {
         const bool pageOfOurs =
             action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::UpToDate;
@@ -155,7 +155,7 @@ public:
             recorded_ = true;
             ChangeRecord(root_, false);
         }
-        events_.FolderDone(folder, action, counts);
+        events_.FolderDone(folder, action, why, counts);
     }
     void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
     {

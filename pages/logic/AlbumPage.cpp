@@ -355,6 +355,7 @@ PageOnDisk ReadPage(const std::string& bytes)
     }
     page.ours = true;
     page.marker = read.marker;
+    page.foreignCover = !coverOfOurs;
     page.edited = !coverOfOurs || TextHashFrom(bytes, bodyStart, read.marker.version) != read.marker.hash;
     return page;
 }
@@ -390,6 +391,45 @@ std::string TitleUnderWork(const std::string& title, const std::string& work)
         }
     }
     return title;
+}
+
+KeptBecause WhyKept(const FolderState& state)
+{
+    if (!state.pageExists || (!state.hasAudio && !state.page.ours)) {
+        return KeptBecause::NotKept;  // as DecideFolder keeps none there
+    }
+    if (state.pageIsFolder) {
+        return KeptBecause::NotAPage;
+    }
+    if (!state.page.ours) {
+        return KeptBecause::UsersPage;
+    }
+    if (state.pageProtected) {
+        return KeptBecause::Protected;
+    }
+    if (state.page.foreignCover) {
+        return KeptBecause::ForeignCover;
+    }
+    return state.page.edited ? KeptBecause::Edited : KeptBecause::NotKept;
+}
+
+const char* KeptReasonText(KeptBecause why)
+{
+    switch (why) {
+    case KeptBecause::NotAPage:
+        return "not a page: a folder named index.html";
+    case KeptBecause::UsersPage:
+        return "a page that this program did not make";
+    case KeptBecause::Protected:
+        return "a page of ours made read-only or hidden";
+    case KeptBecause::ForeignCover:
+        return "its marker names a cover that is not ours";
+    case KeptBecause::Edited:
+        return "a page of ours edited since";
+    case KeptBecause::NotKept:
+        break;
+    }
+    return "";
 }
 
 namespace {

@@ -99,6 +99,7 @@ struct PageOnDisk {
     // Ours, and its text no longer matches the marker's hash, or its marker names as its cover a
     // file that is none of ours: either way the user's now.
     bool edited = false;
+    bool foreignCover = false;  // of those, its marker named a file that is none of ours
     Marker marker;
 };
 // Reads `bytes`, the whole of an "index.html".
@@ -116,6 +117,7 @@ enum class FolderAction {
 struct FolderState {
     bool hasAudio = false;
     bool pageExists = false;  // an "index.html" of any kind, a folder of that name included
+    bool pageIsFolder = false;
     // The user made the page read-only or hidden: their decision, whoever made the page.
     bool pageProtected = false;
     PageOnDisk page;
@@ -124,3 +126,17 @@ struct FolderState {
 };
 
 FolderAction DecideFolder(const FolderState& state, bool removing);
+
+// Why a folder's page is kept (FolderAction::Keep): one reason, the first that holds.
+enum class KeptBecause {
+    NotKept,
+    NotAPage,  // something else named "index.html": a folder of that name
+    UsersPage,  // a page that the tool did not make
+    Protected,  // a page of ours that the user made read-only or hidden
+    ForeignCover,  // a page of ours whose marker names a cover that is none of ours
+    Edited,  // a page of ours edited since it was made
+};
+KeptBecause WhyKept(const FolderState& state);
+// The reason as the console's --verbose line and the window's list say it: "a page of ours edited
+// since"; "" for NotKept.
+const char* KeptReasonText(KeptBecause why);

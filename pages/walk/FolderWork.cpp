@@ -151,6 +151,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
     if (found.hasPage) {
         look.page = PageKnown::Unread;
         state.pageProtected = found.page.readOnly || found.page.hidden;
+        state.pageIsFolder = found.page.isFolder;
         // A folder by that name, a page that opening would fetch, and one larger than any of ours
         // are the user's, and are never read.
         if (!found.page.isFolder && !found.page.notLocal && found.page.size <= PageBytesLimit) {
@@ -216,16 +217,17 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
     return true;
 }
 
-void FolderWork::TakeSummary(const FolderLook& look)
+void FolderWork::NoteDecision(const FolderLook& look)
 {
     haveSummary_ = look.action == FolderAction::UpToDate;
     summary_ = haveSummary_ ? look.state.page.marker.summary : AlbumSummary();
+    keptBecause_ = look.action == FolderAction::Keep ? ::WhyKept(look.state) : KeptBecause::NotKept;
 }
 
 bool FolderWork::Act(FolderLook&& look, FolderAction& action, std::string& error)
 {
     action = look.action;
-    TakeSummary(look);
+    NoteDecision(look);
     if (options_.dryRun) {
         return true;
     }
@@ -276,7 +278,7 @@ bool FolderWork::LookAgainAndCarryOut(FolderAction& action, std::string& error)
     std::vector<FolderEntry> entries;
     FolderLook now;
     bool done = files_.List(folder_, entries, error) && Look(std::move(entries), now, error);
-    TakeSummary(now);
+    NoteDecision(now);
     done = done && CarryOut(now, error);
     action = now.action;
     return done;
@@ -290,7 +292,7 @@ bool FolderWork::WritesPage(const FolderLook& look) const
 void FolderWork::MakeAhead(FolderLook&& look)
 {
     ahead_ = std::move(look);
-    TakeSummary(ahead_);
+    NoteDecision(ahead_);
     MakePage(ahead_, made_);
 }
 

@@ -115,6 +115,8 @@ public:
     void SetOtherDiscBeside(bool beside) { beside_ = beside ? Beside::Yes : Beside::No; }
     // The summary of the folder's page once acted, where it is a current page of ours; else null.
     const AlbumSummary* Summary() const { return haveSummary_ ? &summary_ : nullptr; }
+    // Why the folder's page was kept, once acted; NotKept where it was not.
+    KeptBecause WhyKept() const { return keptBecause_; }
 
 private:
     bool CarryOut(FolderLook& look, std::string& error);
@@ -131,7 +133,8 @@ private:
     bool ChooseImage(const std::wstring& folder, const std::vector<FolderFile>& images, bool byNameOnly,
                      CoverImage& cover, std::string& coverBytes);
 
-    void TakeSummary(const FolderLook& look);
+    // What the look that is acted on decided: the page's summary, and why it is kept.
+    void NoteDecision(const FolderLook& look);
 
     std::wstring folder_, parentName_;
     const WalkOptions& options_;
@@ -141,6 +144,7 @@ private:
     bool pageSaysBeside_ = false;
     AlbumSummary summary_;
     bool haveSummary_ = false;
+    KeptBecause keptBecause_ = KeptBecause::NotKept;
     FolderLook ahead_;  // MakeAhead's look, and the page that it made
     MadePage made_;
 };

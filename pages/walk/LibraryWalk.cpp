@@ -76,7 +76,7 @@ void DecideOpenDiscs(const std::vector<ChildPage>& children, const WalkOptions& 
             Count(counts, outcome.action, -1);
             Count(counts, FolderAction::Update);
             outcome.action = FolderAction::Update;
-            events.FolderDone(child.folder, FolderAction::Update, counts);
+            events.FolderDone(child.folder, FolderAction::Update, KeptBecause::NotKept, counts);
         }
     }
 }
@@ -158,7 +158,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         if (level > 0 && summary != nullptr && !summary->title.empty() && summary->disc > 0) {
             childPages[level - 1].push_back({folder, parentName, *summary, outcomes.size() - 1});
         }
-        events.FolderDone(folder, action, counts);
+        events.FolderDone(folder, action, work->WhyKept(), counts);
     };
     // The folder whose page is put in place beside the walk (FileLayer::Behind) while the next
     // folder's files are read: its end comes before any other folder's, so that every count, line

@@ -32,7 +32,11 @@ class WalkEvents {
 public:
     virtual ~WalkEvents() = default;
     virtual void FolderStarted(const std::wstring& /*folder*/) { }
-    virtual void FolderDone(const std::wstring& /*folder*/, FolderAction /*action*/, const WalkCounts&) { }
+    // `why` says why a page was kept (action Keep), else NotKept.
+    virtual void FolderDone(const std::wstring& /*folder*/, FolderAction /*action*/, KeptBecause /*why*/,
+                            const WalkCounts&)
+    {
+    }
     virtual void FolderFailed(const std::wstring& /*folder*/, const std::string& /*error*/, const WalkCounts&) { }
     // Asked before each folder: true stops the walk there, with nothing half-written.
     virtual bool Cancelled() { return false; }

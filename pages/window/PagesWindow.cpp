@@ -30,6 +30,9 @@ namespace {
 const UINT_PTR ProgressTimer = 1;
 const UINT ProgressIntervalMs = 100;
 
+// The caption of the question that the remove button asks, as the button says it.
+const wchar_t RemoveCaption[] = L"Remove this program's pages";
+
 // ---- The window
 
 // Where a control goes as the window is resized: it keeps its distance to the left and top edges,
@@ -194,19 +197,42 @@ void ShowWorking(HWND dialog, bool working)
     }
 }
 
+// The folder in the field, taken as Make pages takes it (as typed or pasted: Explorer's "Copy as
+// path" puts it in quotes), and written back so, so that the field shows what is used.
+std::wstring TakeTypedFolder(HWND dialog)
+{
+    const std::wstring typed = ControlText(dialog, PAGES_FOLDER_ID);
+    const std::wstring folder = FolderFromTyped(typed);
+    if (folder != typed) {
+        SetDlgItemTextW(dialog, PAGES_FOLDER_ID, folder.c_str());
+    }
+    return folder;
+}
+
+// The results of a run (its line, counts and list) and the Open button belong to its folder.
+void ClearResults(HWND dialog)
+{
+    ClearFailures(dialog);
+    SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"");
+    SetDlgItemTextW(dialog, PAGES_COUNTS_ID, L"");
+    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
+    State.lastRunFolder.clear();
+}
+
 void StartWork(HWND dialog, bool removing)
 {
-    // As typed or pasted: Explorer's "Copy as path" puts the folder in quotes.
-    const std::wstring folder = FolderFromTyped(ControlText(dialog, PAGES_FOLDER_ID));
+    const std::wstring folder = TakeTypedFolder(dialog);
+    // A path stands on a line of its own: within a sentence the message box breaks it at its
+    // blanks like any words.
     std::wstring refusal;
     if (folder.empty()) {
         refusal = L"Type the full name of your music folder, or choose Browse...";
     } else if (!IsFullFolderPath(folder)) {
-        refusal = L"\"" + folder +
-            L"\" is not the full name of a folder.\n\nType it with its drive (C:\\Music) or "
-            L"its share (\\\\server\\music), or choose Browse...";
+        refusal = L"This is not the full name of a folder:\n\n" + folder +
+            L"\n\nType it with its drive (C:\\Music) or its share (\\\\server\\music), or choose Browse...";
     } else if (!IsExistingFolder(folder)) {
-        refusal = L"There is no folder \"" + folder + L"\".\n\nType the name of your music folder, or choose Browse...";
+        refusal =
+            L"There is no such folder:\n\n" + folder + L"\n\nType the name of your music folder, or choose Browse...";
     }
     if (!refusal.empty()) {
         MessageBoxW(dialog, refusal.c_str(), L"Make album pages", MB_OK | MB_ICONEXCLAMATION);
@@ -214,11 +240,11 @@ void StartWork(HWND dialog, bool removing)
         return;
     }
     // Removing asks first, with No as the answer that Enter gives.
-    const std::wstring question = L"Remove the pages that this program made in \"" + folder +
-        L"\" and in the folders below it?\n\nYour own pages, and pages that you have edited, stay.";
+    const std::wstring question = L"Remove the pages that this program made in this folder and in the folders below "
+                                  L"it?\n\n" +
+        folder + L"\n\nYour own pages, and pages that you have edited, stay.";
     if (removing &&
-        MessageBoxW(dialog, question.c_str(), L"Remove my pages", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
-            IDYES) {
+        MessageBoxW(dialog, question.c_str(), RemoveCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
         return;
     }
     Work* work = new Work;
@@ -226,11 +252,9 @@ void StartWork(HWND dialog, bool removing)
     work->window = dialog;
     work->folder = folder;
     work->options.removing = removing;
-    ClearFailures(dialog);
-    SetDlgItemTextW(dialog, PAGES_STATUS_ID, L"");
+    ClearResults(dialog);
     SetDlgItemTextW(dialog, PAGES_COUNTS_ID,
                     removing ? L"Removing the pages that this program made..." : L"Making pages...");
-    EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), FALSE);
     State.work = work;
     State.worker = CreateThread(nullptr, 0, RunWork, work, 0, nullptr);
     if (State.worker == nullptr) {
@@ -248,14 +272,14 @@ void StartWork(HWND dialog, bool removing)
 void ShowProgress(HWND dialog, bool done)
 {
     Work& work = *State.work;
-    // Only the failures that the list does not show yet are taken.
+    // Only the lines that the list does not show yet are taken.
     LRESULT listed = SendDlgItemMessageW(dialog, PAGES_FAILURES_ID, LB_GETCOUNT, 0, 0);
     size_t shown = static_cast<size_t>(listed > 0 ? listed : 0);
     EnterCriticalSection(&work.lock);
     std::wstring current = work.current;
     WalkCounts counts = work.counts;
-    std::vector<std::wstring> failures(
-        work.failures.begin() + static_cast<ptrdiff_t>(std::min(shown, work.failures.size())), work.failures.end());
+    std::vector<std::wstring> lines(work.listed.begin() + static_cast<ptrdiff_t>(std::min(shown, work.listed.size())),
+                                    work.listed.end());
     LeaveCriticalSection(&work.lock);
     std::wstring status = L"Reading " + current;
     if (done) {
@@ -265,7 +289,7 @@ void ShowProgress(HWND dialog, bool done)
     }
     SetDlgItemTextW(dialog, PAGES_STATUS_ID, status.c_str());
     SetDlgItemTextW(dialog, PAGES_COUNTS_ID, CountsText(counts, GroupedNumber).c_str());
-    AddFailures(dialog, failures);
+    AddFailures(dialog, lines);
 }
 
 void FinishWork(HWND dialog)
@@ -296,7 +320,8 @@ void FinishWork(HWND dialog)
         return;
     }
     EnableWindow(GetDlgItem(dialog, PAGES_OPEN_ID), TRUE);
-    FocusControl(dialog, PAGES_OPEN_ID);
+    // Enter then makes pages again, as before the run; the Open button is a click or Alt+O away.
+    FocusControl(dialog, PAGES_MAKE_ID);
 }
 
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM start)
@@ -309,7 +334,7 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM start)
 
 void Browse(HWND dialog)
 {
-    std::wstring current = ControlText(dialog, PAGES_FOLDER_ID);
+    const std::wstring current = TakeTypedFolder(dialog);
     wchar_t chosen[MAX_PATH] = L"";
     BROWSEINFOW browse = {};
     browse.hwndOwner = dialog;
@@ -429,6 +454,13 @@ INT_PTR CALLBACK PagesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         switch (LOWORD(wParam)) {
         case PAGES_BROWSE_ID:
             Browse(dialog);
+            return TRUE;
+        case PAGES_FOLDER_ID:
+            // Another folder in the field: the last run's results were of the folder before.
+            if (HIWORD(wParam) == EN_CHANGE && State.work == nullptr && !State.lastRunFolder.empty() &&
+                FolderFromTyped(ControlText(dialog, PAGES_FOLDER_ID)) != State.lastRunFolder) {
+                ClearResults(dialog);
+            }
             return TRUE;
         case PAGES_MAKE_ID:
         case PAGES_REMOVE_ID:

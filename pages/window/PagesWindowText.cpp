@@ -36,6 +36,12 @@ std::wstring CountsText(const WalkCounts& counts, NumberText number)
     return text;
 }
 
+std::wstring KeptLine(const std::wstring& folder, KeptBecause why)
+{
+    const std::string reason = KeptReasonText(why);  // ASCII
+    return folder + L": kept, " + std::wstring(reason.begin(), reason.end());
+}
+
 std::wstring LinesForClipboard(const std::vector<std::wstring>& lines)
 {
     std::wstring text;

@@ -20,5 +20,9 @@ std::wstring EndText(int foldersRead, int albumFolders, bool cancelled, NumberTe
 // The console's summary line with the window's numbers: "1,500 written, 0 updated, ...".
 std::wstring CountsText(const WalkCounts& counts, NumberText number);
 
+// A folder whose page was kept, as the window lists it beside the failures:
+// "C:\Music\A: kept, a page of ours edited since".
+std::wstring KeptLine(const std::wstring& folder, KeptBecause why);
+
 // Lines as the clipboard takes text: each ended by CR LF.
 std::wstring LinesForClipboard(const std::vector<std::wstring>& lines);

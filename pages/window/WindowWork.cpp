@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "PagesWindowText.h"
 #include "RememberedFoldersFile.h"
 #include "TagReadingThreads.h"
 #include "WideText.h"
@@ -22,17 +23,20 @@ public:
         work_.current = folder;
         LeaveCriticalSection(&work_.lock);
     }
-    void FolderDone(const std::wstring&, FolderAction, const WalkCounts& counts) override
+    void FolderDone(const std::wstring& folder, FolderAction, KeptBecause why, const WalkCounts& counts) override
     {
         EnterCriticalSection(&work_.lock);
         work_.counts = counts;
+        if (why != KeptBecause::NotKept) {
+            work_.listed.push_back(KeptLine(folder, why));
+        }
         LeaveCriticalSection(&work_.lock);
     }
     void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
     {
         EnterCriticalSection(&work_.lock);
         work_.counts = counts;
-        work_.failures.push_back(folder + L": " + Widen(error, CP_UTF8));
+        work_.listed.push_back(folder + L": " + Widen(error, CP_UTF8));
         LeaveCriticalSection(&work_.lock);
     }
     bool Cancelled() override { return work_.cancelled != 0; }
@@ -67,7 +71,7 @@ DWORD WINAPI RunWork(void* parameter)
         LeaveCriticalSection(&work.lock);
     } catch (const std::exception& failure) {
         EnterCriticalSection(&work.lock);
-        work.failures.push_back(work.folder + L": " + Widen(failure.what(), CP_UTF8));
+        work.listed.push_back(work.folder + L": " + Widen(failure.what(), CP_UTF8));
         ++work.counts.failed;
         LeaveCriticalSection(&work.lock);
     }

@@ -26,7 +26,8 @@ struct Work {
     CRITICAL_SECTION lock;
     std::wstring current;
     WalkCounts counts;
-    std::vector<std::wstring> failures;
+    // The folders that failed and those whose pages were kept, a line each, in the walk's order.
+    std::vector<std::wstring> listed;
 };
 
 // The walk over `parameter`, a Work: its counts and failures as it goes, DoneMessage at its end.
