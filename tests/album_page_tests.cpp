@@ -321,7 +321,43 @@ TEST(Decision, EveryStateOfAFolder)
         state.pageProtected = c.protectedByUser;
         state.ownCoverMissing = c.ownCoverMissing;
         EXPECT_EQ(static_cast<int>(DecideFolder(state, c.removing)), static_cast<int>(c.action)) << c.what;
+        // Every page kept has its reason, and no other has one.
+        EXPECT_EQ(WhyKept(state) != KeptBecause::NotKept, c.action == FolderAction::Keep) << c.what;
     }
+}
+
+// One reason for each page kept, the first that holds: what the window lists and --verbose says.
+TEST(Decision, APageKeptSaysWhy)
+{
+    PageOnDisk users, edited, foreign;
+    edited.ours = foreign.ours = true;
+    edited.edited = foreign.edited = foreign.foreignCover = true;
+    const struct {
+        const char* what;
+        PageOnDisk page;
+        bool isFolder, protectedByUser;
+        const char* reason;
+    } cases[] = {
+        {"a folder named index.html", PageOnDisk(), true, false, "not a page: a folder named index.html"},
+        {"the user's page", users, false, false, "a page that this program did not make"},
+        {"the user's page, read-only", users, false, true, "a page that this program did not make"},
+        {"ours, read-only or hidden", edited, false, true, "a page of ours made read-only or hidden"},
+        {"ours, naming a cover of the user's", foreign, false, false, "its marker names a cover that is not ours"},
+        {"ours edited", edited, false, false, "a page of ours edited since"},
+    };
+    for (const auto& c : cases) {
+        FolderState state;
+        state.hasAudio = state.pageExists = true;
+        state.page = c.page;
+        state.pageIsFolder = c.isFolder;
+        state.pageProtected = c.protectedByUser;
+        ASSERT_EQ(static_cast<int>(DecideFolder(state, false)), static_cast<int>(FolderAction::Keep)) << c.what;
+        EXPECT_STREQ(KeptReasonText(WhyKept(state)), c.reason) << c.what;
+    }
+    // The marker's reader tells a cover of the user's from an edit.
+    std::string page = PageText(SmallAlbum(), nullptr, "tessaline-cover.jpg", 1);
+    page.replace(page.find("cover=tessaline-cover.jpg"), 25, "cover=mine.jpg");
+    EXPECT_TRUE(ReadPage(page).foreignCover);
 }
 
 TEST(Decision, TheFingerprintFollowsNamesSizesTimesAndTheFoldersNames)

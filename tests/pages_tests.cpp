@@ -555,8 +555,13 @@ TEST_F(Library, APageMadeReadOnlyAndAFolderNamedIndexHtmlAreKept)
     for (const char* options : {"--dry-run ", "", "--remove "}) {
         PagesRun run = PagesOnLibrary(std::string(options) + "--verbose ");
         EXPECT_EQ(run.status, 0u) << options << run.errors;
-        EXPECT_NE(run.out.find("kept  " + library + "Various\n"), std::string::npos) << options << run.out;
-        EXPECT_NE(run.out.find("kept  " + library + "Hostile\n"), std::string::npos) << options << run.out;
+        // Each with its reason, as the window lists it.
+        EXPECT_NE(run.out.find("kept  " + library + "Various: a page of ours made read-only or hidden\n"),
+                  std::string::npos)
+            << options << run.out;
+        EXPECT_NE(run.out.find("kept  " + library + "Hostile: not a page: a folder named index.html\n"),
+                  std::string::npos)
+            << options << run.out;
     }
     EXPECT_EQ(Page("Various"), before);
     EXPECT_NE(GetFileAttributesW(page.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "the user's decision stands";
