@@ -1,5 +1,5 @@
-// The window's list of the folders that failed: filled as a run goes, copied to the clipboard, with a
-// context menu of its own.
+// The window's list of the folders that failed and of those whose pages were kept: filled as a run
+// goes, copied to the clipboard, with a context menu of its own.
 #pragma once
 
 #include <windows.h>
