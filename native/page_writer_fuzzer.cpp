@@ -1,6 +1,7 @@
 // The page writer under hostile tags: whatever the tags say, the page is valid UTF-8 and parses as
 // the same elements as a page whose texts are all plain words, and its marker reads back as ours
-// and unedited.
+// and unedited. So does the library page over albums of any names: only its own elements, one
+// entry for each album.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "AlbumPage.h"
+#include "LibraryPage.h"
 
 namespace {
 
@@ -72,6 +74,58 @@ bool IsValidUtf8(const std::string& text)
     return true;
 }
 
+// Whether every element of the library page is one that it writes.
+bool HasOnlyLibraryElements(const std::vector<std::string>& markup)
+{
+    static const char* const Known[] = {"html", "head", "meta", "title", "style", "body", "div",
+                                        "h1",   "p",    "a",    "h2",    "ul",    "li",   "span"};
+    for (const std::string& shape : markup) {
+        if (shape == "!--" || shape.compare(0, 9, "!DOCTYPE ") == 0) {
+            continue;
+        }
+        const std::string name = shape.substr(shape[0] == '/' ? 1 : 0, shape.find(' ') - (shape[0] == '/' ? 1 : 0));
+        bool known = false;
+        for (const char* each : Known) {
+            known = known || name == each;
+        }
+        if (!known) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckLibraryPage(FuzzedDataProvider& input)
+{
+    std::vector<LibraryAlbum> albums(input.ConsumeIntegralInRange<size_t>(0, 5));
+    for (LibraryAlbum& album : albums) {
+        album.path.resize(input.ConsumeIntegralInRange<size_t>(1, 3));
+        for (std::string& name : album.path) {
+            name = input.ConsumeRandomLengthString(20);
+        }
+        for (std::string* text : {&album.address, &album.title, &album.artist}) {
+            *text = input.ConsumeRandomLengthString(40);
+        }
+        album.year = input.ConsumeIntegralInRange<int>(0, 3000);
+        album.tracks = input.ConsumeIntegralInRange<int>(0, 99);
+        album.compilation = input.ConsumeBool();
+    }
+    const uint64_t fingerprint = LibraryFingerprint(albums);
+    const std::string page = LibraryPageText(albums, fingerprint);
+    const std::vector<std::string> markup = Markup(page);
+    size_t entries = 0;
+    for (const std::string& shape : markup) {
+        entries += shape == "li" ? 1 : 0;
+    }
+    if (!HasOnlyLibraryElements(markup) || entries != albums.size()) {
+        abort();
+    }
+    LibraryPageOnDisk read = ReadLibraryPage(page);
+    if (!read.ours || read.edited || read.fingerprint != fingerprint) {
+        abort();
+    }
+}
+
 std::string Plain(const std::string& text)
 {
     return text.empty() ? text : "x";
@@ -115,5 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!read.ours || read.edited || read.marker.fingerprint != 42) {
         abort();
     }
+    CheckLibraryPage(input);
     return 0;
 }

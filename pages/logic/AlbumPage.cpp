@@ -276,6 +276,11 @@ std::string MarkerLine(const Marker& marker)
     return MarkerOfKind(MarkerStart, marker);
 }
 
+std::string MarkerLineOfKind(const char* start, const Marker& marker)
+{
+    return MarkerOfKind(start, marker);
+}
+
 uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName)
 {
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
@@ -334,6 +339,20 @@ uint64_t TextHashFrom(const std::string& text, size_t at, int version)
 uint64_t PageTextHash(const std::string& text, int version)
 {
     return TextHashFrom(text, 0, version);
+}
+
+bool ReadMarkerOfPage(const std::string& bytes, const char* start, int hashVersion, Marker& marker, bool& edited)
+{
+    size_t bodyStart = 0;
+    std::string line;
+    MarkerRead read;
+    if (!SecondLine(bytes, line, bodyStart) || !ReadMarkerOfKind(line, start, read) || read.marker.version < 1 ||
+        !read.haveFingerprint || !read.haveHash) {
+        return false;
+    }
+    marker = read.marker;
+    edited = TextHashFrom(bytes, bodyStart, hashVersion) != read.marker.hash;
+    return true;
 }
 
 PageOnDisk ReadPage(const std::string& bytes)

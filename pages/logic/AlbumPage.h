@@ -93,6 +93,14 @@ struct Marker {
 // The marker line, with its line end.
 std::string MarkerLine(const Marker& marker);
 
+// The marker line of another page of the tool's own, whose marker starts with `start` (such as
+// "<!-- tessaline-library "), with its line end; and its reader, which takes it from the second
+// line of `bytes` and tells, in `edited`, whether the text after it still matches its hash (as
+// PageTextHash takes it for `hashVersion`). False where there is no marker of that kind, or one
+// without its version, fingerprint or hash.
+std::string MarkerLineOfKind(const char* start, const Marker& marker);
+bool ReadMarkerOfPage(const std::string& bytes, const char* start, int hashVersion, Marker& marker, bool& edited);
+
 // A page on disk as the walk reads it.
 struct PageOnDisk {
     bool ours = false;  // it carries our marker

@@ -1,0 +1,226 @@
+// The library page and its marker: its text, and the rules that read it back.
+#include "LibraryPage.h"
+
+#include <algorithm>
+
+#include "AlbumPage.h"
+#include "LibraryOrder.h"
+#include "TagText.h"
+
+const char LibraryPageName[] = "tessaline-library.html";
+
+namespace {
+
+const char LibraryMarkerStart[] = "<!-- tessaline-library ";
+const char LineEnd[] = "\r\n";
+
+// The library page's text is hashed by lines, as an album page's of format 2 on: an editor's save
+// of the page unchanged leaves it unedited.
+const int LibraryHashVersion = 2;
+
+const char Doctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
+
+// The album page's look, for a page of many short lines: the old engine needs all of it but the
+// @media block, which only centres the column where the engine knows max-width.
+const char StyleSheet[] =
+    "<style type=\"text/css\">\r\n"
+    "body { margin: 6px; background: #ffffff; color: #202020; font-family: Tahoma, Verdana, Arial, sans-serif; "
+    "font-size: 12px; }\r\n"
+    "div.library { max-width: 46em; margin: 0 auto; }\r\n"
+    "h1 { font-size: 15px; margin: 0 0 2px 0; }\r\n"
+    "h2 { font-size: 12px; margin: 10px 0 2px 0; padding: 0 0 1px 0; color: #404040; word-wrap: break-word; "
+    "border-bottom: 1px solid #d8d8d8; }\r\n"
+    "p { margin: 0 0 2px 0; word-wrap: break-word; }\r\n"
+    "p.count { color: #606060; }\r\n"
+    "p.letters { margin: 6px 0; line-height: 20px; }\r\n"
+    "p.letters a { padding: 0 3px; }\r\n"
+    "ul.albums { list-style: none; margin: 0; padding: 0; }\r\n"
+    "ul.albums li { padding: 2px 3px; word-wrap: break-word; }\r\n"
+    "span.year { color: #606060; }\r\n"
+    "@media screen and (min-width: 600px) {\r\n"
+    "body { margin: 16px; font-size: 13px; }\r\n"
+    "h1 { font-size: 20px; margin-bottom: 4px; }\r\n"
+    "h2 { font-size: 13px; }\r\n"
+    "}\r\n"
+    "</style>\r\n";
+
+// FNV-1a, 64 bits: a fingerprint, not a secret.
+struct Fnv64 {
+    uint64_t hash = 14695981039346656037ull;
+    void Add(const std::string& part)
+    {
+        for (const char c : part) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        hash *= 1099511628211ull;  // a NUL after each part keeps "ab" + "c" apart from "a" + "bc"
+    }
+};
+
+bool IsPlainPath(const std::vector<std::string>& path)
+{
+    return !path.empty() && std::all_of(path.begin(), path.end(), [](const std::string& name) {
+        return !name.empty() && name != "." && name != ".." && IsPlainFileName(name);
+    });
+}
+
+// The groups of the page, in their order: each artist's albums, then those without an artist, then
+// the compilations.
+struct Group {
+    std::string heading;
+    std::string letter;  // GroupOf the heading, "" for the last two groups
+    std::vector<const LibraryAlbum*> albums;
+};
+
+bool AlbumSortsBefore(const LibraryAlbum* a, const LibraryAlbum* b)
+{
+    // An artist's albums by year, those without one last; a compilation's by title alone.
+    if (!a->compilation && a->year != b->year) {
+        return a->year != 0 && (b->year == 0 || a->year < b->year);
+    }
+    if (a->title != b->title) {
+        return SortsBefore(a->title, b->title);
+    }
+    return a->path < b->path;
+}
+
+std::vector<Group> GroupsOf(const std::vector<LibraryAlbum>& albums)
+{
+    std::vector<const LibraryAlbum*> byArtist, unknown, compilations;
+    for (const LibraryAlbum& album : albums) {
+        (album.compilation ? compilations : album.artist.empty() ? unknown : byArtist).push_back(&album);
+    }
+    std::stable_sort(byArtist.begin(), byArtist.end(), [](const LibraryAlbum* a, const LibraryAlbum* b) {
+        return a->artist != b->artist && SortsBefore(a->artist, b->artist);
+    });
+    std::vector<Group> groups;
+    for (const LibraryAlbum* album : byArtist) {
+        if (groups.empty() || groups.back().heading != album->artist) {
+            groups.push_back({album->artist, GroupOf(album->artist), {}});
+        }
+        groups.back().albums.push_back(album);
+    }
+    if (!unknown.empty()) {
+        groups.push_back({"Unknown artist", "", unknown});
+    }
+    if (!compilations.empty()) {
+        groups.push_back({"Various Artists", "", compilations});
+    }
+    for (Group& group : groups) {
+        std::sort(group.albums.begin(), group.albums.end(), AlbumSortsBefore);
+    }
+    return groups;
+}
+
+std::string Counted(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string LibraryBody(const std::vector<LibraryAlbum>& albums)
+{
+    const std::vector<Group> groups = GroupsOf(albums);
+    int tracks = 0;
+    for (const LibraryAlbum& album : albums) {
+        tracks += album.tracks;
+    }
+    std::string body = "<html>\r\n<head>\r\n";
+    body += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
+    body += "<title>All albums</title>\r\n";
+    body += StyleSheet;
+    body += "</head>\r\n<body>\r\n<div class=\"library\">\r\n<h1>All albums</h1>\r\n";
+    body += "<p class=\"count\">" + Counted(static_cast<int>(albums.size()), "album", "albums") + ", " +
+        Counted(tracks, "track", "tracks") + "</p>\r\n";
+    // The line of letters: each letter once, at its first group; the last two groups by their names.
+    std::string letters, lastLetter;
+    for (size_t at = 0; at < groups.size(); ++at) {
+        const Group& group = groups[at];
+        const std::string shown = group.letter.empty() ? group.heading : group.letter;
+        if (shown.empty() || (!group.letter.empty() && group.letter == lastLetter)) {
+            continue;
+        }
+        lastLetter = group.letter;
+        letters += (letters.empty() ? "" : " ") + std::string("<a href=\"#g") + std::to_string(at) + "\">" +
+            EscapeHtml(shown) + "</a>";
+    }
+    if (!letters.empty()) {
+        body += "<p class=\"letters\">" + letters + "</p>\r\n";
+    }
+    for (size_t at = 0; at < groups.size(); ++at) {
+        const Group& group = groups[at];
+        body += "<h2 class=\"artist\" id=\"g" + std::to_string(at) + "\">" + EscapeHtml(group.heading) + "</h2>\r\n";
+        body += "<ul class=\"albums\">\r\n";
+        for (const LibraryAlbum* album : group.albums) {
+            const std::string link = LinkToAlbum(*album);
+            const std::string title = EscapeHtml(album->title.empty() ? album->path.back() : album->title);
+            body += "<li>";
+            body += link.empty() ? title : "<a href=\"" + EscapeHtml(link) + "\">" + title + "</a>";
+            if (album->year > 0) {
+                body += " <span class=\"year\">" + std::to_string(album->year) + "</span>";
+            }
+            body += "</li>\r\n";
+        }
+        body += "</ul>\r\n";
+    }
+    body += "</div>\r\n</body>\r\n</html>\r\n";
+    return body;
+}
+
+}  // namespace
+
+std::string LinkToAlbum(const LibraryAlbum& album)
+{
+    if (IsPlainPath(album.path)) {
+        std::string link;
+        for (const std::string& name : album.path) {
+            link += LinkToFile(name) + "/";
+        }
+        return link + "index.html";
+    }
+    return album.address;
+}
+
+uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums)
+{
+    std::sort(albums.begin(), albums.end(),
+              [](const LibraryAlbum& a, const LibraryAlbum& b) { return a.path < b.path; });
+    Fnv64 fnv;
+    fnv.Add(std::to_string(LibraryPageFormatVersion));
+    for (const LibraryAlbum& album : albums) {
+        fnv.Add(std::to_string(album.path.size()));
+        for (const std::string& name : album.path) {
+            fnv.Add(name);
+        }
+        fnv.Add(album.address);
+        fnv.Add(album.title);
+        fnv.Add(album.artist);
+        fnv.Add(std::to_string(album.year) + " " + std::to_string(album.tracks) + (album.compilation ? " c" : ""));
+    }
+    return fnv.hash;
+}
+
+std::string LibraryPageText(std::vector<LibraryAlbum> albums, uint64_t fingerprint)
+{
+    std::string body = LibraryBody(albums);
+    Marker marker;
+    marker.version = LibraryPageFormatVersion;
+    marker.fingerprint = fingerprint;
+    marker.hash = PageTextHash(body, LibraryHashVersion);
+    body.insert(0, std::string(Doctype) + LineEnd + MarkerLineOfKind(LibraryMarkerStart, marker));
+    return body;
+}
+
+LibraryPageOnDisk ReadLibraryPage(const std::string& bytes)
+{
+    LibraryPageOnDisk page;
+    Marker marker;
+    bool edited = false;
+    if (!ReadMarkerOfPage(bytes, LibraryMarkerStart, LibraryHashVersion, marker, edited)) {
+        return page;
+    }
+    page.ours = true;
+    page.edited = edited;
+    page.version = marker.version;
+    page.fingerprint = marker.fingerprint;
+    return page;
+}

@@ -1,0 +1,52 @@
+// The library page: one page of the tool's own at a library's root that lists every album below
+// it, grouped by album artist. Plain functions over plain data, free of Windows, as the album
+// page's are.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// Its name at the library's root: one of the tool's own, never "index.html", since the root is
+// walked like any folder and may hold a page of the user's.
+extern const char LibraryPageName[];
+
+// The library page's format, in its marker.
+const int LibraryPageFormatVersion = 1;
+
+// One album as the library page lists it.
+struct LibraryAlbum {
+    std::vector<std::string> path;  // the names of its folder below the library, UTF-8
+    std::string address;  // its page's address as the plug-in posts it ("file:///..."), "" for none
+    std::string title, artist;  // UTF-8; the artist is the album artist
+    int year = 0;
+    int tracks = 0;
+    bool compilation = false;
+};
+
+// The link from the library page to an album's page: relative ("Artist/Album/index.html") where
+// every name of its path is plain (IsPlainFileName), since the old engine opens such a link
+// reliably; else its address; "" where it has none either, and the album is listed unlinked.
+std::string LinkToAlbum(const LibraryAlbum& album);
+
+// The fingerprint of what the page lists, in any order: a page whose fingerprint is the same lists
+// the same, and is not written again.
+uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums);
+
+// The page, UTF-8 HTML 4.01, its DOCTYPE first and its marker second. The albums are grouped by
+// album artist in the order of SortsBefore, an artist's albums by year (those without one last),
+// then title; the compilations stand in a group of their own at the end, "Various Artists", and the
+// albums without an artist before them, "Unknown artist". A line of letters at the top jumps to
+// the first group of each letter (GroupOf). No table holds the whole page: each group is a list of
+// its own.
+std::string LibraryPageText(std::vector<LibraryAlbum> albums, uint64_t fingerprint);
+
+// A library page on disk as a run reads it.
+struct LibraryPageOnDisk {
+    bool ours = false;  // it carries the library page's marker
+    bool edited = false;  // ours, and its text no longer matches its marker's hash
+    int version = 0;
+    uint64_t fingerprint = 0;
+};
+LibraryPageOnDisk ReadLibraryPage(const std::string& bytes);

@@ -1,0 +1,175 @@
+// The library page's text and its marker: the groups and their order, the line of letters, the
+// links, and what a run reads back.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LibraryPage.h"
+
+namespace {
+
+LibraryAlbum Album(std::vector<std::string> path, const char* title, const char* artist, int year, int tracks = 10)
+{
+    LibraryAlbum album;
+    album.path = std::move(path);
+    album.title = title;
+    album.artist = artist;
+    album.year = year;
+    album.tracks = tracks;
+    album.address = "file:///M:/Music/" + album.path.front();
+    return album;
+}
+
+std::vector<LibraryAlbum> SmallLibrary()
+{
+    LibraryAlbum hits = Album({"Various", "Hits"}, "Hits", "Various Artists", 2001, 20);
+    hits.compilation = true;
+    return {Album({"The Who", "Tommy"}, "Tommy", "The Who", 1969),
+            Album({"ABBA", "Arrival"}, "Arrival", "ABBA", 1976),
+            hits,
+            Album({"ABBA", "Waterloo"}, "Waterloo", "ABBA", 1974),
+            Album({"Loose"}, "Loose Tapes", "", 0, 3),
+            Album({"ABBA", "Live"}, "Live", "ABBA", 0),
+            Album({"Bj\xC3\xB6rk", "Debut"}, "Debut", "Bj\xC3\xB6rk", 1993)};
+}
+
+// The order in which `needles` stand in `text`; -1 for one that is not there.
+std::vector<long> PlacesOf(const std::string& text, const std::vector<std::string>& needles)
+{
+    std::vector<long> places;
+    for (const std::string& needle : needles) {
+        const size_t at = text.find(needle);
+        places.push_back(at == std::string::npos ? -1 : static_cast<long>(at));
+    }
+    return places;
+}
+
+}  // namespace
+
+TEST(LibraryPage, AlbumsStandByArtistThenYearWithTheCompilationsLast)
+{
+    const std::string page = LibraryPageText(SmallLibrary(), 1);
+    const std::vector<long> places =
+        PlacesOf(page,
+                 {">ABBA</h2>", ">Waterloo</a> <span class=\"year\">1974</span>", ">Arrival</a>", ">Live</a></li>",
+                  ">Bj\xC3\xB6rk</h2>", ">The Who</h2>", ">Unknown artist</h2>", ">Loose Tapes</a>",
+                  ">Various Artists</h2>", ">Hits</a>"});
+    for (size_t at = 0; at < places.size(); ++at) {
+        ASSERT_GE(places[at], 0) << at << "\n" << page;
+        if (at > 0) {
+            EXPECT_LT(places[at - 1], places[at]) << at << "\n" << page;
+        }
+    }
+    EXPECT_NE(page.find("<p class=\"count\">7 albums, 73 tracks</p>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<table"), std::string::npos) << "no table holds the page";
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
+TEST(LibraryPage, TheLineOfLettersJumpsToEachLettersFirstGroup)
+{
+    std::vector<LibraryAlbum> albums = SmallLibrary();
+    albums.push_back(Album({"Beatles"}, "Help!", "The Beatles", 1965));
+    albums.push_back(Album({"10cc"}, "Sheet Music", "10cc", 1974));
+    const std::string page = LibraryPageText(albums, 1);
+    const size_t line = page.find("<p class=\"letters\">"), lineEnd = page.find("</p>", line);
+    ASSERT_NE(line, std::string::npos) << page;
+    const std::string letters = page.substr(line, lineEnd - line);
+    // Groups: 10cc, ABBA, The Beatles, Björk, The Who, Unknown artist, Various Artists.
+    EXPECT_EQ(letters,
+              "<p class=\"letters\"><a href=\"#g0\">0-9</a> <a href=\"#g1\">A</a> <a href=\"#g2\">B</a> "
+              "<a href=\"#g4\">W</a> <a href=\"#g5\">Unknown artist</a> <a href=\"#g6\">Various Artists</a>");
+    EXPECT_NE(page.find("<h2 class=\"artist\" id=\"g3\">Bj\xC3\xB6rk</h2>"), std::string::npos) << page;
+}
+
+TEST(LibraryPage, APlainPathIsLinkedRelativelyAnyOtherByItsAddressOrNotAtAll)
+{
+    const struct {
+        std::vector<std::string> path;
+        const char* address;
+        const char* link;
+    } cases[] = {
+        {{"ABBA", "Arrival (1976)"}, "file:///M:/x", "ABBA/Arrival%20(1976)/index.html"},
+        {{"Bj\xC3\xB6rk", "Debut"}, "file:///M:/Bj%F6rk/Debut/index.html", "file:///M:/Bj%F6rk/Debut/index.html"},
+        {{"AC&DC"}, "file:///M:/AC%26DC/index.html", "file:///M:/AC%26DC/index.html"},
+        {{"\xE6\x97\xA5\xE6\x9C\xAC"}, "", ""},  // no address in the code page: listed, unlinked
+        {{".."}, "", ""},
+    };
+    for (const auto& each : cases) {
+        LibraryAlbum album = Album(each.path, "T", "A", 2000);
+        album.address = each.address;
+        EXPECT_EQ(LinkToAlbum(album), each.link) << each.path.front();
+        const std::string page = LibraryPageText({album}, 1);
+        if (*each.link == '\0') {
+            EXPECT_NE(page.find("<li>T <span class=\"year\">2000</span></li>"), std::string::npos) << page;
+        }
+    }
+}
+
+TEST(LibraryPage, ItsMarkerTellsOursEditedAndTheUsers)
+{
+    const std::vector<LibraryAlbum> albums = SmallLibrary();
+    const uint64_t fingerprint = LibraryFingerprint(albums);
+    const std::string page = LibraryPageText(albums, fingerprint);
+    LibraryPageOnDisk read = ReadLibraryPage(page);
+    EXPECT_TRUE(read.ours);
+    EXPECT_FALSE(read.edited);
+    EXPECT_EQ(read.version, LibraryPageFormatVersion);
+    EXPECT_EQ(read.fingerprint, fingerprint);
+
+    std::string saved = page;  // an editor's save: LF line ends, the page unchanged
+    for (size_t at = saved.find("\r\n"); at != std::string::npos; at = saved.find("\r\n", at)) {
+        saved.erase(at, 1);
+    }
+    EXPECT_FALSE(ReadLibraryPage(saved).edited);
+    std::string edited = page;
+    edited.replace(edited.find("Waterloo"), 8, "Ring Ring");
+    EXPECT_TRUE(ReadLibraryPage(edited).ours);
+    EXPECT_TRUE(ReadLibraryPage(edited).edited);
+    EXPECT_FALSE(ReadLibraryPage("<html>mine</html>").ours);
+    // An album page's marker is no library page's.
+    EXPECT_FALSE(ReadLibraryPage("<!DOCTYPE HTML>\r\n<!-- tessaline-pages format=6 fingerprint=0000000000000001 "
+                                 "hash=0000000000000002 -->\r\n<html></html>")
+                     .ours);
+}
+
+TEST(LibraryPage, ItsFingerprintFollowsWhatItListsInAnyOrder)
+{
+    std::vector<LibraryAlbum> albums = SmallLibrary();
+    const uint64_t fingerprint = LibraryFingerprint(albums);
+    std::vector<LibraryAlbum> reversed(albums.rbegin(), albums.rend());
+    EXPECT_EQ(LibraryFingerprint(reversed), fingerprint);
+    // Each field that the page shows changes it.
+    for (int field = 0; field < 7; ++field) {
+        std::vector<LibraryAlbum> changed = albums;
+        LibraryAlbum& album = changed[1];
+        switch (field) {
+        case 0:
+            album.path.back() += "x";
+            break;
+        case 1:
+            album.address += "x";
+            break;
+        case 2:
+            album.title += "x";
+            break;
+        case 3:
+            album.artist += "x";
+            break;
+        case 4:
+            ++album.year;
+            break;
+        case 5:
+            ++album.tracks;
+            break;
+        case 6:
+            album.compilation = !album.compilation;
+            break;
+        }
+        EXPECT_NE(LibraryFingerprint(changed), fingerprint) << field;
+    }
+    // Names split otherwise are another library.
+    std::vector<LibraryAlbum> split = albums;
+    split[1].path = {"ABBAArrival"};
+    EXPECT_NE(LibraryFingerprint(split), fingerprint);
+}
