@@ -173,3 +173,30 @@ TEST(LibraryPage, ItsFingerprintFollowsWhatItListsInAnyOrder)
     split[1].path = {"ABBAArrival"};
     EXPECT_NE(LibraryFingerprint(split), fingerprint);
 }
+
+TEST(LibraryPage, TheDiscFoldersOfOneAlbumAreOneEntry)
+{
+    auto disc = [](const char* folder, int number, int year, int tracks, const char* title = "Atlas") {
+        ListedFolder listed;
+        listed.album = Album({"Band", "Atlas", folder}, title, "Band", year, tracks);
+        listed.album.address = std::string("file:///M:/") + folder;
+        listed.disc = number;
+        return listed;
+    };
+    ListedFolder single;
+    single.album = Album({"Band", "Other"}, "Other", "Band", 1990, 9);
+    ListedFolder elsewhere = disc("CD1", 1, 1999, 5);
+    elsewhere.album.path = {"Band", "Atlas Live", "CD1"};  // another album folder: its own entry
+    const std::vector<LibraryAlbum> albums = LibraryAlbumsOf(
+        {disc("CD2", 2, 2001, 7), single, disc("CD1", 1, 2003, 8), elsewhere, disc("CD3", 3, 0, 4, "Atlas (Bonus)")});
+    ASSERT_EQ(albums.size(), 4u);
+    EXPECT_EQ(albums[0].path, (std::vector<std::string> {"Band", "Atlas", "CD1"})) << "linked to its first disc";
+    EXPECT_EQ(albums[0].address, "file:///M:/CD1");
+    EXPECT_EQ(albums[0].tracks, 15);
+    EXPECT_EQ(albums[0].year, 2001) << "the earliest year of its discs";
+    EXPECT_EQ(albums[1].title, "Other");
+    EXPECT_EQ(albums[2].path.at(1), "Atlas Live");
+    EXPECT_EQ(albums[3].title, "Atlas (Bonus)") << "another title is another album";
+    const std::string page = LibraryPageText(albums, 1);
+    EXPECT_NE(page.find("<p class=\"count\">4 albums, 33 tracks</p>"), std::string::npos) << page;
+}

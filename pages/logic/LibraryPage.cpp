@@ -2,6 +2,7 @@
 #include "LibraryPage.h"
 
 #include <algorithm>
+#include <map>
 
 #include "AlbumPage.h"
 #include "LibraryOrder.h"
@@ -167,6 +168,42 @@ std::string LibraryBody(const std::vector<LibraryAlbum>& albums)
 }
 
 }  // namespace
+
+std::vector<LibraryAlbum> LibraryAlbumsOf(const std::vector<ListedFolder>& folders)
+{
+    // One entry for each album: a disc folder joins the entry of a disc of its album beside it.
+    std::vector<LibraryAlbum> albums;
+    std::map<std::vector<std::string>, size_t> discEntries;  // parent's path, title, artist: its entry
+    std::vector<int> firstDisc;  // of each entry, the disc that its link goes to (0 for no disc folder)
+    for (const ListedFolder& folder : folders) {
+        const LibraryAlbum& album = folder.album;
+        std::vector<std::string> key;
+        if (folder.disc > 0 && !album.path.empty()) {
+            key.assign(album.path.begin(), album.path.end() - 1);
+            key.push_back(std::string("\0", 1) + album.title);
+            key.push_back(album.artist);
+            auto known = discEntries.find(key);
+            if (known != discEntries.end()) {
+                LibraryAlbum& entry = albums[known->second];
+                entry.tracks += album.tracks;
+                entry.compilation = entry.compilation || album.compilation;
+                if (album.year > 0 && (entry.year == 0 || album.year < entry.year)) {
+                    entry.year = album.year;
+                }
+                if (folder.disc < firstDisc[known->second]) {
+                    firstDisc[known->second] = folder.disc;
+                    entry.path = album.path;
+                    entry.address = album.address;
+                }
+                continue;
+            }
+            discEntries[key] = albums.size();
+        }
+        albums.push_back(album);
+        firstDisc.push_back(folder.disc);
+    }
+    return albums;
+}
 
 std::string LinkToAlbum(const LibraryAlbum& album)
 {

@@ -25,6 +25,19 @@ struct LibraryAlbum {
     bool compilation = false;
 };
 
+// A folder with a page of ours below the library, as its page's marker tells it: an album, or one
+// disc of an album whose discs stand in folders of their own.
+struct ListedFolder {
+    LibraryAlbum album;  // what the folder's page says, and where it is
+    int disc = 0;  // the one disc that the folder holds, 0 for none or several
+};
+
+// The library's albums from its folders: the disc folders of one album (beside each other, with
+// its title and album artist) are one entry, which links to its first disc's page and counts the
+// tracks of all; its year is the earliest that a disc gives, and it is a compilation where a disc
+// is one.
+std::vector<LibraryAlbum> LibraryAlbumsOf(const std::vector<ListedFolder>& folders);
+
 // The link from the library page to an album's page: relative ("Artist/Album/index.html") where
 // every name of its path is plain (IsPlainFileName), since the old engine opens such a link
 // reliably; else its address; "" where it has none either, and the album is listed unlinked.
