@@ -200,3 +200,27 @@ TEST(LibraryPage, TheDiscFoldersOfOneAlbumAreOneEntry)
     const std::string page = LibraryPageText(albums, 1);
     EXPECT_NE(page.find("<p class=\"count\">4 albums, 33 tracks</p>"), std::string::npos) << page;
 }
+
+TEST(LibraryPage, AThumbnailsNameFollowsItsAlbumAndItsCoverAndOnlyStaleOnesOfOursGo)
+{
+    const std::string atlas = ThumbnailName({"Band", "Atlas"}, "folder.jpg 1000 7");
+    EXPECT_EQ(atlas.size(), 20u);
+    EXPECT_EQ(atlas.substr(16), ".jpg");
+    EXPECT_EQ(ThumbnailName({"Band", "Atlas"}, "folder.jpg 1000 7"), atlas) << "the same on every run";
+    for (const std::string& other :
+         {ThumbnailName({"Band", "Atlas (Remaster)"}, "folder.jpg 1000 7"),
+          ThumbnailName({"Other", "Band", "Atlas"}, "folder.jpg 1000 7"),
+          ThumbnailName({"BandAtlas"}, "folder.jpg 1000 7"), ThumbnailName({"Band", "Atlas"}, "folder.jpg 1001 7"),
+          ThumbnailName({"Band", "Atlas"}, "folder.jpg 1000 8")}) {
+        EXPECT_NE(other, atlas);
+    }
+    std::string upper = atlas;
+    for (char& c : upper) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::vector<std::string> listed = {atlas,          "0123456789abcdef.jpg", "0123456789ABCDEF.JPG",
+                                             "my notes.txt", "0123456789abcdeg.jpg", "0123456789abcdef.jpeg",
+                                             "123.jpg"};
+    EXPECT_EQ(StaleThumbnails(listed, {upper}),
+              (std::vector<std::string> {"0123456789abcdef.jpg", "0123456789ABCDEF.JPG"}));
+}

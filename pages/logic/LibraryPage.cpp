@@ -9,6 +9,7 @@
 #include "TagText.h"
 
 const char LibraryPageName[] = "tessaline-library.html";
+const char ThumbnailsFolderName[] = "tessaline-thumbnails";
 
 namespace {
 
@@ -203,6 +204,46 @@ std::vector<LibraryAlbum> LibraryAlbumsOf(const std::vector<ListedFolder>& folde
         firstDisc.push_back(folder.disc);
     }
     return albums;
+}
+
+std::string ThumbnailName(const std::vector<std::string>& albumPath, const std::string& coverIdentity)
+{
+    Fnv64 fnv;
+    fnv.Add(std::to_string(albumPath.size()));
+    for (const std::string& name : albumPath) {
+        fnv.Add(name);
+    }
+    fnv.Add(coverIdentity);
+    static const char Digits[] = "0123456789abcdef";
+    std::string name;
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name += Digits[fnv.hash >> shift & 15];
+    }
+    return name + ".jpg";
+}
+
+std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, const std::vector<std::string>& wanted)
+{
+    auto lower = [](std::string text) {
+        for (char& c : text) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return text;
+    };
+    std::vector<std::string> wantedLower;
+    for (const std::string& name : wanted) {
+        wantedLower.push_back(lower(name));
+    }
+    std::vector<std::string> stale;
+    for (const std::string& name : names) {
+        const std::string folded = lower(name);
+        const bool ours = folded.size() == 20 && folded.compare(16, 4, ".jpg") == 0 &&
+            folded.find_first_not_of("0123456789abcdef") == 16;
+        if (ours && std::find(wantedLower.begin(), wantedLower.end(), folded) == wantedLower.end()) {
+            stale.push_back(name);
+        }
+    }
+    return stale;
 }
 
 std::string LinkToAlbum(const LibraryAlbum& album)

@@ -55,6 +55,19 @@ uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums);
 // its own.
 std::string LibraryPageText(std::vector<LibraryAlbum> albums, uint64_t fingerprint);
 
+// The folder of the tool's own beside the library page that holds its small covers.
+extern const char ThumbnailsFolderName[];
+
+// The name of an album's small cover there: 16 hexadecimal digits of a fingerprint of the album's
+// path and of its cover as it stands (`coverIdentity`: the cover's link, size and write time), and
+// ".jpg"; so an album renamed or moved, or a changed cover, gets a new one.
+std::string ThumbnailName(const std::vector<std::string>& albumPath, const std::string& coverIdentity);
+
+// Of `names`, the thumbnails folder's files as listed, those that go: each of the form that
+// ThumbnailName gives (in any letter case) that `wanted` does not hold. A file of any other name
+// stays, whoever put it there.
+std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, const std::vector<std::string>& wanted);
+
 // A library page on disk as a run reads it.
 struct LibraryPageOnDisk {
     bool ours = false;  // it carries the library page's marker
