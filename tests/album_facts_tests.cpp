@@ -41,21 +41,28 @@ TEST(AlbumFacts, ArtistLine)
         std::vector<TrackFacts> tracks;
         std::string artist;
         bool perTrack;
+        bool compilation;  // as the library page lists it
     } cases[] = {
-        {"album artist", {withAlbumArtist, otherWithAlbumArtist}, "The Band", true},
-        {"shared artist", {Track("1.mp3", "a", "Solo"), Track("2.mp3", "b", "Solo")}, "Solo", false},
-        {"artists that differ", {Track("1.mp3", "a", "One"), Track("2.mp3", "b", "Two")}, "Various Artists", true},
-        {"one tagged, one not", {Track("1.mp3", "a", "One"), Track("2.mp3", "b")}, "One", false},
+        {"album artist", {withAlbumArtist, otherWithAlbumArtist}, "The Band", true, false},
+        {"shared artist", {Track("1.mp3", "a", "Solo"), Track("2.mp3", "b", "Solo")}, "Solo", false, false},
+        {"artists that differ",
+         {Track("1.mp3", "a", "One"), Track("2.mp3", "b", "Two")},
+         "Various Artists",
+         true,
+         true},
+        {"one tagged, one not", {Track("1.mp3", "a", "One"), Track("2.mp3", "b")}, "One", false, false},
         {"a compilation of several",
          {flagged("1.mp3", "One"), flagged("2.mp3", "Two"), flagged("3.mp3", "One")},
          "Various Artists",
+         true,
          true},
-        {"a compilation of one artist", {flagged("1.mp3", "Solo"), flagged("2.mp3", "Solo")}, "Solo", false},
+        {"a compilation of one artist", {flagged("1.mp3", "Solo"), flagged("2.mp3", "Solo")}, "Solo", false, true},
         {"one flag of three",
          {flagged("1.mp3", "Two"), Track("2.mp3", "b", "One"), Track("3.mp3", "c", "One")},
          "One",
-         true},
-        {"no artist", {Track("1.mp3", "a"), Track("2.mp3", "b")}, "", false},
+         true,
+         false},
+        {"no artist", {Track("1.mp3", "a"), Track("2.mp3", "b")}, "", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,6 +70,7 @@ TEST(AlbumFacts, ArtistLine)
         EXPECT_EQ(album.artist, c.artist);
         EXPECT_EQ(album.tracksDifferInArtist, c.perTrack);
         EXPECT_EQ(!album.tracks[0].artist.empty(), c.perTrack);
+        EXPECT_EQ(album.compilation, c.compilation);
     }
 }
 

@@ -92,6 +92,21 @@ TEST(Page, TheMarkerCarriesTheAlbumsSummaryWhateverItsTitle)
         EXPECT_EQ(summary.open, c.open) << c.title;
         EXPECT_FALSE(ReadPage(page).edited);
     }
+    // What the library page lists of it, its cover's link as the page shows it.
+    AlbumFacts album = SmallAlbum();
+    album.year = 1977;
+    album.compilation = true;
+    CoverImage cover {"Front 100% (1).jpg", 300, 300};
+    cover.linkPrefix = "../";
+    const AlbumSummary summary = ReadPage(PageText(album, &cover, "", 1)).marker.summary;
+    EXPECT_EQ(summary.year, 1977);
+    EXPECT_EQ(summary.tracks, 2);
+    EXPECT_TRUE(summary.compilation);
+    EXPECT_EQ(summary.cover, "../Front 100% (1).jpg");
+    const AlbumSummary plain = ReadPage(PageText(SmallAlbum(), nullptr, "", 1)).marker.summary;
+    EXPECT_EQ(plain.year, 0);
+    EXPECT_FALSE(plain.compilation);
+    EXPECT_EQ(plain.cover, "");
 }
 
 // A shown page is the page maker's own only where its body is the one that its marker's hash was

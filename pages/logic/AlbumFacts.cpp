@@ -339,6 +339,8 @@ AlbumFacts AlbumFromTracks(std::vector<TrackFacts> tracks, const std::string& fo
             album.artist = "Various Artists";
         }
     }
+    const std::string artistFolded = LowerAscii(album.artist);
+    album.compilation = flaggedCompilation || artistFolded == "various artists" || artistFolded == "various";
     // A year that only some tracks carry is theirs, not the album's (a folder of singles). The
     // first release's year, where the tracks carry one, is the album's; a later date is its reissue.
     const int year = NumberOf(MajorityOf(yearField(&TrackFacts::year), tracks.size()));

@@ -37,6 +37,9 @@ struct AlbumFacts {
     std::vector<AlbumTrack> tracks;  // in disc and track order, then by file name
     std::vector<int> discs;  // the discs that the tracks carry, where there are more than one
     int totalSeconds = 0;  // of the tracks whose duration is known
+    // Most of its files flag it as a compilation, or its album artist is "Various Artists" (or
+    // "Various"), in any case: the library page lists it among the compilations.
+    bool compilation = false;
     std::string formatLine;  // what the files are ("FLAC, 16 bit, 44.1 kHz"); "" where unknown
 };
 

@@ -216,6 +216,18 @@ std::string MarkerOfKind(const char* start, const Marker& marker)
     if (summary.open != OpenDisc::No) {
         line += std::string(" open=") + OpenDiscWords[static_cast<int>(summary.open)];
     }
+    if (summary.year > 0) {
+        line += " year=" + std::to_string(summary.year);
+    }
+    if (summary.tracks > 0) {
+        line += " tracks=" + std::to_string(summary.tracks);
+    }
+    if (summary.compilation) {
+        line += " compilation=1";
+    }
+    if (!summary.cover.empty()) {
+        line += " coverlink=" + PercentEncoded(summary.cover);
+    }
     return line + MarkerEnd + LineEnd;
 }
 
@@ -260,6 +272,16 @@ bool ReadMarkerOfKind(const std::string& line, const char* start, MarkerRead& re
         } else if (key == "disc") {
             const int disc = atoi(value.c_str());
             read.marker.summary.disc = disc > 0 && disc <= 999 ? disc : 0;
+        } else if (key == "year") {
+            const int year = atoi(value.c_str());
+            read.marker.summary.year = year > 0 && year <= 9999 ? year : 0;
+        } else if (key == "tracks") {
+            const int tracks = atoi(value.c_str());
+            read.marker.summary.tracks = tracks > 0 && tracks <= 1000000 ? tracks : 0;
+        } else if (key == "compilation") {
+            read.marker.summary.compilation = value == "1";
+        } else if (key == "coverlink") {
+            read.marker.summary.cover = PercentDecoded(value);
         } else if (key == "open") {
             read.marker.summary.open = value == OpenDiscWords[static_cast<int>(OpenDisc::Beside)] ? OpenDisc::Beside
                 : value == OpenDiscWords[static_cast<int>(OpenDisc::Alone)]                       ? OpenDisc::Alone
@@ -569,6 +591,7 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
     marker.hash = PageTextHash(body, PageFormatVersion);
     marker.ownCover = ownCover;
     marker.summary = SummaryOf(album);
+    marker.summary.cover = cover != nullptr ? cover->linkPrefix + cover->fileName : std::string();
     // The body's own room takes the lines before it: a page of 40,000 tracks is held once.
     body.insert(0, std::string(Doctype) + LineEnd + MarkerLine(marker));
     return body;
@@ -581,6 +604,9 @@ AlbumSummary SummaryOf(const AlbumFacts& album)
     summary.artist = album.artist;
     summary.disc = album.disc > 0 ? album.disc : album.openDisc;
     summary.open = album.openDisc == 0 ? OpenDisc::No : album.disc > 0 ? OpenDisc::Beside : OpenDisc::Alone;
+    summary.year = album.year;
+    summary.tracks = static_cast<int>(album.tracks.size());
+    summary.compilation = album.compilation;
     return summary;
 }
 

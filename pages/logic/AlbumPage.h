@@ -75,6 +75,12 @@ struct AlbumSummary {
     std::string title, artist;
     int disc = 0;
     OpenDisc open = OpenDisc::No;
+    // What the library page lists of it: its year (0 for none), its tracks, whether it is a
+    // compilation, and its cover's link as the page shows it ("" for none).
+    int year = 0;
+    int tracks = 0;
+    bool compilation = false;
+    std::string cover;
 };
 AlbumSummary SummaryOf(const AlbumFacts& album);
 
