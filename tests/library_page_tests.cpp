@@ -224,3 +224,51 @@ TEST(LibraryPage, AThumbnailsNameFollowsItsAlbumAndItsCoverAndOnlyStaleOnesOfOur
     EXPECT_EQ(StaleThumbnails(listed, {upper}),
               (std::vector<std::string> {"0123456789abcdef.jpg", "0123456789ABCDEF.JPG"}));
 }
+
+TEST(LibraryPage, WhichFolderHasOneAndWhatARunDoesWithIt)
+{
+    LibraryPageOnDisk ours, edited, users;
+    ours.ours = edited.ours = true;
+    edited.edited = true;
+    ours.version = edited.version = LibraryPageFormatVersion;
+    ours.fingerprint = edited.fingerprint = 7;
+    LibraryPageOnDisk older = ours;
+    older.version = LibraryPageFormatVersion - 1;
+    const struct {
+        const char* what;
+        bool exists;
+        LibraryPageOnDisk page;
+        bool partOfLibrary;
+        int albumFolders;
+        bool removing;
+        LibraryAction action;
+    } cases[] = {
+        {"two album folders", false, {}, false, 2, false, LibraryAction::Write},
+        {"one album folder", false, {}, false, 1, false, LibraryAction::None},
+        {"none", false, {}, false, 0, false, LibraryAction::None},
+        {"a part of a library", false, {}, true, 40, false, LibraryAction::None},
+        {"ours, unchanged", true, ours, false, 2, false, LibraryAction::UpToDate},
+        {"ours, of an older format", true, older, false, 2, false, LibraryAction::Update},
+        {"ours, down to one album", true, ours, false, 1, false, LibraryAction::UpToDate},
+        {"ours edited", true, edited, false, 2, false, LibraryAction::Keep},
+        {"the user's file by its name", true, users, false, 2, false, LibraryAction::Keep},
+        {"removing ours", true, ours, false, 2, true, LibraryAction::Remove},
+        {"removing ours edited", true, edited, false, 2, true, LibraryAction::Keep},
+        {"removing, none", false, {}, false, 2, true, LibraryAction::None},
+    };
+    for (const auto& each : cases) {
+        LibraryState state;
+        state.pageExists = each.exists;
+        state.page = each.page;
+        state.partOfLibrary = each.partOfLibrary;
+        state.albumFolders = each.albumFolders;
+        state.fingerprint = 7;
+        EXPECT_EQ(static_cast<int>(DecideLibraryPage(state, each.removing)), static_cast<int>(each.action))
+            << each.what;
+    }
+    LibraryState changed;
+    changed.pageExists = true;
+    changed.page = ours;
+    changed.fingerprint = 8;
+    EXPECT_EQ(static_cast<int>(DecideLibraryPage(changed, false)), static_cast<int>(LibraryAction::Update));
+}

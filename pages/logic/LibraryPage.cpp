@@ -288,6 +288,22 @@ std::string LibraryPageText(std::vector<LibraryAlbum> albums, uint64_t fingerpri
     return body;
 }
 
+LibraryAction DecideLibraryPage(const LibraryState& state, bool removing)
+{
+    if (state.pageExists) {
+        if (!state.page.ours || state.page.edited) {
+            return LibraryAction::Keep;
+        }
+        if (removing) {
+            return LibraryAction::Remove;
+        }
+        return state.page.version == LibraryPageFormatVersion && state.page.fingerprint == state.fingerprint
+            ? LibraryAction::UpToDate
+            : LibraryAction::Update;
+    }
+    return !removing && !state.partOfLibrary && state.albumFolders > 1 ? LibraryAction::Write : LibraryAction::None;
+}
+
 LibraryPageOnDisk ReadLibraryPage(const std::string& bytes)
 {
     LibraryPageOnDisk page;

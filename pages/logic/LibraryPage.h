@@ -76,3 +76,27 @@ struct LibraryPageOnDisk {
     uint64_t fingerprint = 0;
 };
 LibraryPageOnDisk ReadLibraryPage(const std::string& bytes);
+
+// What a run does with the library page at its folder.
+enum class LibraryAction {
+    None,  // no library page there, and none to write: not a library, or a part of one
+    Write,  // a library without its page: a new one
+    Update,  // ours, unedited, and what it lists changed
+    UpToDate,  // ours, unedited, and what it lists did not change
+    Keep,  // ours and edited since, or a file of the user's by its name: kept
+    Remove,  // ours, unedited, and the run removes the tool's pages
+};
+
+// What the run's folder holds of a library page and what it would list.
+struct LibraryState {
+    bool pageExists = false;  // a file or folder by LibraryPageName at the run's folder
+    LibraryPageOnDisk page;  // as read, where it is a file that was read
+    bool partOfLibrary = false;  // a folder above holds a library page of ours
+    int albumFolders = 0;  // the folders below it (itself included) that hold audio
+    uint64_t fingerprint = 0;  // of what it would list now
+};
+
+// A run's folder is a library where it holds a library page of ours, or more than one album folder
+// and none above it holds one; the page is then written, brought up to date or left as it is, as an
+// album page is.
+LibraryAction DecideLibraryPage(const LibraryState& state, bool removing);
