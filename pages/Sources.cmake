@@ -10,7 +10,7 @@ set(TESSALINE_PAGES_LOGIC_SOURCES
   logic/TagText.cpp logic/AlbumFacts.cpp logic/AlbumPage.cpp logic/CoverImages.cpp logic/OwnFiles.cpp
   logic/AudioLengths.cpp logic/TypedFolder.cpp logic/RememberedFolders.cpp logic/ShownPages.cpp logic/CueSheet.cpp
   logic/Id3v2Text.cpp logic/DsdFiles.cpp logic/FlacCueSheet.cpp logic/FlacMetadata.cpp logic/Id3v2Frames.cpp logic/Mp4Covers.cpp logic/FormatLine.cpp logic/LibraryOrder.cpp logic/LibraryPage.cpp
-  walk/FolderWork.cpp walk/LibraryWalk.cpp walk/ShowPage.cpp
+  walk/FolderWork.cpp walk/LibraryWalk.cpp walk/LibraryWork.cpp walk/ShowPage.cpp
   window/PagesWindowText.cpp)
 list(TRANSFORM TESSALINE_PAGES_LOGIC_SOURCES PREPEND ${TESSALINE_ROOT}/pages/)
 set(TESSALINE_PAGES_LOGIC_INCLUDES ${TESSALINE_ROOT}/pages/logic ${TESSALINE_ROOT}/pages/walk

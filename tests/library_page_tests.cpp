@@ -148,7 +148,7 @@ TEST(LibraryPage, ItsFingerprintFollowsWhatItListsInAnyOrder)
             album.path.back() += "x";
             break;
         case 1:
-            album.address += "x";
+            album.path.back() += "&";  // linked by its address now
             break;
         case 2:
             album.title += "x";
@@ -168,6 +168,14 @@ TEST(LibraryPage, ItsFingerprintFollowsWhatItListsInAnyOrder)
         }
         EXPECT_NE(LibraryFingerprint(changed), fingerprint) << field;
     }
+    // The address of an album linked relatively is not what the page shows.
+    std::vector<LibraryAlbum> moved = albums;
+    moved[1].address = "file:///N:/Elsewhere";
+    EXPECT_EQ(LibraryFingerprint(moved), fingerprint);
+    moved[1].path.back() += "&";
+    std::vector<LibraryAlbum> movedToo = moved;
+    movedToo[1].address = "file:///N:/Elsewhere/Again";
+    EXPECT_NE(LibraryFingerprint(movedToo), LibraryFingerprint(moved));
     // Names split otherwise are another library.
     std::vector<LibraryAlbum> split = albums;
     split[1].path = {"ABBAArrival"};

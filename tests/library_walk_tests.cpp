@@ -1329,3 +1329,98 @@ TEST_F(Walk, APageOfOursOfManyMegabytesIsStillOurs)
     EXPECT_EQ(Run(false, true).removed, 1);
     EXPECT_FALSE(files.Has(PageOfA));
 }
+
+// ---- The library page at a run's folder
+
+namespace {
+
+const std::wstring LibraryOfMusic = L"M:\\Music\\tessaline-library.html";
+
+}  // namespace
+
+TEST_F(Walk, ALibraryOfTwoAlbumFoldersGetsItsPageWhichARerunLeavesAlone)
+{
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Write));
+    ASSERT_TRUE(files.Has(LibraryOfMusic));
+    const std::string page = files.Bytes(LibraryOfMusic);
+    EXPECT_NE(page.find("<a href=\"A/index.html\">Album</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"B/index.html\">Album</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("2 albums, 3 tracks"), std::string::npos) << page;
+
+    // A re-run of the unchanged library reads no tag and writes nothing.
+    const int readsBefore = tags.reads, putsBefore = files.puts;
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::UpToDate));
+    EXPECT_EQ(tags.reads, readsBefore);
+    EXPECT_EQ(files.puts, putsBefore);
+    EXPECT_EQ(files.Bytes(LibraryOfMusic), page);
+
+    // An album that comes brings it up to date; an edit of it keeps it as it is.
+    files.Folder(L"M:\\Music\\C");
+    files.File(L"M:\\Music\\C\\1.mp3", "audio");
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Update));
+    EXPECT_NE(files.Bytes(LibraryOfMusic).find("<a href=\"C/index.html\">"), std::string::npos);
+    const std::string edited = files.Bytes(LibraryOfMusic) + "<p>my note</p>\r\n";
+    files.File(LibraryOfMusic, edited);
+    files.Erase(L"M:\\Music\\C\\1.mp3");
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Keep));
+    EXPECT_EQ(files.Bytes(LibraryOfMusic), edited);
+}
+
+TEST_F(Walk, OneAlbumFolderOrAPartOfALibraryGetsNoLibraryPage)
+{
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::None));
+    EXPECT_FALSE(files.Has(LibraryOfMusic)) << "one album folder is no library";
+
+    files.Folder(L"M:\\Music\\Part");
+    for (const wchar_t* album : {L"M:\\Music\\Part\\X", L"M:\\Music\\Part\\Y"}) {
+        files.Folder(album);
+        files.File(std::wstring(album) + L"\\1.mp3", "audio");
+    }
+    Run();
+    ASSERT_TRUE(files.Has(LibraryOfMusic));
+    const std::string library = files.Bytes(LibraryOfMusic);
+    files.Folder(L"M:\\Music\\Part\\Z");
+    files.File(L"M:\\Music\\Part\\Z\\1.mp3", "audio");
+    // A run over a part of the library leaves the library's page to a run over the library.
+    Recorder part;
+    const WalkCounts counts = WalkLibrary(L"M:\\Music\\Part", WalkOptions(), files, tags, part);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(static_cast<int>(counts.library), static_cast<int>(LibraryAction::None));
+    EXPECT_FALSE(files.Has(L"M:\\Music\\Part\\tessaline-library.html"));
+    EXPECT_EQ(files.Bytes(LibraryOfMusic), library);
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Update));
+}
+
+TEST_F(Walk, ADryRunOrACancelledRunLeavesTheLibraryPageAndRemoveTakesOnlyOursAway)
+{
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    const WalkCounts dry = Run(true);
+    EXPECT_EQ(static_cast<int>(dry.library), static_cast<int>(LibraryAction::Write)) << "what it would do";
+    EXPECT_FALSE(files.Has(LibraryOfMusic));
+    class CancelsAtTheSecondFolder : public Recorder {
+    public:
+        bool Cancelled() override { return ++asked > 2; }
+        int asked = 0;
+    } cancelling;
+    EXPECT_EQ(static_cast<int>(WalkLibrary(L"M:\\Music", WalkOptions(), files, tags, cancelling).library),
+              static_cast<int>(LibraryAction::None));
+    EXPECT_FALSE(files.Has(LibraryOfMusic));
+
+    Run();
+    ASSERT_TRUE(files.Has(LibraryOfMusic));
+    EXPECT_EQ(static_cast<int>(Run(false, true).library), static_cast<int>(LibraryAction::Remove));
+    EXPECT_FALSE(files.Has(LibraryOfMusic));
+    EXPECT_FALSE(files.Has(PageOfA));
+    // An edited one, and a file of the user's by its name, stay.
+    Run();
+    const std::string edited = files.Bytes(LibraryOfMusic) + "<p>mine</p>";
+    files.File(LibraryOfMusic, edited);
+    EXPECT_EQ(static_cast<int>(Run(false, true).library), static_cast<int>(LibraryAction::Keep));
+    EXPECT_EQ(files.Bytes(LibraryOfMusic), edited);
+    files.File(LibraryOfMusic, "<html>my own list</html>");
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Keep));
+    EXPECT_EQ(files.Bytes(LibraryOfMusic), "<html>my own list</html>");
+}

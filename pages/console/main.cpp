@@ -114,6 +114,14 @@ public:
         Status(counts);
     }
 
+    void LibraryDone(const std::wstring& page, LibraryAction action, const WalkCounts& counts) override
+    {
+        if (verbose_) {
+            Line(out_, std::string("library page ") + LibraryActionWord(action) + "  " + Utf8FromWide(page));
+        }
+        Status(counts);
+    }
+
     void FolderFailed(const std::wstring& folder, const std::string& error, const WalkCounts& counts) override
     {
         Line(errors_, std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": " + error);
@@ -201,25 +209,6 @@ DWORD WINAPI EndAfterTimeLimit(void*)
     Sleep(ShowTimeLimitMs);
     TerminateProcess(GetCurrentProcess(), 1);
     return 0;
-}
-
-// The address by which the mini-browser's engine opens `path`: its bytes in the ANSI code page,
-// escaped; "" where the code page has no exact form of it (a character it lacks would become a
-// look-alike, naming another file).
-std::string AnsiAddressOf(const std::wstring& path)
-{
-    const size_t LongestPathLength = 32767;  // the longest path that Windows takes, in characters
-    if (path.empty() || path.size() > LongestPathLength) {
-        return "";
-    }
-    std::vector<char> ansi(static_cast<size_t>(AnsiSizeFor(static_cast<int>(path.size()))));
-    bool lossy = false;
-    int length =
-        AnsiFromWide(path.data(), static_cast<int>(path.size()), ansi.data(), static_cast<int>(ansi.size()), lossy);
-    if (length <= 0 || lossy) {
-        return "";
-    }
-    return FileAddress(std::string(ansi.data(), static_cast<size_t>(length)));
 }
 
 // Tells the plug-in's window that the page is there: its own timer message, so that its tick runs

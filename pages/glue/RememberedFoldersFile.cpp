@@ -183,7 +183,9 @@ WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, i
     OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
     std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
     RecordingEvents recording(root, options, events);
-    WalkCounts counts = WalkLibrary(root, options, files, *tags, recording);
+    WalkOptions withAddresses = options;
+    withAddresses.addressOf = AnsiAddressOf;  // the library page links a page whose path is not plain so
+    WalkCounts counts = WalkLibrary(root, withAddresses, files, *tags, recording);
     if (options.removing && !options.dryRun && !events.Cancelled() && counts.failed == 0) {
         ChangeRecord(root, true);
     }

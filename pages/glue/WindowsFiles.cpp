@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "ExactAnsi.h"
 #include "ExtendedLengthPath.h"
 #include "FolderEntries.h"
 #include "OwnFiles.h"
+#include "ShownPages.h"
 #include "SystemFunction.h"
 #include "WideText.h"
 #include "TagText.h"
@@ -349,4 +352,23 @@ bool WindowsFiles::Touch(const std::wstring& path, std::string& error)
     }
     CloseHandle(file);
     return touched;
+}
+
+// The address by which the mini-browser's engine opens `path`: its bytes in the ANSI code page,
+// escaped; "" where the code page has no exact form of it (a character it lacks would become a
+// look-alike, naming another file).
+std::string AnsiAddressOf(const std::wstring& path)
+{
+    const size_t LongestPathLength = 32767;  // the longest path that Windows takes, in characters
+    if (path.empty() || path.size() > LongestPathLength) {
+        return "";
+    }
+    std::vector<char> ansi(static_cast<size_t>(AnsiSizeFor(static_cast<int>(path.size()))));
+    bool lossy = false;
+    int length =
+        AnsiFromWide(path.data(), static_cast<int>(path.size()), ansi.data(), static_cast<int>(ansi.size()), lossy);
+    if (length <= 0 || lossy) {
+        return "";
+    }
+    return FileAddress(std::string(ansi.data(), static_cast<size_t>(length)));
 }

@@ -13,6 +13,10 @@
 // succeeded, else false with its last error.
 bool RetryWhileHeld(const std::wstring& target, const std::function<bool()>& act);
 
+// The address by which the mini-browser's engine opens `path`: its bytes in the ANSI code page,
+// escaped as the plug-in posts a page's address; "" where the code page has no exact form of it.
+std::string AnsiAddressOf(const std::wstring& path);
+
 // Whether `path` names a folder that exists, at any length.
 bool IsExistingFolder(const std::wstring& path);
 

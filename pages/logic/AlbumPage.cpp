@@ -590,14 +590,13 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
     marker.fingerprint = fingerprint;
     marker.hash = PageTextHash(body, PageFormatVersion);
     marker.ownCover = ownCover;
-    marker.summary = SummaryOf(album);
-    marker.summary.cover = cover != nullptr ? cover->linkPrefix + cover->fileName : std::string();
+    marker.summary = SummaryOf(album, cover);
     // The body's own room takes the lines before it: a page of 40,000 tracks is held once.
     body.insert(0, std::string(Doctype) + LineEnd + MarkerLine(marker));
     return body;
 }
 
-AlbumSummary SummaryOf(const AlbumFacts& album)
+AlbumSummary SummaryOf(const AlbumFacts& album, const CoverImage* cover)
 {
     AlbumSummary summary;
     summary.title = album.title;
@@ -607,6 +606,7 @@ AlbumSummary SummaryOf(const AlbumFacts& album)
     summary.year = album.year;
     summary.tracks = static_cast<int>(album.tracks.size());
     summary.compilation = album.compilation;
+    summary.cover = cover != nullptr ? cover->linkPrefix + cover->fileName : std::string();
     return summary;
 }
 

@@ -82,7 +82,8 @@ struct AlbumSummary {
     bool compilation = false;
     std::string cover;
 };
-AlbumSummary SummaryOf(const AlbumFacts& album);
+// The summary of the page of `album` with `cover` (null for none), as its marker holds it.
+AlbumSummary SummaryOf(const AlbumFacts& album, const CoverImage* cover);
 
 // What the marker line of a page of ours holds.
 struct Marker {

@@ -269,7 +269,7 @@ uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums)
         for (const std::string& name : album.path) {
             fnv.Add(name);
         }
-        fnv.Add(album.address);
+        fnv.Add(LinkToAlbum(album));  // an address only where the page links by it
         fnv.Add(album.title);
         fnv.Add(album.artist);
         fnv.Add(std::to_string(album.year) + " " + std::to_string(album.tracks) + (album.compilation ? " c" : ""));

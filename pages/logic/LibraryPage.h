@@ -44,7 +44,8 @@ std::vector<LibraryAlbum> LibraryAlbumsOf(const std::vector<ListedFolder>& folde
 std::string LinkToAlbum(const LibraryAlbum& album);
 
 // The fingerprint of what the page lists, in any order: a page whose fingerprint is the same lists
-// the same, and is not written again.
+// the same, and is not written again. An album's address counts only where the page links by it,
+// so that a library of plain names lists the same wherever it lies.
 uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums);
 
 // The page, UTF-8 HTML 4.01, its DOCTYPE first and its marker second. The albums are grouped by

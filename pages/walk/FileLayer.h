@@ -168,4 +168,8 @@ public:
 struct WalkOptions {
     bool dryRun = false;
     bool removing = false;
+    // The address by which the mini-browser's engine opens a path ("file:///..." in the system's
+    // code page), "" where it has none; null: none for any. The library page links a page whose
+    // path is not plain by it.
+    std::string (*addressOf)(const std::wstring& path) = nullptr;
 };

@@ -575,7 +575,7 @@ void FolderWork::MakePage(FolderLook& look, MadePage& made)
         cover.fileName = made.ownCover;
     }
     made.text = PageText(album, haveCover ? &cover : nullptr, made.ownCover, look.state.fingerprint);
-    summary_ = SummaryOf(album);
+    summary_ = SummaryOf(album, haveCover ? &cover : nullptr);
     haveSummary_ = true;
 }
 

@@ -1,5 +1,7 @@
 #include "LibraryWalk.h"
 
+#include "LibraryWork.h"
+
 #include <map>
 #include <memory>
 
@@ -67,7 +69,7 @@ void DecideOpenDiscs(const std::vector<ChildPage>& children, const WalkOptions& 
         if (!work.Remake(action, error)) {
             Count(counts, outcome.action, -1);
             ++counts.failed;
-            outcome = {child.folder, FolderAction::None, true};
+            outcome = {child.folder, FolderAction::None, true, false, AlbumSummary()};
             events.FolderFailed(child.folder, error, counts);
         } else if (outcome.action == FolderAction::UpToDate &&
                    (action == FolderAction::Update || action == FolderAction::Write)) {
@@ -101,11 +103,33 @@ const char* NounFor(int count, const CountedNoun& noun)
     return count == 1 ? noun.one : noun.many;
 }
 
+const char* LibraryActionWord(LibraryAction action)
+{
+    switch (action) {
+    case LibraryAction::Write:
+        return "written";
+    case LibraryAction::Update:
+        return "updated";
+    case LibraryAction::UpToDate:
+        return "up to date";
+    case LibraryAction::Keep:
+        return "kept";
+    case LibraryAction::Remove:
+        return "removed";
+    case LibraryAction::None:
+        break;
+    }
+    return "";
+}
+
 std::string SummaryLine(const WalkCounts& counts)
 {
     std::string line;
     for (const RunCount& kind : RunCounts) {
         line += (line.empty() ? "" : ", ") + std::to_string(counts.*kind.count) + " " + kind.word;
+    }
+    if (counts.library != LibraryAction::None) {
+        line += std::string("; library page ") + LibraryActionWord(counts.library);
     }
     return line;
 }
@@ -120,6 +144,9 @@ void AddCounts(WalkCounts& total, const WalkCounts& more)
     total.kept += more.kept;
     total.removed += more.removed;
     total.failed += more.failed;
+    if (more.library != LibraryAction::None) {
+        total.library = more.library;  // the last folder's that has one
+    }
 }
 
 WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
@@ -146,15 +173,21 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
                          FolderAction action, const std::string& error, size_t level) {
         if (!done) {
             ++counts.failed;
-            outcomes.push_back({folder, FolderAction::None, true});
+            outcomes.push_back({folder, FolderAction::None, true, false, AlbumSummary()});
             events.FolderFailed(folder, error, counts);
             return;
         }
         Count(counts, action);
-        if (action != FolderAction::None) {
-            outcomes.push_back({folder, action, false});
-        }
         const AlbumSummary* summary = work->Summary();
+        if (action != FolderAction::None) {
+            outcomes.push_back({folder, action, false, false, AlbumSummary()});
+            const bool current =
+                action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::UpToDate;
+            if (current && summary != nullptr) {
+                outcomes.back().listed = true;
+                outcomes.back().summary = *summary;
+            }
+        }
         if (level > 0 && summary != nullptr && !summary->title.empty() && summary->disc > 0) {
             childPages[level - 1].push_back({folder, parentName, *summary, outcomes.size() - 1});
         }
@@ -268,6 +301,17 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         }
     }
     settle();
+    if (!cancelled) {
+        // The library page, once every folder is done: in a dry run too, which says what it would do.
+        const LibraryOutcome library = SettleLibraryPage(root, options, files, outcomes, counts.albumFolders);
+        counts.library = library.action;
+        if (library.failed) {
+            ++counts.failed;
+            events.FolderFailed(library.page, library.error, counts);
+        } else if (library.action != LibraryAction::None) {
+            events.LibraryDone(library.page, library.action, counts);
+        }
+    }
     if (!cancelled && !options.dryRun) {
         events.RunFinished(root, outcomes);
     }

@@ -10,11 +10,14 @@
 #include "AlbumPage.h"
 #include "CueSheet.h"
 #include "FileLayer.h"
+#include "LibraryPage.h"
 
 struct WalkCounts {
     int foldersSeen = 0;
     int albumFolders = 0;  // of those, the folders that directly hold an audio file
     int written = 0, updated = 0, upToDate = 0, kept = 0, removed = 0, failed = 0;
+    // What the run did with the library page at its folder (a failure counts in `failed` too).
+    LibraryAction library = LibraryAction::None;
 };
 
 // What a run did in one folder, as its end sees it: the folder's page is the folder's "index.html"
@@ -23,6 +26,8 @@ struct FolderOutcome {
     std::wstring folder;
     FolderAction action = FolderAction::None;  // Write, Update: made; UpToDate: current; Keep; Remove
     bool failed = false;  // nothing is known of its page
+    bool listed = false;  // a current page of ours, whose summary the library page lists
+    AlbumSummary summary;
 };
 
 // What a walk tells as it goes: called on the walking thread, one call at a time, whatever threads
@@ -38,6 +43,9 @@ public:
     {
     }
     virtual void FolderFailed(const std::wstring& /*folder*/, const std::string& /*error*/, const WalkCounts&) { }
+    // The library page at the run's folder, once every folder is done (LibraryWork.h): what the run
+    // did with it, or in a dry run would do.
+    virtual void LibraryDone(const std::wstring& /*page*/, LibraryAction /*action*/, const WalkCounts&) { }
     // Asked before each folder: true stops the walk there, with nothing half-written.
     virtual bool Cancelled() { return false; }
     // The run's end, where the folders meet: every folder that has or had a page of any kind, or
@@ -71,7 +79,11 @@ const char* NounFor(int count, const CountedNoun& noun);
 // ("written", "up to date"); "" for none.
 const char* ActionWord(FolderAction action);
 
-// "N written, N updated, N up to date, N kept, N removed, N failed".
+// The word of what a run did with the library page ("written", "up to date"); "" for none.
+const char* LibraryActionWord(LibraryAction action);
+
+// "N written, N updated, N up to date, N kept, N removed, N failed", and after it what was done with
+// the library page where there is one ("; library page written").
 std::string SummaryLine(const WalkCounts& counts);
 
 // The counts of two walks together.

@@ -33,6 +33,10 @@ std::wstring CountsText(const WalkCounts& counts, NumberText number)
         text +=
             (text.empty() ? L"" : L", ") + number(counts.*kind.count) + L" " + std::wstring(word.begin(), word.end());
     }
+    if (counts.library != LibraryAction::None) {
+        const std::string word = LibraryActionWord(counts.library);  // ASCII
+        text += L"; library page " + std::wstring(word.begin(), word.end());
+    }
     return text;
 }
 

@@ -1,0 +1,30 @@
+// The library page of a run: found, decided and carried out at the run's end, where its folders
+// meet, over the same file layer as the album pages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FileLayer.h"
+#include "LibraryPage.h"
+
+struct FolderOutcome;
+
+// What a run did with the library page at its folder.
+struct LibraryOutcome {
+    LibraryAction action = LibraryAction::None;
+    std::wstring page;  // its path
+    bool failed = false;
+    std::string error;
+};
+
+// Whether a folder above `root` holds a library page of ours: a run over `root` is then over a
+// part of that library, and leaves the library's page to a run over the library. A folder that
+// cannot be looked at holds none.
+bool LibraryAbove(const std::wstring& root, FileLayer& files);
+
+// Looks at the library page at `root`, with what the run's `outcomes` list of the album pages of
+// ours below it and `albumFolders`, the folders that hold audio, and carries out what that decides:
+// under the root's hold for a write or a removal, looked at again there; nothing in a dry run.
+LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& options, FileLayer& files,
+                                 const std::vector<FolderOutcome>& outcomes, int albumFolders);
