@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LibraryPage.h"
 #include "LibraryWalk.h"
 #include "ShownPages.h"
 #include "TagText.h"
@@ -576,6 +577,8 @@ TEST_F(Walk, ACloudFolderIsWalkedAndNothingInItIsFetched)
     files.File(L"M:\\Music\\Synced\\1.mp3", "audio");
     files.File(L"M:\\Music\\Synced\\index.html", "<html>not here yet</html>");
     files.notLocal.insert(L"M:\\Music\\Synced\\index.html");
+    // A library already: no page is made again for its link at the run's end.
+    files.File(L"M:\\Music\\tessaline-library.html", LibraryPageText({}, 0));
     int readsBefore = tags.reads;
     WalkCounts counts = Run();
     EXPECT_EQ(counts.written, 2);
@@ -942,17 +945,19 @@ TEST_F(Walk, TheCountOfAlbumFoldersFindsWhatTheWalkFindsAndOpensNoFile)
 TEST_F(Walk, ARunOverAnAlbumFolderAloneMakesThePageThatARunOverTheLibraryMakesThere)
 {
     // "CD1" takes its album's name from its parent, whichever folder the run starts from.
+    // So does its link to the library's page, found above it.
     files.Folder(L"M:\\Music\\Big Album");
     files.Folder(L"M:\\Music\\Big Album\\CD1");
     files.File(L"M:\\Music\\Big Album\\CD1\\1.mp3", "audio");
-    WalkOptions options;
-    Recorder alone;
-    WalkLibrary(L"M:\\Music\\Big Album\\CD1", options, files, tags, alone);
+    EXPECT_EQ(Run().written, 2);
     const std::string page = files.Bytes(L"M:\\Music\\Big Album\\CD1\\index.html");
-    WalkCounts counts = Run();
-    EXPECT_EQ(counts.written, 1) << "A";
-    EXPECT_EQ(counts.upToDate, 1) << "CD1";
+    EXPECT_NE(page.find("<a href=\"../../tessaline-library.html\">All albums</a>"), std::string::npos) << page;
+    files.Erase(L"M:\\Music\\Big Album\\CD1\\index.html");
+    Recorder alone;
+    WalkLibrary(L"M:\\Music\\Big Album\\CD1", WalkOptions(), files, tags, alone);
     EXPECT_EQ(files.Bytes(L"M:\\Music\\Big Album\\CD1\\index.html"), page);
+    WalkCounts counts = Run();
+    EXPECT_EQ(counts.upToDate, 2) << "A and CD1";
 }
 
 namespace {
@@ -1348,6 +1353,17 @@ TEST_F(Walk, ALibraryOfTwoAlbumFoldersGetsItsPageWhichARerunLeavesAlone)
     EXPECT_NE(page.find("<a href=\"A/index.html\">Album</a>"), std::string::npos) << page;
     EXPECT_NE(page.find("<a href=\"B/index.html\">Album</a>"), std::string::npos) << page;
     EXPECT_NE(page.find("2 albums, 3 tracks"), std::string::npos) << page;
+    // Every album page links to it and to the user's own style sheet beside it, those made before
+    // the walk knew that a library comes too.
+    for (const wchar_t* album : {PageOfA.c_str(), L"M:\\Music\\B\\index.html"}) {
+        const std::string albumPage = files.Bytes(album);
+        EXPECT_NE(albumPage.find("<p class=\"library\"><a href=\"../tessaline-library.html\">All albums</a></p>"),
+                  std::string::npos)
+            << albumPage;
+        EXPECT_NE(albumPage.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"../tessaline.css\">"),
+                  std::string::npos);
+        EXPECT_LT(albumPage.find("</style>"), albumPage.find("tessaline.css")) << "after the page's own look";
+    }
 
     // A re-run of the unchanged library reads no tag and writes nothing.
     const int readsBefore = tags.reads, putsBefore = files.puts;
@@ -1372,6 +1388,11 @@ TEST_F(Walk, OneAlbumFolderOrAPartOfALibraryGetsNoLibraryPage)
 {
     EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::None));
     EXPECT_FALSE(files.Has(LibraryOfMusic)) << "one album folder is no library";
+    EXPECT_EQ(files.Bytes(PageOfA).find("tessaline-library.html"), std::string::npos);
+    EXPECT_EQ(files.Bytes(PageOfA).find("tessaline.css"), std::string::npos);
+    const int putsBefore = files.puts;
+    Run();
+    EXPECT_EQ(files.puts, putsBefore) << "a re-run writes nothing";
 
     files.Folder(L"M:\\Music\\Part");
     for (const wchar_t* album : {L"M:\\Music\\Part\\X", L"M:\\Music\\Part\\Y"}) {

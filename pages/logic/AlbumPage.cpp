@@ -10,8 +10,11 @@
 #include <algorithm>
 
 #include "FormatLine.h"
+#include "LibraryPage.h"
 #include "OwnFiles.h"
 #include "TagText.h"
+
+const char UserStyleSheetName[] = "tessaline.css";
 
 namespace {
 
@@ -74,6 +77,7 @@ const char StyleSheet[] =
     "p.artist { font-weight: bold; }\r\n"
     "p.facts, p.total, p.format, span.artist, span.composer { color: #606060; }\r\n"
     "p.total { margin-top: 6px; }\r\n"
+    "p.library { margin: 0 0 6px 0; }\r\n"
     "table { width: 100%; table-layout: fixed; border-collapse: collapse; margin: 2px 0; }\r\n"
     "td { vertical-align: top; padding: 2px 3px; word-wrap: break-word; }\r\n"
     "tr.shaded td { background: #f0f0f0; }\r\n"
@@ -303,7 +307,8 @@ std::string MarkerLineOfKind(const char* start, const Marker& marker)
     return MarkerOfKind(start, marker);
 }
 
-uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName)
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName,
+                          const std::string& library)
 {
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
     Fnv64 fnv;
@@ -314,6 +319,7 @@ uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& fold
     add(std::to_string(PageFormatVersion));
     add(folderName);
     add(parentName);
+    add(library);
     for (const InputFile& input : inputs) {
         add(input.name);
         add(std::to_string(input.size));
@@ -478,7 +484,8 @@ namespace {
 
 // The page's text after its marker line; `coverSource` is the cover's address as it stands in the
 // page, not yet escaped for HTML.
-std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std::string& coverSource)
+std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std::string& coverSource,
+                     const LibraryLink& library = LibraryLink())
 {
     std::string body;
     body += "<html>\r\n<head>\r\n";
@@ -486,7 +493,17 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     std::string heading = album.title + (album.disc > 0 ? " (Disc " + std::to_string(album.disc) + ")" : "");
     body += "<title>" + EscapeHtml(heading) + "</title>\r\n";
     body += StyleSheet;
-    body += "</head>\r\n<body>\r\n<div class=\"album\">\r\n<div class=\"head\">\r\n";
+    if (library.inLibrary) {
+        // The user's own look after ours; the engine ignores a link that fails.
+        body += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + EscapeHtml(library.prefix + UserStyleSheetName) +
+            "\">\r\n";
+    }
+    body += "</head>\r\n<body>\r\n<div class=\"album\">\r\n";
+    if (library.inLibrary) {
+        body += "<p class=\"library\"><a href=\"" + EscapeHtml(library.prefix + LibraryPageName) +
+            "\">All albums</a></p>\r\n";
+    }
+    body += "<div class=\"head\">\r\n";
     if (cover != nullptr) {
         int width = cover->width, height = cover->height;
         if (width > CoverWidthLimit || width <= 0 || height <= 0) {
@@ -581,10 +598,10 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
 }  // namespace
 
 std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
-                     uint64_t fingerprint)
+                     uint64_t fingerprint, const LibraryLink& library)
 {
-    std::string body =
-        PageBody(album, cover, cover != nullptr ? cover->linkPrefix + LinkToFile(cover->fileName) : std::string());
+    std::string body = PageBody(
+        album, cover, cover != nullptr ? cover->linkPrefix + LinkToFile(cover->fileName) : std::string(), library);
     Marker marker;
     marker.version = PageFormatVersion;
     marker.fingerprint = fingerprint;

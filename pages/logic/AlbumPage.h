@@ -17,14 +17,29 @@
 // (compilations, composers, first releases and reissues, each format's own facts); 5 the album's
 // summary in the marker, by which a folder beside it tells its disc; 6 the page that reads well at
 // any width (a centred column, classes on its parts, shaded rows, a work's name not repeated in its
-// tracks' titles).
-const int PageFormatVersion = 6;
+// tracks' titles); 7 the link to the library's page and to the user's own style sheet at the
+// library's folder.
+const int PageFormatVersion = 7;
+
+// Where a page of a library finds the library's folder: "../" for each folder between them, ""
+// for the library's own folder. A page outside any library has none.
+struct LibraryLink {
+    bool inLibrary = false;
+    std::string prefix;
+    // Not linked yet: the run's folder may still become a library (WalkOptions::libraryProvisional),
+    // and the page is made again with the link once it has.
+    bool deferred = false;
+};
+
+// The user's own style sheet at a library's folder, which every page of the library links after
+// its own look.
+extern const char UserStyleSheetName[];
 
 // The page: HTML 4.01 for the mini-browser's old engine, UTF-8, its DOCTYPE first and the marker
 // second. `cover` may be null. `ownCover` is the cover file that the tool made, "" for none;
 // `fingerprint` that of the folder's inputs.
 std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std::string& ownCover,
-                     uint64_t fingerprint);
+                     uint64_t fingerprint, const LibraryLink& library = LibraryLink());
 
 // A track's title as it stands under its work's heading: without the work's name where the title
 // begins with it and a separator (": ", " - " or an en dash), as rippers of classical music write
@@ -51,9 +66,10 @@ struct InputFile {
     uint64_t writeTime = 0;
 };
 // The fingerprint of everything that shapes a folder's page: its files, in any order, the folder's
-// own name and its parent's (an untagged album's title, a disc folder's album) and the page
-// format's version.
-uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName);
+// own name and its parent's (an untagged album's title, a disc folder's album), the page format's
+// version and where the page finds its library (`library`, "" for none).
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName,
+                          const std::string& library = std::string());
 
 // The hash of a page's text after its marker line, as the marker of the format `version` holds it:
 // for format 1 over the bytes as written; from format 2 on over the lines with their line ends

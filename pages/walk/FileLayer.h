@@ -172,4 +172,10 @@ struct WalkOptions {
     // code page), "" where it has none; null: none for any. The library page links a page whose
     // path is not plain by it.
     std::string (*addressOf)(const std::wstring& path) = nullptr;
+    // Set by the walk: the library whose page the album pages below it link to ("" for none), and
+    // whether that is the run's folder before its library page is known to come (it comes where
+    // more than one album folder lies below, which the walk knows once it has seen the second):
+    // until then the pages are made without the link, and made again with it at the run's end.
+    std::wstring libraryRoot;
+    bool libraryProvisional = false;
 };

@@ -5,6 +5,7 @@
 #include "AudioFileNames.h"
 #include "CueSheet.h"
 #include "FolderPageName.h"
+#include "LibraryPage.h"
 #include "OwnFiles.h"
 #include "TagText.h"
 
@@ -141,6 +142,33 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
     return files;
 }
 
+LibraryLink LibraryLinkOf(const std::wstring& folder, const WalkOptions& options)
+{
+    LibraryLink link;
+    const std::wstring& root = options.libraryRoot;
+    if (root.empty() || folder.size() < root.size() || folder.compare(0, root.size(), root) != 0) {
+        return link;
+    }
+    std::wstring below = folder.substr(root.size());
+    if (!below.empty() && below[0] != L'\\' && root.back() != L'\\') {
+        return link;  // "M:\\Music2" is not below "M:\\Music"
+    }
+    if (options.libraryProvisional) {
+        link.deferred = true;
+        return link;
+    }
+    link.inLibrary = true;
+    size_t at = 0;
+    while (at < below.size()) {
+        const size_t end = below.find(L'\\', at);
+        if (end != at) {
+            link.prefix += "../";
+        }
+        at = end == std::wstring::npos ? below.size() : end + 1;
+    }
+    return link;
+}
+
 bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::string& error)
 {
     look.found = SortEntries(std::move(entries));
@@ -211,7 +239,9 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
             }
         }
     }
-    state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_));
+    library_ = LibraryLinkOf(folder_, options_);
+    state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_),
+                                         library_.inLibrary ? library_.prefix + LibraryPageName : std::string());
     pageSaysBeside_ = state.page.ours && state.page.marker.summary.open == OpenDisc::Beside;
     look.action = DecideFolder(state, options_.removing);
     return true;
@@ -574,7 +604,7 @@ void FolderWork::MakePage(FolderLook& look, MadePage& made)
         made.ownCover = OwnCoverName(made.coverBytes);
         cover.fileName = made.ownCover;
     }
-    made.text = PageText(album, haveCover ? &cover : nullptr, made.ownCover, look.state.fingerprint);
+    made.text = PageText(album, haveCover ? &cover : nullptr, made.ownCover, look.state.fingerprint, library_);
     summary_ = SummaryOf(album, haveCover ? &cover : nullptr);
     haveSummary_ = true;
 }

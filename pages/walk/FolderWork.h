@@ -72,6 +72,10 @@ struct MadePage {
     std::string text, ownCover, coverBytes;
 };
 
+// Where the page of `folder` finds its library (WalkOptions::libraryRoot): none outside it, and
+// deferred below a provisional one.
+LibraryLink LibraryLinkOf(const std::wstring& folder, const WalkOptions& options);
+
 class FolderWork {
 public:
     FolderWork(const std::wstring& folder, const std::wstring& parentName, const WalkOptions& options, FileLayer& files,
@@ -117,6 +121,8 @@ public:
     const AlbumSummary* Summary() const { return haveSummary_ ? &summary_ : nullptr; }
     // Why the folder's page was kept, once acted; NotKept where it was not.
     KeptBecause WhyKept() const { return keptBecause_; }
+    // Whether its page was made without the link to a library that may still come.
+    bool LibraryLinkDeferred() const { return library_.deferred; }
 
 private:
     bool CarryOut(FolderLook& look, std::string& error);
@@ -145,6 +151,7 @@ private:
     AlbumSummary summary_;
     bool haveSummary_ = false;
     KeptBecause keptBecause_ = KeptBecause::NotKept;
+    LibraryLink library_;  // of the last look
     FolderLook ahead_;  // MakeAhead's look, and the page that it made
     MadePage made_;
 };

@@ -69,7 +69,7 @@ void DecideOpenDiscs(const std::vector<ChildPage>& children, const WalkOptions& 
         if (!work.Remake(action, error)) {
             Count(counts, outcome.action, -1);
             ++counts.failed;
-            outcome = {child.folder, FolderAction::None, true, false, AlbumSummary()};
+            outcome = {child.folder, FolderAction::None, true, false, AlbumSummary(), false};
             events.FolderFailed(child.folder, error, counts);
         } else if (outcome.action == FolderAction::UpToDate &&
                    (action == FolderAction::Update || action == FolderAction::Write)) {
@@ -149,10 +149,19 @@ void AddCounts(WalkCounts& total, const WalkCounts& more)
     }
 }
 
-WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, FileLayer& files, TagReader& tags,
+WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions, FileLayer& files, TagReader& tags,
                        WalkEvents& events)
 {
     WalkCounts counts;
+    // The library that the pages link to: the run's folder where it holds a library page of ours,
+    // else the nearest folder above that does, else the run's folder, provisionally, until its end
+    // tells whether more than one album folder lies below it.
+    WalkOptions options = givenOptions;
+    options.libraryRoot = LibraryPageOfOurs(root, files) ? root : LibraryAbove(root, files);
+    options.libraryProvisional = options.libraryRoot.empty();
+    if (options.libraryProvisional) {
+        options.libraryRoot = root;
+    }
     // Depth first, in name order, with a stack of its own: a deep library needs no deep recursion.
     struct Pending {
         std::wstring folder, parentName;
@@ -173,19 +182,20 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
                          FolderAction action, const std::string& error, size_t level) {
         if (!done) {
             ++counts.failed;
-            outcomes.push_back({folder, FolderAction::None, true, false, AlbumSummary()});
+            outcomes.push_back({folder, FolderAction::None, true, false, AlbumSummary(), false});
             events.FolderFailed(folder, error, counts);
             return;
         }
         Count(counts, action);
         const AlbumSummary* summary = work->Summary();
         if (action != FolderAction::None) {
-            outcomes.push_back({folder, action, false, false, AlbumSummary()});
+            outcomes.push_back({folder, action, false, false, AlbumSummary(), false});
             const bool current =
                 action == FolderAction::Write || action == FolderAction::Update || action == FolderAction::UpToDate;
             if (current && summary != nullptr) {
                 outcomes.back().listed = true;
                 outcomes.back().summary = *summary;
+                outcomes.back().linkDeferred = work->LibraryLinkDeferred();
             }
         }
         if (level > 0 && summary != nullptr && !summary->title.empty() && summary->disc > 0) {
@@ -263,6 +273,9 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         if (look.state.hasAudio) {
             ++counts.albumFolders;
         }
+        if (options.libraryProvisional && counts.albumFolders > 1) {
+            options.libraryProvisional = false;  // a library: the pages from here on link to its page
+        }
         std::vector<FolderEntry> subfolders = std::move(look.found.folders);
         const size_t level = childPages.size();
         if (looked && work->WritesPage(look)) {
@@ -305,6 +318,34 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& options, Fil
         // The library page, once every folder is done: in a dry run too, which says what it would do.
         const LibraryOutcome library = SettleLibraryPage(root, options, files, outcomes, counts.albumFolders);
         counts.library = library.action;
+        const bool libraryCame = library.action != LibraryAction::None && !library.failed && !options.dryRun &&
+            !options.removing && LibraryPageOfOurs(root, files);
+        if (libraryCame) {
+            // The pages made before the walk knew that a library comes (two album folders at most)
+            // are made again with the link to it.
+            options.libraryProvisional = false;
+            for (FolderOutcome& outcome : outcomes) {
+                if (!outcome.listed || !outcome.linkDeferred) {
+                    continue;
+                }
+                FolderWork work(outcome.folder, LastPart(ParentPath(outcome.folder)), options, files, tags);
+                FolderAction action = FolderAction::None;
+                std::string error;
+                if (!work.Remake(action, error)) {
+                    Count(counts, outcome.action, -1);
+                    ++counts.failed;
+                    outcome = {outcome.folder, FolderAction::None, true, false, AlbumSummary(), false};
+                    events.FolderFailed(outcome.folder, error, counts);
+                } else if (outcome.action == FolderAction::UpToDate && action == FolderAction::Update) {
+                    // A page counted as current that is made anew is an updated one; one written or
+                    // updated by this run already is counted once.
+                    Count(counts, FolderAction::UpToDate, -1);
+                    Count(counts, FolderAction::Update);
+                    outcome.action = FolderAction::Update;
+                    events.FolderDone(outcome.folder, FolderAction::Update, KeptBecause::NotKept, counts);
+                }
+            }
+        }
         if (library.failed) {
             ++counts.failed;
             events.FolderFailed(library.page, library.error, counts);

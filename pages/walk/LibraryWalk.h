@@ -28,6 +28,7 @@ struct FolderOutcome {
     bool failed = false;  // nothing is known of its page
     bool listed = false;  // a current page of ours, whose summary the library page lists
     AlbumSummary summary;
+    bool linkDeferred = false;  // made without the link to the run's library, which may come
 };
 
 // What a walk tells as it goes: called on the walking thread, one call at a time, whatever threads

@@ -79,17 +79,22 @@ std::vector<LibraryAlbum> ListedAlbums(const std::wstring& root, const WalkOptio
 
 }  // namespace
 
-bool LibraryAbove(const std::wstring& root, FileLayer& files)
+bool LibraryPageOfOurs(const std::wstring& folder, FileLayer& files)
+{
+    bool exists = false;
+    LibraryPageOnDisk page;
+    std::string error;
+    return LookAtLibraryPage(folder, files, exists, page, error) && page.ours;
+}
+
+std::wstring LibraryAbove(const std::wstring& root, FileLayer& files)
 {
     for (std::wstring folder = ParentPath(root); !folder.empty(); folder = ParentPath(folder)) {
-        bool exists = false;
-        LibraryPageOnDisk page;
-        std::string error;
-        if (LookAtLibraryPage(folder, files, exists, page, error) && page.ours) {
-            return true;
+        if (LibraryPageOfOurs(folder, files)) {
+            return folder;
         }
     }
-    return false;
+    return std::wstring();
 }
 
 LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& options, FileLayer& files,
@@ -105,7 +110,7 @@ LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& op
         if (!LookAtLibraryPage(root, files, state.pageExists, state.page, error)) {
             return false;
         }
-        state.partOfLibrary = !state.pageExists && albumFolders > 1 && LibraryAbove(root, files);
+        state.partOfLibrary = !state.pageExists && albumFolders > 1 && !LibraryAbove(root, files).empty();
         outcome.action = DecideLibraryPage(state, options.removing);
         return true;
     };

@@ -18,10 +18,13 @@ struct LibraryOutcome {
     std::string error;
 };
 
-// Whether a folder above `root` holds a library page of ours: a run over `root` is then over a
-// part of that library, and leaves the library's page to a run over the library. A folder that
-// cannot be looked at holds none.
-bool LibraryAbove(const std::wstring& root, FileLayer& files);
+// The nearest folder above `root` that holds a library page of ours, "" for none: a run over
+// `root` is then over a part of that library, and leaves the library's page to a run over the
+// library. A folder that cannot be looked at holds none.
+std::wstring LibraryAbove(const std::wstring& root, FileLayer& files);
+
+// Whether `folder` holds a library page of ours.
+bool LibraryPageOfOurs(const std::wstring& folder, FileLayer& files);
 
 // Looks at the library page at `root`, with what the run's `outcomes` list of the album pages of
 // ours below it and `albumFolders`, the folders that hold audio, and carries out what that decides:
