@@ -17,6 +17,8 @@ RequestExecutionLevel admin
 !define PLUGIN_FILE "gen_tessaline.dll"
 !define PAGES_FILE "tessaline-pages.exe"
 !define PAGES_WINDOW_FILE "tessaline-pages-window.exe"
+; An example of a look of the user's own for the pages, to copy into a library as tessaline.css.
+!define STYLE_SHEET_FILE "tessaline-dark.css"
 !define NOTICE_FILE "TagLib.txt"
 ; Where a user finds the page maker: the Start menu of all users, as the install is for all.
 !define START_MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
@@ -282,6 +284,7 @@ Section "Install" InstallSection
     File "/oname=${PAGES_FILE}" "${PAGES}"
     File "/oname=${PAGES_WINDOW_FILE}" "${PAGES_WINDOW}"
     File "/oname=${NOTICE_FILE}" "${TAGLIB_NOTICE}"
+    File "/oname=${STYLE_SHEET_FILE}" "${STYLE_SHEET}"
     WriteUninstaller "$INSTDIR\Plugins\${UNINSTALLER}"
     StrCpy $R0 "$INSTDIR\Plugins\${PLUGIN_FILE}"
     Call CancelPendingOperationsOn
@@ -358,7 +361,7 @@ Function un.OfferToRemovePages
     StrCpy $7 "these folders"
     StrCmp $3 1 0 +2
     StrCpy $7 "this folder"
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages that the page maker made in $7?$\n$6$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the album pages, and the pages of whole libraries, that the page maker made in $7?$\n$6$\n$\nPages of yours, and pages that you have edited, are kept either way." /SD IDNO IDYES remove
     Goto done
     remove:
     StrCpy $3 0
@@ -515,6 +518,7 @@ Section "Uninstall"
     Delete "$INSTDIR\${PAGES_FILE}"
     Delete "$INSTDIR\${PAGES_WINDOW_FILE}"
     Delete "$INSTDIR\${NOTICE_FILE}"
+    Delete "$INSTDIR\${STYLE_SHEET_FILE}"
     ; plugin.ini is shared with the player's other plug-ins: only this plug-in's section goes, and
     ; the file only where that section was all it held.
     DeleteINISec "$INSTDIR\plugin.ini" "${PRODUCT}"

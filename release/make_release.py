@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the release files from a built plug-in and page maker: the DLL, the archive (the DLL, the
-page maker's console and window programs, ReadMe.txt and the tag library's notice), the installer, the tag library's source as it
+page maker's console and window programs, ReadMe.txt, the tag library's notice and the example style
+sheet tessaline-dark.css), the installer, the tag library's source as it
 was built, and SHA256SUMS over them, all in one folder. The same programs and sources give the same
 bytes: archive entries are stamped with the last commit's date and written in a fixed order."""
 
@@ -17,6 +18,9 @@ import zipfile
 # Used when neither SOURCE_DATE_EPOCH nor the checkout's history gives a date.
 FALLBACK_EPOCH = 1767225600  # 2026-01-01 00:00 UTC
 
+
+# The example of a look of the user's own, shipped beside the page maker.
+STYLE_SHEET = "tessaline-dark.css"
 
 def source_date_epoch(source_dir):
     if os.environ.get("SOURCE_DATE_EPOCH"):
@@ -136,9 +140,13 @@ def main():
     with open(pages_window, "rb") as file:
         pages_window_bytes = file.read()
     readme = readme_bytes(os.path.join(args.source_dir, "release", "ReadMe.txt"), args.version)
+    style_sheet_path = os.path.join(args.source_dir, "release", STYLE_SHEET)
+    with open(style_sheet_path, "rb") as file:
+        style_sheet = file.read()
     write_archive(archive, [("gen_tessaline.dll", dll_bytes), ("tessaline-pages.exe", pages_bytes),
                             ("tessaline-pages-window.exe", pages_window_bytes),
-                            ("ReadMe.txt", readme), ("TagLib.txt", taglib_notice(args.taglib_dir, revision))], epoch)
+                            ("ReadMe.txt", readme), ("TagLib.txt", taglib_notice(args.taglib_dir, revision)),
+                            (STYLE_SHEET, style_sheet)], epoch)
     write_taglib_source(taglib_source, args.taglib_dir, epoch)
 
     subprocess.run([args.makensis, "-V2", "-INPUTCHARSET", "UTF8",
@@ -148,6 +156,7 @@ def main():
                     "-DHOME_PAGE=" + args.home_page, "-DPRODUCT_PAGE=" + args.product_page,
                     "-DCONTACT=" + args.contact, "-DPAGES=" + os.path.abspath(pages),
                     "-DPAGES_WINDOW=" + os.path.abspath(pages_window),
+                    "-DSTYLE_SHEET=" + os.path.abspath(style_sheet_path),
                     "-DTAGLIB_NOTICE=" + os.path.abspath(notice),
                     os.path.join(args.source_dir, "installer", "gen_tessaline.nsi")],
                    check=True, stdout=subprocess.DEVNULL)

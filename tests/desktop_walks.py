@@ -290,7 +290,8 @@ class Walk(unittest.TestCase):
             if named is not None:
                 question = "".join(text + "\n" for kind, _, text in self.controls("uninstaller", title)
                                    if kind.lower() == "static" and text).replace("\r\n", "\n")
-                self.assertIn("made in %s?\n\n%s\n\nPages of yours" % (
+                self.assertIn("Also remove the album pages, and the pages of whole libraries, that the page maker "
+                              "made in %s?\n\n%s\n\nPages of yours" % (
                     "this folder" if len(named) == 1 else "these folders", "\n".join(named)), question)
                 desktop.window(title)
             desktop.keys("alt+" + answer)

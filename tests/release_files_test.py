@@ -40,7 +40,9 @@ class Archive(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(RELEASE_DIR, release_files()[ARCHIVE])) as archive:
             self.assertIsNone(archive.testzip())
             self.assertEqual(archive.namelist(), ["gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe",
-                                                  "ReadMe.txt", "TagLib.txt"])
+                                                  "ReadMe.txt", "TagLib.txt", "tessaline-dark.css"])
+            with open(os.path.join(SOURCE_DIR, "release", "tessaline-dark.css"), "rb") as sheet:
+                self.assertEqual(archive.read("tessaline-dark.css"), sheet.read())
             for name in ["gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe", "TagLib.txt"]:
                 self.assertEqual(archive.read(name), read(os.path.join(RELEASE_DIR, name)), name)
             readme = archive.read("ReadMe.txt")

@@ -259,11 +259,14 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     std::string entry = host.ReadFileBytes(StartMenuEntry()).value_or("");
     EXPECT_NE(entry.find(host.PluginFolder() + "tessaline-pages-window.exe"), std::string::npos) << entry;
     EXPECT_EQ(host.ReadFileBytes(host.PluginFolder() + "TagLib.txt"), host.ReadFileBytes(ReleaseFolder + "TagLib.txt"));
+    // The example of a look of the user's own, beside the page maker.
+    const std::string sheet = host.ReadFileBytes(host.PluginFolder() + "tessaline-dark.css").value_or("");
+    EXPECT_NE(sheet.find("tr.shaded td"), std::string::npos) << sheet;
     // The size that the folder page shows: every installed file and the uninstaller, each in whole
     // kilobytes.
     size_t kilobytes = 0;
     for (const char* file : {"gen_tessaline.dll", "tessaline-pages.exe", "tessaline-pages-window.exe", "TagLib.txt",
-                             "uninstall-gen_tessaline.exe"}) {
+                             "tessaline-dark.css", "uninstall-gen_tessaline.exe"}) {
         size_t bytes = host.ReadFileBytes(host.PluginFolder() + file).value_or("").size();
         EXPECT_GT(bytes, 0u) << file;
         kilobytes += (bytes + 1023) / 1024;
@@ -291,6 +294,7 @@ TEST_F(Installer, SilentInstallThenSilentUninstall)
     EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages.exe"));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-pages-window.exe"));
     EXPECT_FALSE(FileExists(host.PluginFolder() + "TagLib.txt"));
+    EXPECT_FALSE(FileExists(host.PluginFolder() + "tessaline-dark.css"));
     EXPECT_FALSE(FileExists(StartMenuEntry()));
     EXPECT_FALSE(RegistryKeyExists(UninstallKey.c_str()));
     EXPECT_TRUE(FileExists(host.PathOf("Music\\index.html"))) << "the silent uninstall keeps the pages made";
