@@ -63,6 +63,8 @@ TEST(LibraryPage, AlbumsStandByArtistThenYearWithTheCompilationsLast)
     }
     EXPECT_NE(page.find("<p class=\"count\">7 albums, 73 tracks</p>"), std::string::npos) << page;
     EXPECT_EQ(page.find("<table"), std::string::npos) << "no table holds the page";
+    EXPECT_LT(page.find("</style>"), page.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"tessaline.css\">"))
+        << "the user's own look after the page's";
     EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 

@@ -44,8 +44,12 @@ class Render(unittest.TestCase):
             made = subprocess.run([WINE_RUN, PAGE_MAKER, library], stdin=subprocess.DEVNULL, capture_output=True,
                                   timeout=300)
             self.assertEqual(made.returncode, 0, made.stderr)
+            # A look of the user's own at the library's folder: every page takes it.
+            with open(os.path.join(library, "tessaline.css"), "w") as sheet:
+                sheet.write("body { background: rgb(1, 2, 3); }\n")
             pages = sorted(os.path.join(folder, "index.html") for folder, _, files in os.walk(library)
                            if "index.html" in files)
+            pages.append(os.path.join(library, "tessaline-library.html"))
             self.assertGreaterEqual(len(pages), 10)
             # One frame for each page at each width; each reports, once loaded, its widths, where its
             # column stands and how wide its cover is drawn.
@@ -56,28 +60,32 @@ class Render(unittest.TestCase):
             with open(wrapper, "w", encoding="utf-8") as file:
                 file.write('<!DOCTYPE html><html><body><pre id="out"></pre><script>'
                            'function measure(frame, at, width) { var page = frame.contentDocument.documentElement;'
-                           ' var column = frame.contentDocument.querySelector("div.album").getBoundingClientRect();'
+                           ' var column = frame.contentDocument.querySelector("div.album, div.library")'
+                           '.getBoundingClientRect();'
                            ' var cover = frame.contentDocument.querySelector("p.cover img");'
                            ' document.getElementById("out").textContent += [at, width, page.scrollWidth,'
                            ' page.clientWidth, Math.round(column.left), Math.round(column.right),'
-                           ' cover ? cover.width : 0, cover ? cover.naturalWidth : 0].join(" ") + "\\n"; }'
+                           ' cover ? cover.width : 0, cover ? cover.naturalWidth : 0,'
+                           ' getComputedStyle(frame.contentDocument.body).backgroundColor.replace(/ /g, "")]'
+                           '.join(" ") + "\\n"; }'
                            '</script>%s</body></html>' % frames)
             dump = subprocess.run(chromium_command(os.path.join(work, "profile")) +
                                   ["--virtual-time-budget=20000", "--dump-dom", "file://" + wrapper],
                                   stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=180).stdout
             report = re.search(r'<pre id="out">(.*?)</pre>', dump, re.DOTALL)
-            measured = {(int(row[0]), int(row[1])): [int(value) for value in row[2:]]
-                        for row in re.findall(r"^(\d+)" + r" (-?\d+)" * 7 + "$",
+            measured = {(int(row[0]), int(row[1])): [int(value) for value in row[2:-1]] + [row[-1]]
+                        for row in re.findall(r"^(\d+)" + r" (-?\d+)" * 7 + r" (\S+)$",
                                               report.group(1) if report else "", re.MULTILINE)}
             self.assertEqual(sorted(measured), [(at, width) for at in range(len(pages)) for width in WIDTHS],
                              "every page was rendered at every width")
             covers_grew = 0
             for at, page in enumerate(pages):
                 for width in WIDTHS:
-                    scroll, client, left, right, cover, natural = measured[(at, width)]
+                    scroll, client, left, right, cover, natural, background = measured[(at, width)]
                     with self.subTest(page=os.path.relpath(page, library), width=width):
                         self.assertGreater(client, 0)
                         self.assertLessEqual(scroll, client, "the page is wider than its window")
+                        self.assertEqual(background, "rgb(1,2,3)", "the user's own style sheet")
                         if width >= 1280:
                             # A column of a readable width, centred: its margins differ by a pixel at most.
                             self.assertLessEqual(right - left, 720)

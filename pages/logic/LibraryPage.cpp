@@ -130,6 +130,8 @@ std::string LibraryBody(const std::vector<LibraryAlbum>& albums)
     body += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
     body += "<title>All albums</title>\r\n";
     body += StyleSheet;
+    // The user's own look after ours, beside the page; the engine ignores a link that fails.
+    body += std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + UserStyleSheetName + "\">\r\n";
     body += "</head>\r\n<body>\r\n<div class=\"library\">\r\n<h1>All albums</h1>\r\n";
     body += "<p class=\"count\">" + Counted(static_cast<int>(albums.size()), "album", "albums") + ", " +
         Counted(tracks, "track", "tracks") + "</p>\r\n";
