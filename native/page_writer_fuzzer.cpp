@@ -77,7 +77,7 @@ bool IsValidUtf8(const std::string& text)
 // Whether every element of the library page is one that it writes.
 bool HasOnlyLibraryElements(const std::vector<std::string>& markup)
 {
-    static const char* const Known[] = {"html", "head", "meta", "title", "style", "body", "div",
+    static const char* const Known[] = {"html", "head", "meta", "title", "style", "link", "body", "div",
                                         "h1",   "p",    "a",    "h2",    "ul",    "li",   "span"};
     for (const std::string& shape : markup) {
         if (shape == "!--" || shape.compare(0, 9, "!DOCTYPE ") == 0) {
