@@ -32,6 +32,27 @@ void Count(WalkCounts& counts, FolderAction action, int by = 1)
     }
 }
 
+// Makes the page of `outcome`'s folder anew through `work` after the walk has ended it, and counts
+// that: a page counted as current that is made anew is an updated one; a page written or updated
+// by this run already is counted once; a failure takes its page's count back.
+void RemakeAndCount(FolderWork& work, FolderOutcome& outcome, WalkCounts& counts, WalkEvents& events)
+{
+    FolderAction action = FolderAction::None;
+    std::string error;
+    if (!work.Remake(action, error)) {
+        Count(counts, outcome.action, -1);
+        ++counts.failed;
+        outcome = {outcome.folder, FolderAction::None, true, false, AlbumSummary(), false};
+        events.FolderFailed(outcome.folder, error, counts);
+    } else if (outcome.action == FolderAction::UpToDate &&
+               (action == FolderAction::Update || action == FolderAction::Write)) {
+        Count(counts, FolderAction::UpToDate, -1);
+        Count(counts, FolderAction::Update);
+        outcome.action = FolderAction::Update;
+        events.FolderDone(outcome.folder, FolderAction::Update, KeptBecause::NotKept, counts);
+    }
+}
+
 // A page of a folder's child, as the walk found it or made it, which a folder beside it may decide.
 struct ChildPage {
     std::wstring folder, parentName;
@@ -64,22 +85,7 @@ void DecideOpenDiscs(const std::vector<ChildPage>& children, const WalkOptions& 
         FolderOutcome& outcome = outcomes[child.outcome];
         FolderWork work(child.folder, child.parentName, options, files, tags);
         work.SetOtherDiscBeside(beside);
-        FolderAction action = FolderAction::None;
-        std::string error;
-        if (!work.Remake(action, error)) {
-            Count(counts, outcome.action, -1);
-            ++counts.failed;
-            outcome = {child.folder, FolderAction::None, true, false, AlbumSummary(), false};
-            events.FolderFailed(child.folder, error, counts);
-        } else if (outcome.action == FolderAction::UpToDate &&
-                   (action == FolderAction::Update || action == FolderAction::Write)) {
-            // A page counted as current that is made anew is an updated one; a page written or
-            // updated by this run already is counted once.
-            Count(counts, outcome.action, -1);
-            Count(counts, FolderAction::Update);
-            outcome.action = FolderAction::Update;
-            events.FolderDone(child.folder, FolderAction::Update, KeptBecause::NotKept, counts);
-        }
+        RemakeAndCount(work, outcome, counts, events);
     }
 }
 
@@ -157,11 +163,10 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions
     // else the nearest folder above that does, else the run's folder, provisionally, until its end
     // tells whether more than one album folder lies below it.
     WalkOptions options = givenOptions;
-    options.libraryRoot = LibraryPageOfOurs(root, files) ? root : LibraryAbove(root, files);
-    options.libraryProvisional = options.libraryRoot.empty();
-    if (options.libraryProvisional) {
-        options.libraryRoot = root;
-    }
+    const bool libraryHere = LibraryPageOfOurs(root, files);
+    const std::wstring libraryAbove = libraryHere ? std::wstring() : LibraryAbove(root, files);
+    options.libraryRoot = libraryAbove.empty() ? root : libraryAbove;
+    options.libraryProvisional = !libraryHere && libraryAbove.empty();
     // Depth first, in name order, with a stack of its own: a deep library needs no deep recursion.
     struct Pending {
         std::wstring folder, parentName;
@@ -316,10 +321,10 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions
     settle();
     if (!cancelled) {
         // The library page, once every folder is done: in a dry run too, which says what it would do.
-        const LibraryOutcome library = SettleLibraryPage(root, options, files, outcomes, counts.albumFolders);
+        const LibraryOutcome library =
+            SettleLibraryPage(root, options, files, outcomes, counts.albumFolders, !libraryAbove.empty());
         counts.library = library.action;
-        const bool libraryCame = library.action != LibraryAction::None && !library.failed && !options.dryRun &&
-            !options.removing && LibraryPageOfOurs(root, files);
+        const bool libraryCame = library.ours && !library.failed && !options.dryRun && !options.removing;
         if (libraryCame) {
             // The pages made before the walk knew that a library comes (two album folders at most)
             // are made again with the link to it.
@@ -329,21 +334,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions
                     continue;
                 }
                 FolderWork work(outcome.folder, LastPart(ParentPath(outcome.folder)), options, files, tags);
-                FolderAction action = FolderAction::None;
-                std::string error;
-                if (!work.Remake(action, error)) {
-                    Count(counts, outcome.action, -1);
-                    ++counts.failed;
-                    outcome = {outcome.folder, FolderAction::None, true, false, AlbumSummary(), false};
-                    events.FolderFailed(outcome.folder, error, counts);
-                } else if (outcome.action == FolderAction::UpToDate && action == FolderAction::Update) {
-                    // A page counted as current that is made anew is an updated one; one written or
-                    // updated by this run already is counted once.
-                    Count(counts, FolderAction::UpToDate, -1);
-                    Count(counts, FolderAction::Update);
-                    outcome.action = FolderAction::Update;
-                    events.FolderDone(outcome.folder, FolderAction::Update, KeptBecause::NotKept, counts);
-                }
+                RemakeAndCount(work, outcome, counts, events);
             }
         }
         if (library.failed) {

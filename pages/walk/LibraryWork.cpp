@@ -98,7 +98,7 @@ std::wstring LibraryAbove(const std::wstring& root, FileLayer& files)
 }
 
 LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& options, FileLayer& files,
-                                 const std::vector<FolderOutcome>& outcomes, int albumFolders)
+                                 const std::vector<FolderOutcome>& outcomes, int albumFolders, bool partOfLibrary)
 {
     LibraryOutcome outcome;
     outcome.page = LibraryPagePath(root);
@@ -110,8 +110,9 @@ LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& op
         if (!LookAtLibraryPage(root, files, state.pageExists, state.page, error)) {
             return false;
         }
-        state.partOfLibrary = !state.pageExists && albumFolders > 1 && !LibraryAbove(root, files).empty();
+        state.partOfLibrary = !state.pageExists && partOfLibrary;
         outcome.action = DecideLibraryPage(state, options.removing);
+        outcome.ours = state.page.ours;
         return true;
     };
     if (!decide(outcome.error)) {
@@ -136,5 +137,6 @@ LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& op
         done = files.Remove(outcome.page, outcome.error);
     }
     outcome.failed = !done;
+    outcome.ours = done ? outcome.action != LibraryAction::Remove : outcome.ours;
     return outcome;
 }

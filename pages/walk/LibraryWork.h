@@ -14,6 +14,7 @@ struct FolderOutcome;
 struct LibraryOutcome {
     LibraryAction action = LibraryAction::None;
     std::wstring page;  // its path
+    bool ours = false;  // a library page of ours is there once the run is done
     bool failed = false;
     std::string error;
 };
@@ -27,7 +28,9 @@ std::wstring LibraryAbove(const std::wstring& root, FileLayer& files);
 bool LibraryPageOfOurs(const std::wstring& folder, FileLayer& files);
 
 // Looks at the library page at `root`, with what the run's `outcomes` list of the album pages of
-// ours below it and `albumFolders`, the folders that hold audio, and carries out what that decides:
-// under the root's hold for a write or a removal, looked at again there; nothing in a dry run.
+// ours below it, `albumFolders`, the folders that hold audio, and `partOfLibrary`, that a folder
+// above holds a library page of ours (LibraryAbove, as the walk found it at its start), and carries
+// out what that decides: under the root's hold for a write or a removal, looked at again there;
+// nothing in a dry run.
 LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& options, FileLayer& files,
-                                 const std::vector<FolderOutcome>& outcomes, int albumFolders);
+                                 const std::vector<FolderOutcome>& outcomes, int albumFolders, bool partOfLibrary);
