@@ -181,6 +181,10 @@ TEST_F(Library, EveryAlbumFolderGetsAPageFromItsTags)
     EXPECT_NE(run.out.find("13 written, 0 updated, 0 up to date, 0 kept, 0 removed, 0 failed"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("written  " + library + "Hostile"), std::string::npos) << run.out;
+    // The library's own page, named by --verbose and in the summary.
+    EXPECT_NE(run.out.find("library page written  " + library + "tessaline-library.html\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("0 failed; library page written\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.errors, "");
 
     const struct {
@@ -285,6 +289,9 @@ TEST_F(Library, DryRunReportsAndWritesNothing)
     PagesRun run = PagesOnLibrary("--dry-run --verbose ");
     EXPECT_EQ(run.status, 0u);
     EXPECT_NE(run.out.find("13 written"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("library page written  " + library + "tessaline-library.html\n"), std::string::npos)
+        << "what it would do: " << run.out;
+    EXPECT_FALSE(ReadFileUtf8(library + "tessaline-library.html"));
     for (const char* folder : AlbumFolders) {
         EXPECT_FALSE(HasPage(folder)) << folder;
     }

@@ -161,6 +161,10 @@ public:
     {
         events_.FolderFailed(folder, error, counts);
     }
+    void LibraryDone(const std::wstring& page, LibraryAction action, const WalkCounts& counts) override
+    {
+        events_.LibraryDone(page, action, counts);
+    }
     bool Cancelled() override { return events_.Cancelled(); }
     void RunFinished(const std::wstring& root, const std::vector<FolderOutcome>& outcomes) override
     {
