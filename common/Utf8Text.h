@@ -48,6 +48,42 @@ inline std::string Utf8FromWide(const std::wstring& wide)
     return text;
 }
 
+// Wide text from UTF-8; a byte that begins no well-formed sequence (an overlong form, a surrogate, a
+// code past U+10FFFF, a sequence cut short) becomes U+FFFD.
+inline std::wstring WideFromUtf8(const std::string& text)
+{
+    std::wstring wide;
+    size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+            : lead >= 0xF0 && lead <= 0xF4                                                      ? 4
+                                                                                                : 0;
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool formed = length > 0 && at + length <= text.size();
+        for (int next = 1; formed && next < length; ++next) {
+            const unsigned char byte = static_cast<unsigned char>(text[at + next]);
+            formed = (byte & 0xC0) == 0x80;
+            code = code << 6 | (byte & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        formed = formed && code >= least[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!formed) {
+            wide += static_cast<wchar_t>(0xFFFD);
+            ++at;
+            continue;
+        }
+        if (code >= 0x10000 && sizeof(wchar_t) == 2) {
+            wide += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(code);
+        }
+        at += static_cast<size_t>(length);
+    }
+    return wide;
+}
+
 // UTF-8 from the UTF-16 bytes of `bytes` from `at` to `end`, in either byte order; an unpaired
 // surrogate becomes U+FFFD, and an odd last byte is left out.
 inline std::string Utf8FromUtf16(const std::string& bytes, size_t at, size_t end, bool bigEndian)

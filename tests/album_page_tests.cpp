@@ -102,7 +102,7 @@ TEST(Page, TheMarkerCarriesTheAlbumsSummaryWhateverItsTitle)
     EXPECT_EQ(summary.year, 1977);
     EXPECT_EQ(summary.tracks, 2);
     EXPECT_TRUE(summary.compilation);
-    EXPECT_EQ(summary.cover, "../Front 100% (1).jpg");
+    EXPECT_EQ(summary.cover, "../Front%20100%25%20(1).jpg");
     const AlbumSummary plain = ReadPage(PageText(SmallAlbum(), nullptr, "", 1)).marker.summary;
     EXPECT_EQ(plain.year, 0);
     EXPECT_FALSE(plain.compilation);

@@ -1,5 +1,6 @@
 // The library page's text and its marker: the groups and their order, the line of letters, the
 // links, and what a run reads back.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,28 +212,106 @@ TEST(LibraryPage, TheDiscFoldersOfOneAlbumAreOneEntry)
     EXPECT_NE(page.find("<p class=\"count\">4 albums, 33 tracks</p>"), std::string::npos) << page;
 }
 
-TEST(LibraryPage, AThumbnailsNameFollowsItsAlbumAndItsCoverAndOnlyStaleOnesOfOursGo)
+TEST(LibraryPage, ASmallCoversNameFollowsItsAlbumAndItsCoverAndTellsItsSize)
 {
-    const std::string atlas = ThumbnailName({"Band", "Atlas"}, "folder.jpg 1000 7");
-    EXPECT_EQ(atlas.size(), 20u);
-    EXPECT_EQ(atlas.substr(16), ".jpg");
-    EXPECT_EQ(ThumbnailName({"Band", "Atlas"}, "folder.jpg 1000 7"), atlas) << "the same on every run";
-    for (const std::string& other :
-         {ThumbnailName({"Band", "Atlas (Remaster)"}, "folder.jpg 1000 7"),
-          ThumbnailName({"Other", "Band", "Atlas"}, "folder.jpg 1000 7"),
-          ThumbnailName({"BandAtlas"}, "folder.jpg 1000 7"), ThumbnailName({"Band", "Atlas"}, "folder.jpg 1001 7"),
-          ThumbnailName({"Band", "Atlas"}, "folder.jpg 1000 8")}) {
-        EXPECT_NE(other, atlas);
+    LibraryAlbum atlas;
+    atlas.path = {"Band", "Atlas"};
+    atlas.coverPath = {"Band", "Atlas", "folder.jpg"};
+    atlas.coverStamp = "7";
+    const std::string key = ThumbnailKey(atlas);
+    EXPECT_EQ(key.size(), 16u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(ThumbnailKey(atlas), key) << "the same on every run";
+    auto changed = [&](const std::function<void(LibraryAlbum&)>& change) {
+        LibraryAlbum other = atlas;
+        change(other);
+        return ThumbnailKey(other);
+    };
+    for (const std::string& other : {
+             changed([](LibraryAlbum& a) { a.path = {"Band", "Atlas (Remaster)"}; }),  // renamed
+             changed([](LibraryAlbum& a) { a.path = {"Other", "Band", "Atlas"}; }),  // moved
+             changed([](LibraryAlbum& a) { a.path = {"BandAtlas"}; }),
+             changed([](LibraryAlbum& a) { a.coverPath = {"Band", "Atlas", "front.jpg"}; }),
+             changed([](LibraryAlbum& a) { a.coverStamp = "8"; }),  // its files changed
+         }) {
+        EXPECT_NE(other, key);
     }
-    std::string upper = atlas;
-    for (char& c : upper) {
+    EXPECT_EQ(changed([](LibraryAlbum& a) { a.coverPath.clear(); }), "") << "no cover, no small cover";
+
+    const std::string name = ThumbnailFileName(key, 96, 80);
+    EXPECT_EQ(name, key + "-96x80.jpg");
+    std::string readKey;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadThumbnailName(name, readKey, width, height));
+    EXPECT_EQ(readKey, key);
+    EXPECT_EQ(width, 96);
+    EXPECT_EQ(height, 80);
+    ASSERT_TRUE(ReadThumbnailName("0123456789ABCDEF-7X96.JPG", readKey, width, height)) << "any letter case";
+    EXPECT_EQ(readKey, "0123456789abcdef");
+    EXPECT_EQ(width, 7);
+    for (const char* none : {"0123456789abcdef.jpg", "0123456789abcdef-96x.jpg", "0123456789abcdef-096x80.jpg",
+                             "0123456789abcdef-1000x80.jpg", "0123456789abcdef-96x80.jpeg", "0123456789abcdeg-96x80.jpg",
+                             "123456789abcdef-96x80.jpg", "0123456789abcdef-96x80x2.jpg", "my notes.txt"}) {
+        EXPECT_FALSE(ReadThumbnailName(none, readKey, width, height)) << none;
+    }
+}
+
+TEST(LibraryPage, EachAlbumTakesItsSmallCoverAndOnlyStaleOnesOfOursGo)
+{
+    LibraryAlbum atlas, bare, gone;
+    atlas.path = {"Atlas"};
+    atlas.coverPath = {"Atlas", "folder.jpg"};
+    gone = atlas;
+    gone.coverStamp = "old";
+    bare.path = {"Bare"};
+    std::string atlasName = ThumbnailFileName(ThumbnailKey(atlas), 96, 96);
+    for (char& c : atlasName) {
         c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    const std::vector<std::string> listed = {atlas,          "0123456789abcdef.jpg", "0123456789ABCDEF.JPG",
-                                             "my notes.txt", "0123456789abcdeg.jpg", "0123456789abcdef.jpeg",
-                                             "123.jpg"};
-    EXPECT_EQ(StaleThumbnails(listed, {upper}),
-              (std::vector<std::string> {"0123456789abcdef.jpg", "0123456789ABCDEF.JPG"}));
+    const std::string goneName = ThumbnailFileName(ThumbnailKey(gone), 96, 96);
+    const std::vector<std::string> listed = {goneName, atlasName, "my notes.txt", "0123456789abcdef.jpg",
+                                             ThumbnailFileName(ThumbnailKey(atlas), 50, 50)};
+    std::vector<LibraryAlbum> albums = {atlas, bare};
+    TakeThumbnails(albums, listed);
+    EXPECT_EQ(albums[0].thumbnail, atlasName) << "the first of its key, in any letter case";
+    EXPECT_EQ(albums[0].thumbnailWidth, 96);
+    EXPECT_EQ(albums[1].thumbnail, "");
+    EXPECT_EQ(StaleThumbnails(listed, albums),
+              (std::vector<std::string> {goneName, ThumbnailFileName(ThumbnailKey(atlas), 50, 50)}));
+    EXPECT_EQ(StaleThumbnails(listed, {}),
+              (std::vector<std::string> {goneName, atlasName, ThumbnailFileName(ThumbnailKey(atlas), 50, 50)}))
+        << "all of ours, once the page goes";
+}
+
+TEST(LibraryPage, ACoversLinkLeadsBelowTheLibraryOrNowhere)
+{
+    const struct {
+        std::vector<std::string> folder;
+        const char* link;
+        std::vector<std::string> cover;  // empty: none
+    } cases[] = {
+        {{"Band", "Atlas"}, "folder.jpg", {"Band", "Atlas", "folder.jpg"}},
+        {{"Band", "Atlas", "CD1"}, "../Cover%20Art%20100%25.jpg", {"Band", "Atlas", "Cover Art 100%.jpg"}},
+        {{"Band", "Atlas"}, "Artwork/front.jpg", {"Band", "Atlas", "Artwork", "front.jpg"}},
+        {{"."}, "folder.jpg", {"folder.jpg"}},  // the library's own folder
+        {{"%C3%A9"}, "%C3%A9.jpg", {"%C3%A9", "\xC3\xA9.jpg"}},  // a folder's name is no link
+        {{"Atlas"}, "../../outside.jpg", {}},
+        {{"."}, "../outside.jpg", {}},
+        {{"Atlas"}, "a%5Cb.jpg", {}},
+        {{"Atlas"}, "C%3A.jpg", {}},
+        {{"Atlas"}, "a%2Fb.jpg", {}},
+        {{"Atlas"}, "x%00.jpg", {}},
+        {{"Atlas"}, "Artwork/", {}},
+        {{"Atlas"}, "", {}},
+        {{"Atlas"}, "./folder.jpg", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> cover;
+        EXPECT_EQ(CoverPathOf(c.folder, c.link, cover), !c.cover.empty()) << c.link;
+        if (!c.cover.empty()) {
+            EXPECT_EQ(cover, c.cover) << c.link;
+        }
+    }
 }
 
 TEST(LibraryPage, WhichFolderHasOneAndWhatARunDoesWithIt)

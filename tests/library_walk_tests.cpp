@@ -155,7 +155,7 @@ public:
             error = "Cannot create a file when that file already exists";
             return false;
         }
-        EXPECT_EQ(held, Parent(path)) << "written outside a hold";
+        EXPECT_TRUE(Held(path)) << "written outside a hold";
         files_[path] = {bytes, ++clock_};
         return true;
     }
@@ -167,10 +167,41 @@ public:
             error = "Access is denied";
             return false;
         }
-        EXPECT_EQ(held, Parent(path)) << "removed outside a hold";
+        EXPECT_TRUE(Held(path)) << "removed outside a hold";
         files_.erase(path);
         return true;
     }
+
+    bool MakeFolder(const std::wstring& path, std::string& error) override
+    {
+        if (readOnlyFolders.count(Parent(path)) != 0 || folders_.count(path) != 0 || Has(path)) {
+            error = "Access is denied";
+            return false;
+        }
+        EXPECT_TRUE(Held(path)) << "made outside a hold";
+        folders_[path] = false;
+        return true;
+    }
+    bool RemoveFolder(const std::wstring& path, std::string& error) override
+    {
+        EXPECT_TRUE(Held(path)) << "removed outside a hold";
+        EXPECT_FALSE(folders_.count(path) != 0 && folders_.at(path)) << "a link removed";
+        for (const auto& [file, stored] : files_) {
+            if (Parent(file) == path) {
+                error = "The directory is not empty";
+                return false;
+            }
+        }
+        for (const auto& [folder, isLink] : folders_) {
+            if (Parent(folder) == path) {
+                error = "The directory is not empty";
+                return false;
+            }
+        }
+        folders_.erase(path);
+        return true;
+    }
+    bool HasFolder(const std::wstring& path) const { return folders_.count(path) != 0; }
 
     // As a layer with a thread beside the walk: a folder's writes are run only when the walk
     // awaits them, after it has read the next folder; `beforeBehind` happens first, meanwhile.
@@ -231,6 +262,12 @@ public:
 
 private:
     static std::wstring Parent(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+    // Whether `path`'s folder is held: its own hold, or the library's for its small covers' folder.
+    bool Held(const std::wstring& path) const
+    {
+        const std::wstring folder = Parent(path);
+        return held == folder || (!held.empty() && folder == held + L"\\tessaline-thumbnails");
+    }
 
     struct Stored {
         std::string bytes;

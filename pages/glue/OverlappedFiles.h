@@ -49,6 +49,11 @@ public:
         return files_.Put(path, bytes, replace, error);
     }
     bool Remove(const std::wstring& path, std::string& error) override { return files_.Remove(path, error); }
+    bool MakeFolder(const std::wstring& path, std::string& error) override { return files_.MakeFolder(path, error); }
+    bool RemoveFolder(const std::wstring& path, std::string& error) override
+    {
+        return files_.RemoveFolder(path, error);
+    }
     bool Hold(const std::wstring& folder, std::string& error) override { return files_.Hold(folder, error); }
     void Release() override { files_.Release(); }
     bool Touch(const std::wstring& path, std::string& error) override { return files_.Touch(path, error); }

@@ -110,17 +110,21 @@ HMODULE LoadGdiplus()
 
 }  // namespace
 
-Thumbnails::Thumbnails()
+bool Thumbnails::Load()
 {
+    if (tried_) {
+        return token_ != 0;
+    }
+    tried_ = true;
     HMODULE module = LoadGdiplus();
     if (module == nullptr) {
-        return;
+        return false;
     }
     module_ = module;
     for (size_t at = 0; at < ThumbnailGdiplusFunctionCount; ++at) {
         functions_[at] = reinterpret_cast<void*>(GetProcAddress(module, ThumbnailGdiplusFunctions[at]));
         if (functions_[at] == nullptr) {
-            return;
+            return false;
         }
     }
     StartupInput input;
@@ -128,6 +132,7 @@ Thumbnails::Thumbnails()
     if (reinterpret_cast<Startup>(functions_[StartupAt])(&token, &input, nullptr) == 0) {
         token_ = static_cast<unsigned long>(token);
     }
+    return token_ != 0;
 }
 
 Thumbnails::~Thumbnails()
@@ -144,8 +149,8 @@ bool Thumbnails::Make(const std::string& imageBytes, int longerSide, std::string
 {
     jpeg.clear();
     int pictureWidth = 0, pictureHeight = 0;
-    if (!Available() || longerSide <= 0 || !ImageSize(imageBytes, pictureWidth, pictureHeight) || pictureWidth <= 0 ||
-        pictureHeight <= 0 || static_cast<long long>(pictureWidth) * pictureHeight > ThumbnailPixelLimit) {
+    if (longerSide <= 0 || !ImageSize(imageBytes, pictureWidth, pictureHeight) || pictureWidth <= 0 ||
+        pictureHeight <= 0 || static_cast<long long>(pictureWidth) * pictureHeight > ThumbnailPixelLimit || !Load()) {
         return false;
     }
     const auto createStream = SystemFunction<CreateStreamOnHGlobalCall>(L"ole32.dll", "CreateStreamOnHGlobal");

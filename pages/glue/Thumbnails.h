@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "FileLayer.h"
+
 // The GDI+ functions that a thumbnail takes, by name: all of GDI+ 1.0, which Windows XP has.
 extern const char* const ThumbnailGdiplusFunctions[];
 extern const size_t ThumbnailGdiplusFunctionCount;
@@ -13,23 +15,24 @@ extern const size_t ThumbnailGdiplusFunctionCount;
 // header before GDI+ decodes it, so that a small file that claims a huge picture is never decoded.
 const long long ThumbnailPixelLimit = 40LL * 1000 * 1000;
 
-class Thumbnails {
+// GDI+ is loaded when the first thumbnail is asked for, so that a run that makes none never loads it.
+class Thumbnails : public ThumbnailMaker {
 public:
-    Thumbnails();  // loads and starts GDI+, where it can be had
-    ~Thumbnails();
+    Thumbnails() = default;
+    ~Thumbnails() override;
     Thumbnails(const Thumbnails&) = delete;
     Thumbnails& operator=(const Thumbnails&) = delete;
 
-    // Whether GDI+ was loaded and started.
-    bool Available() const { return token_ != 0; }
+    // Loads and starts GDI+ where it was not yet tried; whether it was loaded and started.
+    bool Load();
+    bool Ready() override { return Load(); }
 
-    // A JPEG of the picture `imageBytes` (JPEG, PNG, GIF or BMP), at most `longerSide` pixels on its
-    // longer side and never larger than the picture, in `jpeg`, with its size; false where GDI+
-    // is missing, the picture tells no size or one past ThumbnailPixelLimit, or it cannot be
-    // decoded or encoded.
-    bool Make(const std::string& imageBytes, int longerSide, std::string& jpeg, int& width, int& height);
+    // As ThumbnailMaker's, for a picture in JPEG, PNG, GIF or BMP; false also where GDI+ is
+    // missing, or the picture tells no size or one past ThumbnailPixelLimit.
+    bool Make(const std::string& imageBytes, int longerSide, std::string& jpeg, int& width, int& height) override;
 
 private:
+    bool tried_ = false;
     void* module_ = nullptr;  // gdiplus.dll
     unsigned long token_ = 0;  // GdiplusStartup's, 0 until started
     void* functions_[16] = {};  // by the order of ThumbnailGdiplusFunctions

@@ -280,6 +280,23 @@ bool WindowsFiles::Remove(const std::wstring& path, std::string& error)
     return RetryWhileHeld(target, [&] { return DeleteFileW(target.c_str()) != FALSE; }) || Fail(error);
 }
 
+bool WindowsFiles::MakeFolder(const std::wstring& path, std::string& error)
+{
+    return CreateDirectoryW(ExtendedLengthPath(path).c_str(), nullptr) != FALSE || Fail(error);
+}
+
+bool WindowsFiles::RemoveFolder(const std::wstring& path, std::string& error)
+{
+    const std::wstring target = ExtendedLengthPath(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error = "a link to another folder, left as it is";
+        return false;
+    }
+    // The system removes only an empty folder.
+    return RetryWhileHeld(target, [&] { return RemoveDirectoryW(target.c_str()) != FALSE; }) || Fail(error);
+}
+
 bool WindowsFiles::Hold(const std::wstring& folder, std::string& error)
 {
     std::wstring lock = folder;

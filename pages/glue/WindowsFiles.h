@@ -35,6 +35,8 @@ public:
                 std::string& error) override;
     bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) override;
     bool Remove(const std::wstring& path, std::string& error) override;
+    bool MakeFolder(const std::wstring& path, std::string& error) override;
+    bool RemoveFolder(const std::wstring& path, std::string& error) override;
     bool Hold(const std::wstring& folder, std::string& error) override;
     void Release() override;
     bool Touch(const std::wstring& path, std::string& error) override;

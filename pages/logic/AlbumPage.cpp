@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "FormatLine.h"
 #include "LibraryPage.h"
@@ -180,7 +181,8 @@ int HexDigitValue(char digit)
                                         : -1;
 }
 
-// PercentEncoded's text back; a "%" without two hex digits after it stands for itself.
+}  // namespace
+
 std::string PercentDecoded(const std::string& text)
 {
     std::string decoded;
@@ -195,6 +197,8 @@ std::string PercentDecoded(const std::string& text)
     }
     return decoded;
 }
+
+namespace {
 
 const char* const OpenDiscWords[] = {"", "alone", "beside"};
 
@@ -307,8 +311,10 @@ std::string MarkerLineOfKind(const char* start, const Marker& marker)
     return MarkerOfKind(start, marker);
 }
 
-uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName,
-                          const std::string& library)
+namespace {
+
+// Each of `parts`, then each input by its name, size and write time, into `fnv`.
+uint64_t FingerprintOf(std::initializer_list<const std::string*> parts, std::vector<InputFile> inputs)
 {
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
     Fnv64 fnv;
@@ -316,16 +322,29 @@ uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& fold
         fnv.Add(part.data(), part.size());
         fnv.Add("", 1);  // its NUL keeps "ab" + "c" apart from "a" + "bc"
     };
-    add(std::to_string(PageFormatVersion));
-    add(folderName);
-    add(parentName);
-    add(library);
+    for (const std::string* part : parts) {
+        add(*part);
+    }
     for (const InputFile& input : inputs) {
         add(input.name);
         add(std::to_string(input.size));
         add(std::to_string(input.writeTime));
     }
     return fnv.hash;
+}
+
+}  // namespace
+
+uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName,
+                          const std::string& library)
+{
+    const std::string version = std::to_string(PageFormatVersion);
+    return FingerprintOf({&version, &folderName, &parentName, &library}, std::move(inputs));
+}
+
+uint64_t InputsStamp(std::vector<InputFile> inputs)
+{
+    return FingerprintOf({}, std::move(inputs));
 }
 
 namespace {
@@ -623,7 +642,7 @@ AlbumSummary SummaryOf(const AlbumFacts& album, const CoverImage* cover)
     summary.year = album.year;
     summary.tracks = static_cast<int>(album.tracks.size());
     summary.compilation = album.compilation;
-    summary.cover = cover != nullptr ? cover->linkPrefix + cover->fileName : std::string();
+    summary.cover = cover != nullptr ? cover->linkPrefix + LinkToFile(cover->fileName) : std::string();
     return summary;
 }
 

@@ -70,6 +70,9 @@ struct InputFile {
 // version and where the page finds its library (`library`, "" for none).
 uint64_t InputFingerprint(std::vector<InputFile> inputs, const std::string& folderName, const std::string& parentName,
                           const std::string& library = std::string());
+// A stamp of the folder's files alone, in any order: what names its small cover on the library
+// page, since its cover is among them; a new page format or a link leaves it as it is.
+uint64_t InputsStamp(std::vector<InputFile> inputs);
 
 // The hash of a page's text after its marker line, as the marker of the format `version` holds it:
 // for format 1 over the bytes as written; from format 2 on over the lines with their line ends
@@ -98,6 +101,10 @@ struct AlbumSummary {
     bool compilation = false;
     std::string cover;
 };
+// A link's or a marker field's text with each "%XX" back as its byte; a "%" without two hex digits
+// after it stands for itself.
+std::string PercentDecoded(const std::string& text);
+
 // The summary of the page of `album` with `cover` (null for none), as its marker holds it.
 AlbumSummary SummaryOf(const AlbumFacts& album, const CoverImage* cover);
 

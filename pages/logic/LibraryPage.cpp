@@ -38,6 +38,12 @@ const char StyleSheet[] =
     "p.letters a { padding: 0 3px; }\r\n"
     "ul.albums { list-style: none; margin: 0; padding: 0; }\r\n"
     "ul.albums li { padding: 2px 3px; word-wrap: break-word; }\r\n"
+    // Each small cover floats left of its title; the next entry, and the next heading, begin below.
+    "ul.albums li.cover { clear: left; }\r\n"
+    "h2 { clear: left; }\r\n"
+    "img.cover, span.nocover { float: left; margin: 0 6px 2px 0; border: 0; }\r\n"
+    "img.cover { -ms-interpolation-mode: bicubic; }\r\n"
+    "span.nocover { width: 48px; height: 48px; background: #eeeeee; }\r\n"
     "span.year { color: #606060; }\r\n"
     "@media screen and (min-width: 600px) {\r\n"
     "body { margin: 16px; font-size: 13px; }\r\n"
@@ -123,8 +129,10 @@ std::string LibraryBody(const std::vector<LibraryAlbum>& albums)
 {
     const std::vector<Group> groups = GroupsOf(albums);
     int tracks = 0;
+    bool withCovers = false;
     for (const LibraryAlbum& album : albums) {
         tracks += album.tracks;
+        withCovers = withCovers || !album.thumbnail.empty();
     }
     std::string body = "<html>\r\n<head>\r\n";
     body += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
@@ -156,8 +164,17 @@ std::string LibraryBody(const std::vector<LibraryAlbum>& albums)
         body += "<ul class=\"albums\">\r\n";
         for (const LibraryAlbum* album : group.albums) {
             const std::string link = LinkToAlbum(*album);
-            const std::string title = EscapeHtml(album->title.empty() ? album->path.back() : album->title);
-            body += "<li>";
+            std::string title = EscapeHtml(album->title.empty() ? album->path.back() : album->title);
+            if (withCovers && album->thumbnail.empty()) {
+                title.insert(0, "<span class=\"nocover\"></span>");
+            } else if (withCovers) {
+                // Shown at half its size: the page's width and height are what it takes on screen.
+                title.insert(0, std::string("<img class=\"cover\" src=\"") + ThumbnailsFolderName + "/" +
+                                    LinkToFile(album->thumbnail) + "\" width=\"" +
+                                    std::to_string((album->thumbnailWidth + 1) / 2) + "\" height=\"" +
+                                    std::to_string((album->thumbnailHeight + 1) / 2) + "\" alt=\"\">");
+            }
+            body += withCovers ? "<li class=\"cover\">" : "<li>";
             body += link.empty() ? title : "<a href=\"" + EscapeHtml(link) + "\">" + title + "</a>";
             if (album->year > 0) {
                 body += " <span class=\"year\">" + std::to_string(album->year) + "</span>";
@@ -193,7 +210,13 @@ std::vector<LibraryAlbum> LibraryAlbumsOf(const std::vector<ListedFolder>& folde
                 if (album.year > 0 && (entry.year == 0 || album.year < entry.year)) {
                     entry.year = album.year;
                 }
-                if (folder.disc < firstDisc[known->second]) {
+                // Its cover is its first disc's, else the first that a disc has.
+                const bool firstSoFar = folder.disc < firstDisc[known->second];
+                if (!album.coverPath.empty() && (firstSoFar || entry.coverPath.empty())) {
+                    entry.coverPath = album.coverPath;
+                    entry.coverStamp = album.coverStamp;
+                }
+                if (firstSoFar) {
                     firstDisc[known->second] = folder.disc;
                     entry.path = album.path;
                     entry.address = album.address;
@@ -208,40 +231,135 @@ std::vector<LibraryAlbum> LibraryAlbumsOf(const std::vector<ListedFolder>& folde
     return albums;
 }
 
-std::string ThumbnailName(const std::vector<std::string>& albumPath, const std::string& coverIdentity)
+bool CoverPathOf(const std::vector<std::string>& folderPath, const std::string& coverLink,
+                 std::vector<std::string>& coverPath)
 {
-    Fnv64 fnv;
-    fnv.Add(std::to_string(albumPath.size()));
-    for (const std::string& name : albumPath) {
-        fnv.Add(name);
+    coverPath = folderPath;
+    if (coverPath.size() == 1 && coverPath[0] == ".") {
+        coverPath.clear();  // the library's own folder
     }
-    fnv.Add(coverIdentity);
-    static const char Digits[] = "0123456789abcdef";
-    std::string name;
-    for (int shift = 60; shift >= 0; shift -= 4) {
-        name += Digits[fnv.hash >> shift & 15];
+    size_t at = 0;
+    while (at <= coverLink.size()) {
+        const size_t end = std::min(coverLink.find('/', at), coverLink.size());
+        const std::string name = PercentDecoded(coverLink.substr(at, end - at));
+        if (name == "..") {
+            if (coverPath.empty()) {
+                return false;
+            }
+            coverPath.pop_back();
+        } else if (name.empty() || name == "." || name.find_first_of("\\/:") != std::string::npos ||
+                   name.find('\0') != std::string::npos) {
+            return false;
+        } else {
+            coverPath.push_back(name);
+        }
+        at = end + 1;
     }
-    return name + ".jpg";
+    return !coverPath.empty();
 }
 
-std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, const std::vector<std::string>& wanted)
+namespace {
+
+const char ThumbnailEnd[] = ".jpg";
+
+std::string LowerAsciiOf(std::string text)
 {
-    auto lower = [](std::string text) {
-        for (char& c : text) {
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        return text;
-    };
-    std::vector<std::string> wantedLower;
-    for (const std::string& name : wanted) {
-        wantedLower.push_back(lower(name));
+    for (char& c : text) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
+    return text;
+}
+
+}  // namespace
+
+std::string ThumbnailKey(const LibraryAlbum& album)
+{
+    if (album.coverPath.empty()) {
+        return "";
+    }
+    Fnv64 fnv;
+    for (const std::vector<std::string>* path : {&album.path, &album.coverPath}) {
+        fnv.Add(std::to_string(path->size()));
+        for (const std::string& name : *path) {
+            fnv.Add(name);
+        }
+    }
+    fnv.Add(album.coverStamp);
+    static const char Digits[] = "0123456789abcdef";
+    std::string key;
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        key += Digits[fnv.hash >> shift & 15];
+    }
+    return key;
+}
+
+std::string ThumbnailFileName(const std::string& key, int width, int height)
+{
+    return key + "-" + std::to_string(width) + "x" + std::to_string(height) + ThumbnailEnd;
+}
+
+bool ReadThumbnailName(const std::string& name, std::string& key, int& width, int& height)
+{
+    const std::string folded = LowerAsciiOf(name);
+    const size_t KeyLength = 16, EndLength = sizeof ThumbnailEnd - 1;
+    if (folded.size() < KeyLength + 4 + EndLength || folded.find_first_not_of("0123456789abcdef") != KeyLength ||
+        folded[KeyLength] != '-' || folded.compare(folded.size() - EndLength, EndLength, ThumbnailEnd) != 0) {
+        return false;
+    }
+    // Its size: one to three digits each, as a small cover's are.
+    const std::string size = folded.substr(KeyLength + 1, folded.size() - KeyLength - 1 - EndLength);
+    const size_t by = size.find('x');
+    auto number = [](const std::string& digits, int& value) {
+        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits[0] == '0') {
+            return false;
+        }
+        value = std::stoi(digits);
+        return true;
+    };
+    if (by == std::string::npos || !number(size.substr(0, by), width) || !number(size.substr(by + 1), height)) {
+        return false;
+    }
+    key = folded.substr(0, KeyLength);
+    return true;
+}
+
+void TakeThumbnails(std::vector<LibraryAlbum>& albums, const std::vector<std::string>& names)
+{
+    std::map<std::string, const std::string*> byKey;
+    for (const std::string& name : names) {
+        std::string key;
+        int width = 0, height = 0;
+        if (ReadThumbnailName(name, key, width, height)) {
+            byKey.emplace(key, &name);
+        }
+    }
+    for (LibraryAlbum& album : albums) {
+        album.thumbnail.clear();
+        auto found = byKey.find(ThumbnailKey(album));
+        std::string key;
+        if (found != byKey.end() &&
+            ReadThumbnailName(*found->second, key, album.thumbnailWidth, album.thumbnailHeight)) {
+            album.thumbnail = *found->second;
+        }
+    }
+}
+
+std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, const std::vector<LibraryAlbum>& albums)
+{
+    std::vector<std::string> borne;
+    for (const LibraryAlbum& album : albums) {
+        if (!album.thumbnail.empty()) {
+            borne.push_back(LowerAsciiOf(album.thumbnail));
+        }
+    }
+    std::sort(borne.begin(), borne.end());
     std::vector<std::string> stale;
     for (const std::string& name : names) {
-        const std::string folded = lower(name);
-        const bool ours = folded.size() == 20 && folded.compare(16, 4, ".jpg") == 0 &&
-            folded.find_first_not_of("0123456789abcdef") == 16;
-        if (ours && std::find(wantedLower.begin(), wantedLower.end(), folded) == wantedLower.end()) {
+        std::string key;
+        int width = 0, height = 0;
+        if (ReadThumbnailName(name, key, width, height) &&
+            !std::binary_search(borne.begin(), borne.end(), LowerAsciiOf(name))) {
             stale.push_back(name);
         }
     }
@@ -275,6 +393,7 @@ uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums)
         fnv.Add(album.title);
         fnv.Add(album.artist);
         fnv.Add(std::to_string(album.year) + " " + std::to_string(album.tracks) + (album.compilation ? " c" : ""));
+        fnv.Add(album.thumbnail);
     }
     return fnv.hash;
 }

@@ -13,7 +13,7 @@
 extern const char LibraryPageName[];
 
 // The library page's format, in its marker.
-const int LibraryPageFormatVersion = 1;
+const int LibraryPageFormatVersion = 2;
 
 // One album as the library page lists it.
 struct LibraryAlbum {
@@ -23,7 +23,21 @@ struct LibraryAlbum {
     int year = 0;
     int tracks = 0;
     bool compilation = false;
+    // Its cover: the image's path below the library (UTF-8 names, empty for none), and a stamp of
+    // the files that its page is made from, its cover among them, so that a changed cover gets a
+    // small cover of its own.
+    std::vector<std::string> coverPath;
+    std::string coverStamp;
+    // Its small cover in the thumbnails folder ("" for none), and that picture's size in pixels.
+    std::string thumbnail;
+    int thumbnailWidth = 0, thumbnailHeight = 0;
 };
+
+// Where the cover `coverLink` (as an album page links it: "../Front%20cover.jpg") of the album
+// in the folder `folderPath` lies below the library, in `coverPath`; false where the link leaves the
+// library or names no plain file (a "\\" or ":" in a name, an empty name).
+bool CoverPathOf(const std::vector<std::string>& folderPath, const std::string& coverLink,
+                 std::vector<std::string>& coverPath);
 
 // A folder with a page of ours below the library, as its page's marker tells it: an album, or one
 // disc of an album whose discs stand in folders of their own.
@@ -53,21 +67,35 @@ uint64_t LibraryFingerprint(std::vector<LibraryAlbum> albums);
 // then title; the compilations stand in a group of their own at the end, "Various Artists", and the
 // albums without an artist before them, "Unknown artist". A line of letters at the top jumps to
 // the first group of each letter (GroupOf). No table holds the whole page: each group is a list of
-// its own.
+// its own. Where any album bears a small cover, each entry begins with its own, or with a blank of
+// the same size.
 std::string LibraryPageText(std::vector<LibraryAlbum> albums, uint64_t fingerprint);
 
 // The folder of the tool's own beside the library page that holds its small covers.
 extern const char ThumbnailsFolderName[];
 
-// The name of an album's small cover there: 16 hexadecimal digits of a fingerprint of the album's
-// path and of its cover as it stands (`coverIdentity`: the cover's link, size and write time), and
-// ".jpg"; so an album renamed or moved, or a changed cover, gets a new one.
-std::string ThumbnailName(const std::vector<std::string>& albumPath, const std::string& coverIdentity);
+// The longer side of a small cover, in pixels; the page shows it at half that, so that it stays
+// sharp on a screen of twice the usual density.
+const int ThumbnailSide = 96;
 
-// Of `names`, the thumbnails folder's files as listed, those that go: each of the form that
-// ThumbnailName gives (in any letter case) that `wanted` does not hold. A file of any other name
-// stays, whoever put it there.
-std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, const std::vector<std::string>& wanted);
+// What names an album's small cover: 16 hexadecimal digits of a fingerprint of the album's path,
+// its cover's path and its cover stamp, "" for an album without a cover; so an album renamed or
+// moved, or a changed cover, gets a new one.
+std::string ThumbnailKey(const LibraryAlbum& album);
+
+// The small cover's file name, its key and its size in pixels ("0123456789abcdef-96x80.jpg"), so
+// that the page gives every small cover its size without reading one; and the name read back,
+// false for a name of any other form.
+std::string ThumbnailFileName(const std::string& key, int width, int height);
+bool ReadThumbnailName(const std::string& name, std::string& key, int& width, int& height);
+
+// Gives each album whose key one of `names` (the thumbnails folder's files, as listed) bears that
+// small cover; the first where several do.
+void TakeThumbnails(std::vector<LibraryAlbum>& albums, const std::vector<std::string>& names);
+
+// Of `names`, those that go: each of the form that ThumbnailFileName gives (in any letter case)
+// that no album of `albums` bears. A file of any other name stays, whoever put it there.
+std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, const std::vector<LibraryAlbum>& albums);
 
 // A library page on disk as a run reads it.
 struct LibraryPageOnDisk {

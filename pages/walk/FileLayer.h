@@ -79,6 +79,11 @@ public:
     // that moment.
     virtual bool Put(const std::wstring& path, const std::string& bytes, bool replace, std::string& error) = 0;
     virtual bool Remove(const std::wstring& path, std::string& error) = 0;
+    // Makes the folder `path` in its existing parent; false, with `error`, where it cannot be made
+    // or something of that name is there.
+    virtual bool MakeFolder(const std::wstring& path, std::string& error) = 0;
+    // Removes the folder `path` where it is empty; a folder with anything in it, or a link, stays.
+    virtual bool RemoveFolder(const std::wstring& path, std::string& error) = 0;
     // Holds `folder` for this run until Release, against every other run of the tool that writes
     // or removes there (in this process, another, or on another machine on the same share); waits
     // a bounded time where another run holds it. False, with `error`, where it cannot be had. One
@@ -165,6 +170,17 @@ public:
     virtual AnsiDecoder AnsiText() const { return nullptr; }
 };
 
+// Makes the library page's small covers.
+class ThumbnailMaker {
+public:
+    virtual ~ThumbnailMaker() = default;
+    // Whether it can make any: what it needs is loaded the first time that this is asked.
+    virtual bool Ready() = 0;
+    // A JPEG of the picture `imageBytes`, at most `longerSide` pixels on its longer side and never
+    // larger than the picture, in `jpeg`, with its size; false where none can be made.
+    virtual bool Make(const std::string& imageBytes, int longerSide, std::string& jpeg, int& width, int& height) = 0;
+};
+
 struct WalkOptions {
     bool dryRun = false;
     bool removing = false;
@@ -172,6 +188,8 @@ struct WalkOptions {
     // code page), "" where it has none; null: none for any. The library page links a page whose
     // path is not plain by it.
     std::string (*addressOf)(const std::wstring& path) = nullptr;
+    // What makes the library page's small covers; null: none are made, and those there are kept.
+    ThumbnailMaker* thumbnails = nullptr;
     // Set by the walk: the library whose page the album pages below it link to ("" for none), and
     // whether that is the run's folder before its library page is known to come (it comes where
     // more than one album folder lies below, which the walk knows once it has seen the second):

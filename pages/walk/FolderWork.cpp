@@ -240,6 +240,7 @@ bool FolderWork::Look(std::vector<FolderEntry> entries, FolderLook& look, std::s
         }
     }
     library_ = LibraryLinkOf(folder_, options_);
+    filesStamp_ = InputsStamp(inputs);
     state.fingerprint = InputFingerprint(std::move(inputs), Utf8FromWide(LastPart(folder_)), Utf8FromWide(parentName_),
                                          library_.inLibrary ? library_.prefix + LibraryPageName : std::string());
     pageSaysBeside_ = state.page.ours && state.page.marker.summary.open == OpenDisc::Beside;

@@ -123,6 +123,8 @@ public:
     KeptBecause WhyKept() const { return keptBecause_; }
     // Whether its page was made without the link to a library that may still come.
     bool LibraryLinkDeferred() const { return library_.deferred; }
+    // The stamp of the folder's files as last looked at (InputsStamp).
+    uint64_t FilesStamp() const { return filesStamp_; }
 
 private:
     bool CarryOut(FolderLook& look, std::string& error);
@@ -152,6 +154,7 @@ private:
     bool haveSummary_ = false;
     KeptBecause keptBecause_ = KeptBecause::NotKept;
     LibraryLink library_;  // of the last look
+    uint64_t filesStamp_ = 0;  // of the last look
     FolderLook ahead_;  // MakeAhead's look, and the page that it made
     MadePage made_;
 };

@@ -201,6 +201,7 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions
                 outcomes.back().listed = true;
                 outcomes.back().summary = *summary;
                 outcomes.back().linkDeferred = work->LibraryLinkDeferred();
+                outcomes.back().filesStamp = work->FilesStamp();
             }
         }
         if (level > 0 && summary != nullptr && !summary->title.empty() && summary->disc > 0) {

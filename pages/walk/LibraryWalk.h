@@ -29,6 +29,7 @@ struct FolderOutcome {
     bool listed = false;  // a current page of ours, whose summary the library page lists
     AlbumSummary summary;
     bool linkDeferred = false;  // made without the link to the run's library, which may come
+    uint64_t filesStamp = 0;  // of a listed folder's files (InputsStamp): names its small cover
 };
 
 // What a walk tells as it goes: called on the walking thread, one call at a time, whatever threads

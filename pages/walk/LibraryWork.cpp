@@ -1,5 +1,7 @@
 #include "LibraryWork.h"
 
+#include <memory>
+
 #include "FolderWork.h"
 #include "LibraryWalk.h"
 #include "FolderPageName.h"
@@ -72,9 +74,112 @@ std::vector<LibraryAlbum> ListedAlbums(const std::wstring& root, const WalkOptio
         if (listed.album.path.empty()) {
             listed.album.path.push_back(".");  // the library's own folder: never a plain link
         }
+        if (!summary.cover.empty() && CoverPathOf(listed.album.path, summary.cover, listed.album.coverPath)) {
+            listed.album.coverStamp = std::to_string(outcome.filesStamp);
+        }
         folders.push_back(std::move(listed));
     }
     return LibraryAlbumsOf(folders);
+}
+
+// The thumbnails folder beside the library page, as a run finds it.
+struct ThumbnailsFolder {
+    std::wstring path;
+    bool exists = false;
+    bool usable = false;  // none, or a local folder that is no link: never a file or a link of that name
+    std::vector<std::string> names;  // its files, UTF-8
+    size_t entries = 0;  // files and folders
+};
+
+bool LookAtThumbnails(const std::wstring& root, FileLayer& files, ThumbnailsFolder& folder, std::string& error)
+{
+    folder = ThumbnailsFolder();
+    folder.path = Join(root, WideFromAscii(ThumbnailsFolderName));
+    FolderEntry entry;
+    if (!files.Find(folder.path, entry, folder.exists, error)) {
+        return false;
+    }
+    folder.usable = !folder.exists || (entry.isFolder && !entry.isLink && !entry.notLocal);
+    std::vector<FolderEntry> entries;
+    if (folder.exists && folder.usable && !files.List(folder.path, entries, error)) {
+        return false;
+    }
+    folder.entries = entries.size();
+    for (const FolderEntry& file : entries) {
+        if (!file.isFolder) {
+            folder.names.push_back(Utf8FromWide(file.name));
+        }
+    }
+    return true;
+}
+
+// Makes the small covers that `albums` lack, one at a time, each put in place as it is made: under
+// the root's hold, taken once the first is made, so that a run that makes none takes no hold. A
+// cover that is a link, in the cloud, too large or no picture makes none, which is no failure; false,
+// with `error`, where one made could not be put in place.
+bool MakeThumbnails(const std::wstring& root, ThumbnailMaker& maker, FileLayer& files, ThumbnailsFolder& folder,
+                    std::vector<LibraryAlbum>& albums, std::unique_ptr<FolderHold>& hold, std::string& error)
+{
+    bool ready = false, asked = false;
+    for (LibraryAlbum& album : albums) {
+        const std::string key = ThumbnailKey(album);
+        if (!album.thumbnail.empty() || key.empty()) {
+            continue;
+        }
+        if (!asked) {
+            asked = true;
+            ready = maker.Ready();
+        }
+        if (!ready) {
+            return true;  // none can be made here, which is no failure
+        }
+        std::wstring coverPath = root;
+        for (const std::string& name : album.coverPath) {
+            coverPath = Join(coverPath, WideFromUtf8(name));
+        }
+        FolderEntry cover;
+        bool exists = false;
+        std::string bytes, jpeg, ignored;
+        int width = 0, height = 0;
+        if (!files.Find(coverPath, cover, exists, ignored) || !exists || cover.isFolder || cover.isLink ||
+            cover.notLocal || cover.size > CoverBytesLimit || !files.Read(coverPath, CoverBytesLimit, bytes, ignored) ||
+            !maker.Make(bytes, ThumbnailSide, jpeg, width, height)) {
+            continue;
+        }
+        if (hold == nullptr) {
+            hold.reset(new FolderHold(files, root, error));
+        }
+        if (!hold->Held() || (!folder.exists && !files.MakeFolder(folder.path, error))) {
+            return false;
+        }
+        folder.exists = true;
+        const std::string name = ThumbnailFileName(key, width, height);
+        if (!files.Put(Join(folder.path, WideFromUtf8(name)), jpeg, true, error)) {
+            return false;
+        }
+        album.thumbnail = name;
+        album.thumbnailWidth = width;
+        album.thumbnailHeight = height;
+        folder.names.push_back(name);
+    }
+    return true;
+}
+
+// Under the root's hold: removes the thumbnails folder's `stale` files, and the folder where it is
+// left empty.
+bool RemoveThumbnails(FileLayer& files, ThumbnailsFolder& folder, const std::vector<std::string>& stale,
+                      std::string& error)
+{
+    for (const std::string& name : stale) {
+        if (!files.Remove(Join(folder.path, WideFromUtf8(name)), error)) {
+            return false;
+        }
+    }
+    std::vector<FolderEntry> left;
+    if (!folder.exists || !files.List(folder.path, left, error)) {
+        return !folder.exists;
+    }
+    return !left.empty() || files.RemoveFolder(folder.path, error);
 }
 
 }  // namespace
@@ -102,14 +207,19 @@ LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& op
 {
     LibraryOutcome outcome;
     outcome.page = LibraryPagePath(root);
-    const std::vector<LibraryAlbum> albums = ListedAlbums(root, options, outcomes);
+    std::vector<LibraryAlbum> albums = ListedAlbums(root, options, outcomes);
+    ThumbnailsFolder thumbnails;
     LibraryState state;
     state.albumFolders = albumFolders;
-    state.fingerprint = LibraryFingerprint(albums);
     auto decide = [&](std::string& error) {
-        if (!LookAtLibraryPage(root, files, state.pageExists, state.page, error)) {
+        if (!LookAtLibraryPage(root, files, state.pageExists, state.page, error) ||
+            !LookAtThumbnails(root, files, thumbnails, error)) {
             return false;
         }
+        if (thumbnails.usable) {
+            TakeThumbnails(albums, thumbnails.names);
+        }
+        state.fingerprint = LibraryFingerprint(albums);
         state.partOfLibrary = !state.pageExists && partOfLibrary;
         outcome.action = DecideLibraryPage(state, options.removing);
         outcome.ours = state.page.ours;
@@ -119,24 +229,67 @@ LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& op
         outcome.failed = true;
         return outcome;
     }
+    if (options.dryRun) {
+        return outcome;
+    }
+    auto listsAlbums = [&] {
+        return outcome.action == LibraryAction::Write || outcome.action == LibraryAction::Update ||
+            outcome.action == LibraryAction::UpToDate;
+    };
+    std::unique_ptr<FolderHold> hold;
+    std::string thumbnailsError;
+    bool thumbnailsMade = true;
+    if (listsAlbums() && thumbnails.usable && options.thumbnails != nullptr) {
+        thumbnailsMade = MakeThumbnails(root, *options.thumbnails, files, thumbnails, albums, hold, thumbnailsError);
+        if (hold != nullptr && !hold->Held()) {
+            outcome.failed = true;
+            outcome.error = thumbnailsError;
+            return outcome;
+        }
+        state.fingerprint = LibraryFingerprint(albums);
+        outcome.action = DecideLibraryPage(state, options.removing);
+    }
+    // The small covers that go: those that no album bears once the page lists the albums, all of
+    // ours once it goes; none while the page is kept, which may show them.
+    auto staleThumbnails = [&] {
+        const bool removes = outcome.action == LibraryAction::Remove;
+        return thumbnails.usable && (removes || listsAlbums())
+            ? StaleThumbnails(thumbnails.names, removes ? std::vector<LibraryAlbum>() : albums)
+            : std::vector<std::string>();
+    };
     const bool changes = outcome.action == LibraryAction::Write || outcome.action == LibraryAction::Update ||
-        outcome.action == LibraryAction::Remove;
-    if (options.dryRun || !changes) {
+        outcome.action == LibraryAction::Remove || !staleThumbnails().empty() ||
+        (thumbnails.exists && thumbnails.usable && thumbnails.entries == 0 &&
+         (outcome.action == LibraryAction::Remove || listsAlbums()));
+    if (!changes) {
         return outcome;
     }
     // Under the hold it is looked at again: another run may have written or removed it meanwhile.
-    FolderHold hold(files, root, outcome.error);
-    if (!hold.Held() || !decide(outcome.error)) {
+    if (hold == nullptr) {
+        hold.reset(new FolderHold(files, root, outcome.error));
+    }
+    if (!hold->Held() || !decide(outcome.error)) {
         outcome.failed = true;
         return outcome;
     }
     bool done = true;
     if (outcome.action == LibraryAction::Write || outcome.action == LibraryAction::Update) {
         done = files.Put(outcome.page, LibraryPageText(albums, state.fingerprint), state.pageExists, outcome.error);
+        outcome.ours = outcome.ours || done;
     } else if (outcome.action == LibraryAction::Remove) {
         done = files.Remove(outcome.page, outcome.error);
+        outcome.ours = !done;
+    }
+    // The old small covers go once the page that showed them is replaced or gone.
+    const std::vector<std::string> stale = staleThumbnails();
+    if (done && (outcome.action == LibraryAction::Remove || listsAlbums())) {
+        done = RemoveThumbnails(files, thumbnails, stale, outcome.error);
+    }
+    if (done && !thumbnailsMade) {
+        // The page is in place without the small cover that could not be.
+        done = false;
+        outcome.error = thumbnailsError;
     }
     outcome.failed = !done;
-    outcome.ours = done ? outcome.action != LibraryAction::Remove : outcome.ours;
     return outcome;
 }
