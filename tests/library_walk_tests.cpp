@@ -398,8 +398,10 @@ protected:
         WalkOptions options;
         options.dryRun = dryRun;
         options.removing = removing;
+        options.thumbnails = thumbnails;
         return WalkLibrary(L"M:\\Music", options, files, tags, recorder);
     }
+    ThumbnailMaker* thumbnails = nullptr;
 
     FakeFiles files;
     FakeTags tags;
@@ -1481,4 +1483,171 @@ TEST_F(Walk, ADryRunOrACancelledRunLeavesTheLibraryPageAndRemoveTakesOnlyOursAwa
     files.File(LibraryOfMusic, "<html>my own list</html>");
     EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Keep));
     EXPECT_EQ(files.Bytes(LibraryOfMusic), "<html>my own list</html>");
+}
+
+namespace {
+
+// Makes a "small cover" of the picture's own bytes, as a maker through GDI+ would make a JPEG; or,
+// where `ready` is false, as a machine without GDI+, none.
+class FakeThumbnails : public ThumbnailMaker {
+public:
+    bool Ready() override { return ready; }
+    bool Make(const std::string& imageBytes, int longerSide, std::string& jpeg, int& width, int& height) override
+    {
+        EXPECT_TRUE(ready);
+        EXPECT_EQ(longerSide, 96);
+        ++made;
+        if (imageBytes.find("broken") != std::string::npos) {
+            return false;
+        }
+        jpeg = "small " + imageBytes;
+        width = 96;
+        height = 80;
+        return true;
+    }
+    bool ready = true;
+    int made = 0;
+};
+
+const std::wstring ThumbnailsOfMusic = L"M:\\Music\\tessaline-thumbnails";
+
+}  // namespace
+
+class LibraryCovers : public Walk {
+protected:
+    void SetUp() override
+    {
+        Walk::SetUp();
+        files.File(L"M:\\Music\\A\\folder.jpg", PngOfSize(500, 500) + "A");
+        files.Folder(L"M:\\Music\\B");
+        files.File(L"M:\\Music\\B\\1.mp3", "audio");
+        files.File(L"M:\\Music\\B\\folder.jpg", PngOfSize(600, 500) + "B");
+        thumbnails = &maker;
+    }
+    // The small covers' folder's files, by name.
+    std::vector<std::string> SmallCovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [path, bytes] : files.Contents()) {
+            if (path.compare(0, ThumbnailsOfMusic.size() + 1, ThumbnailsOfMusic + L"\\") == 0) {
+                names.push_back(Utf8FromWide(path.substr(ThumbnailsOfMusic.size() + 1)));
+            }
+        }
+        return names;
+    }
+    FakeThumbnails maker;
+};
+
+TEST_F(LibraryCovers, AreMadeOnceAndShownAtHalfTheirSizeWithTheirLinks)
+{
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Write));
+    ASSERT_EQ(SmallCovers().size(), 2u);
+    const std::string page = files.Bytes(LibraryOfMusic);
+    for (const std::string& name : SmallCovers()) {
+        EXPECT_EQ(files.Bytes(ThumbnailsOfMusic + L"\\" + WideFromUtf8(name)).compare(0, 6, "small "), 0);
+        EXPECT_NE(page.find("<img class=\"cover\" src=\"tessaline-thumbnails/" + name +
+                            "\" width=\"48\" height=\"40\" alt=\"\">"),
+                  std::string::npos)
+            << page;
+    }
+    EXPECT_NE(page.find("<a href=\"A/index.html\"><img class=\"cover\""), std::string::npos) << "within its link";
+
+    // A re-run makes none (so reads no picture: one is read only to be made small) and writes nothing.
+    const int putsBefore = files.puts, holdsBefore = files.holds;
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::UpToDate));
+    EXPECT_EQ(maker.made, 2);
+    EXPECT_EQ(files.puts, putsBefore);
+    EXPECT_EQ(files.holds, holdsBefore);
+}
+
+TEST_F(LibraryCovers, AnAlbumRenamedOrAChangedCoverGetsANewOneAndTheStaleOnesGo)
+{
+    Run();
+    const std::vector<std::string> first = SmallCovers();
+    ASSERT_EQ(first.size(), 2u);
+    // B is renamed: its files go to a folder of another name.
+    files.Folder(L"M:\\Music\\B (Remaster)");
+    files.File(L"M:\\Music\\B (Remaster)\\1.mp3", "audio");
+    files.File(L"M:\\Music\\B (Remaster)\\folder.jpg", files.Bytes(L"M:\\Music\\B\\folder.jpg"));
+    files.Erase(L"M:\\Music\\B\\1.mp3");
+    files.Erase(L"M:\\Music\\B\\folder.jpg");
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Update));
+    std::vector<std::string> renamed = SmallCovers();
+    ASSERT_EQ(renamed.size(), 2u);
+    EXPECT_EQ(maker.made, 3);
+    EXPECT_NE(files.Bytes(LibraryOfMusic).find("B%20(Remaster)/index.html\"><img class=\"cover\""),
+              std::string::npos);
+
+    // A's cover changes.
+    files.File(L"M:\\Music\\A\\folder.jpg", PngOfSize(500, 500) + "A, new", 99);
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Update));
+    const std::vector<std::string> changed = SmallCovers();
+    ASSERT_EQ(changed.size(), 2u);
+    int keptFromBefore = 0, anew = 0;
+    for (const std::string& name : changed) {
+        keptFromBefore += static_cast<int>(std::count(renamed.begin(), renamed.end(), name));
+        anew += std::count(renamed.begin(), renamed.end(), name) + std::count(first.begin(), first.end(), name) == 0;
+        EXPECT_NE(files.Bytes(LibraryOfMusic).find(name), std::string::npos);
+    }
+    EXPECT_EQ(keptFromBefore, 1) << "B's stays";
+    EXPECT_EQ(anew, 1) << "A's is new";
+    EXPECT_EQ(maker.made, 4);
+}
+
+TEST_F(LibraryCovers, RemoveTakesThemAndTheirFolderOnlyWhereNothingElseIsThere)
+{
+    Run();
+    Run(false, true);
+    EXPECT_FALSE(files.Has(LibraryOfMusic));
+    EXPECT_TRUE(SmallCovers().empty());
+    EXPECT_FALSE(files.HasFolder(ThumbnailsOfMusic)) << "the folder goes once empty";
+
+    Run();
+    files.File(ThumbnailsOfMusic + L"\\my notes.txt", "mine");
+    files.File(ThumbnailsOfMusic + L"\\0123456789abcdef.jpg", "mine too");
+    Run(false, true);
+    EXPECT_EQ(SmallCovers(), (std::vector<std::string> {"0123456789abcdef.jpg", "my notes.txt"}));
+    EXPECT_TRUE(files.HasFolder(ThumbnailsOfMusic));
+
+    // An edited library page keeps the small covers that it shows.
+    Run();
+    files.File(LibraryOfMusic, files.Bytes(LibraryOfMusic) + "<p>mine</p>");
+    Run(false, true);
+    EXPECT_EQ(SmallCovers().size(), 4u);
+}
+
+TEST_F(LibraryCovers, NoneAreMadeWithoutTheMakerInADryRunOrIntoALinkAndABrokenPictureMakesNone)
+{
+    maker.ready = false;  // no GDI+ on this machine
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Write));
+    EXPECT_FALSE(files.HasFolder(ThumbnailsOfMusic));
+    EXPECT_EQ(files.Bytes(LibraryOfMusic).find("<img"), std::string::npos);
+    EXPECT_EQ(files.Bytes(LibraryOfMusic).find("<span class=\"nocover\">"), std::string::npos)
+        << "no blanks where none has one";
+    const int putsBefore = files.puts;
+    Run();
+    EXPECT_EQ(files.puts, putsBefore);
+
+    maker.ready = true;
+    Run(true);
+    EXPECT_EQ(maker.made, 0) << "a dry run makes none";
+    EXPECT_FALSE(files.HasFolder(ThumbnailsOfMusic));
+
+    // A link by the folder's name is never written into, nor its files removed.
+    files.Folder(ThumbnailsOfMusic, true);
+    files.File(ThumbnailsOfMusic + L"\\0123456789abcdef-96x96.jpg", "elsewhere");
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::UpToDate));
+    EXPECT_EQ(maker.made, 0);
+    EXPECT_EQ(SmallCovers(), (std::vector<std::string> {"0123456789abcdef-96x96.jpg"}));
+    EXPECT_EQ(files.Bytes(LibraryOfMusic).find("<img"), std::string::npos);
+
+    // A picture that cannot be made small leaves its album with a blank beside the others.
+    Walk::files = FakeFiles();
+    SetUp();
+    files.File(L"M:\\Music\\B\\folder.jpg", PngOfSize(600, 500) + "broken");
+    Run();
+    EXPECT_EQ(SmallCovers().size(), 1u);
+    EXPECT_NE(files.Bytes(LibraryOfMusic).find("<a href=\"B/index.html\"><span class=\"nocover\"></span>"),
+              std::string::npos)
+        << files.Bytes(LibraryOfMusic);
 }

@@ -3,11 +3,14 @@
 test program thumbnail_probe.exe): a small JPEG of each kind of picture, never larger than the
 picture; none for a picture that claims more pixels than the bound, nor for one that cannot be
 decoded; none at all, and no failure, where GDI+ cannot be loaded; and only calls that Windows XP's
-GDI+ 1.0 has.
+GDI+ 1.0 has. Then the page maker itself over a library: its small covers made, shown at their
+size, and removed; and none, with the library page all the same, without GDI+.
 
 Usage: thumbnails_test.py SOURCE_DIR BUILD_DIR"""
 
 import os
+import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -18,6 +21,9 @@ import zlib
 SOURCE_DIR, BUILD_DIR = sys.argv[1:3]
 WINE_RUN = os.path.join(SOURCE_DIR, "scripts", "wine-run")
 PROBE = os.path.join(BUILD_DIR, "bin", "thumbnail_probe.exe")
+PAGE_MAKER = os.path.join(BUILD_DIR, "bin", "tessaline-pages.exe")
+FIXTURES = os.path.join(BUILD_DIR, "fixtures", "audio")
+NO_GDIPLUS = {"TESSALINE_WINEDLLOVERRIDES": "gdiplus=d"}
 
 # GDI+ 1.0's flat functions that the thumbnails take, as Windows XP's gdiplus.dll exports them.
 XP_GDIPLUS = {
@@ -119,6 +125,60 @@ class Thumbnails(unittest.TestCase):
         functions = set(run.stdout.split())
         self.assertTrue(functions)
         self.assertLessEqual(functions, XP_GDIPLUS)
+
+
+def jpeg_size(data):
+    """A baseline JPEG's width and height, from its frame header."""
+    frame = data.find(b"\xff\xc0")
+    height, width = struct.unpack(">HH", data[frame + 5:frame + 9])
+    return width, height
+
+
+class PageMakersSmallCovers(unittest.TestCase):
+    def make_pages(self, library, *arguments, environment=None):
+        run = subprocess.run([WINE_RUN, PAGE_MAKER] + list(arguments) + [windows_path(library)],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300,
+                             env=dict(os.environ, **(environment or {})))
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        return run.stdout
+
+    def test_made_shown_at_their_size_and_removed_and_none_without_gdiplus(self):
+        with tempfile.TemporaryDirectory() as work:
+            library = os.path.join(work, "Music")
+            shutil.copytree(FIXTURES, library)
+            small_covers = os.path.join(library, "tessaline-thumbnails")
+            library_page = os.path.join(library, "tessaline-library.html")
+
+            said = self.make_pages(library, environment=NO_GDIPLUS)
+            self.assertIn("library page written", said)
+            self.assertFalse(os.path.exists(small_covers))
+            with open(library_page, encoding="utf-8") as file:
+                self.assertNotIn("<img", file.read())
+
+            said = self.make_pages(library)
+            self.assertIn("library page updated", said)
+            names = sorted(os.listdir(small_covers))
+            self.assertGreaterEqual(len(names), 3, "the folder images and the embedded covers")
+            with open(library_page, encoding="utf-8") as file:
+                page = file.read()
+            for name in names:
+                with self.subTest(small_cover=name):
+                    match = re.fullmatch(r"[0-9a-f]{16}-(\d+)x(\d+)\.jpg", name)
+                    self.assertIsNotNone(match)
+                    with open(os.path.join(small_covers, name), "rb") as file:
+                        data = file.read()
+                    self.assertEqual(data[:3], b"\xff\xd8\xff")
+                    self.assertLess(len(data), 16 * 1024)
+                    width, height = jpeg_size(data)
+                    self.assertEqual((width, height), (int(match.group(1)), int(match.group(2))))
+                    self.assertLessEqual(max(width, height), 96)
+                    self.assertIn('<img class="cover" src="tessaline-thumbnails/%s" width="%d" height="%d" alt="">'
+                                  % (name, (width + 1) // 2, (height + 1) // 2), page)
+
+            self.assertIn("library page up to date", self.make_pages(library))
+            self.assertEqual(sorted(os.listdir(small_covers)), names)
+            self.assertIn("library page removed", self.make_pages(library, "--remove"))
+            self.assertFalse(os.path.exists(small_covers))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include "RememberedFolders.h"
 #include "SystemFunction.h"
 #include "TagReadingThreads.h"
+#include "Thumbnails.h"
 #include "WindowsFiles.h"
 
 namespace {
@@ -187,8 +188,11 @@ WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, i
     OverlappedFiles files(windowsFiles, threads > 1 ? threads : 0);
     std::unique_ptr<TagReader> tags = MakeWalkTagReader(threads);
     RecordingEvents recording(root, options, events);
+    // GDI+ is loaded only where the library page needs a small cover made.
+    Thumbnails thumbnails;
     WalkOptions withAddresses = options;
     withAddresses.addressOf = AnsiAddressOf;  // the library page links a page whose path is not plain so
+    withAddresses.thumbnails = &thumbnails;
     WalkCounts counts = WalkLibrary(root, withAddresses, files, *tags, recording);
     if (options.removing && !options.dryRun && !events.Cancelled() && counts.failed == 0) {
         ChangeRecord(root, true);
