@@ -1025,7 +1025,7 @@ TEST_F(Walk, AShownPageSaysWhatAFolderPageSaysWritesNothingIntoTheFolderAndIsKep
     files.Folder(Temp);
     files.File(L"M:\\Music\\A\\folder.jpg", PngOfSize(300, 300));
     std::string error;
-    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::Written)
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::Written)
         << error;
     EXPECT_FALSE(files.Has(PageOfA)) << "nothing written into the music folder";
     const std::string shown = files.Bytes(ShownOfA);
@@ -1043,13 +1043,13 @@ TEST_F(Walk, AShownPageSaysWhatAFolderPageSaysWritesNothingIntoTheFolderAndIsKep
 
     // Current: its bytes stay, its time is now, and no tag is read.
     const int reads = tags.reads;
-    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::UpToDate);
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::UpToDate);
     EXPECT_EQ(tags.reads, reads);
     EXPECT_EQ(files.Bytes(ShownOfA), shown);
     EXPECT_EQ(files.touches, 1);
     // A change of the folder's files makes it anew.
     files.File(L"M:\\Music\\A\\3.mp3", "audio");
-    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::Written);
+    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::Written);
     EXPECT_NE(files.Bytes(ShownOfA).find("3 tracks"), std::string::npos);
 }
 
@@ -1062,22 +1062,22 @@ TEST_F(Walk, AShownPagesCoverIsCopiedBesideItWhereTheEngineCannotReachItsOwn)
     tags.cover = PngOfSize(50, 50);
     std::string error;
     const std::wstring page = L"T:\\Temp\\tessaline-shown-b.html";
-    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\S\u00F3lveig", page, files, tags, AsciiAddressOf, error), ShowResult::Written)
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\S\u00F3lveig", page, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::Written)
         << error;
     ASSERT_TRUE(files.Has(L"T:\\Temp\\tessaline-shown-b-cover.png"));
     EXPECT_EQ(files.Bytes(L"T:\\Temp\\tessaline-shown-b-cover.png"), PngOfSize(100, 100)) << "the folder's own image";
     EXPECT_NE(files.Bytes(page).find("src=\"file:///T:\\Temp\\tessaline-shown-b-cover.png\""), std::string::npos);
     // The copy is part of what makes it current.
     files.Erase(L"T:\\Temp\\tessaline-shown-b-cover.png");
-    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\S\u00F3lveig", page, files, tags, AsciiAddressOf, error), ShowResult::Written);
+    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\S\u00F3lveig", page, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::Written);
     EXPECT_TRUE(files.Has(L"T:\\Temp\\tessaline-shown-b-cover.png"));
 
     // An embedded cover is copied too; a page name not of ours is refused, and nothing is written.
     files.Erase(L"M:\\Music\\A\\folder.jpg");
-    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, error), ShowResult::Written);
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\A", ShownOfA, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::Written);
     EXPECT_EQ(files.Bytes(L"T:\\Temp\\tessaline-shown-a-cover.png"), PngOfSize(50, 50));
     const int puts = files.puts;
-    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\A", L"T:\\Temp\\index.html", files, tags, AsciiAddressOf, error),
+    EXPECT_EQ(ShowAlbumPage(L"M:\\Music\\A", L"T:\\Temp\\index.html", files, tags, AsciiAddressOf, LibraryLink(), error),
               ShowResult::Failed);
     EXPECT_EQ(files.puts, puts);
 }
@@ -1093,7 +1093,7 @@ TEST_F(Walk, TheShownPagesTakeBoundedRoom)
         files.Folder(folder);
         files.File(folder + L"\\1.mp3", "audio");
         const std::wstring page = L"T:\\Temp\\tessaline-shown-" + std::to_wstring(album) + L".html";
-        ASSERT_EQ(ShowAlbumPage(folder, page, files, tags, AsciiAddressOf, error), ShowResult::Written) << error;
+        ASSERT_EQ(ShowAlbumPage(folder, page, files, tags, AsciiAddressOf, LibraryLink(), error), ShowResult::Written) << error;
     }
     std::vector<FolderEntry> entries;
     ASSERT_TRUE(files.List(Temp, entries, error));
@@ -1179,7 +1179,7 @@ TEST_F(Walk, ADiscFolderTakesItsAlbumFoldersImage)
 
     files.Folder(Temp);
     std::string error;
-    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\Atlas\\CD1", ShownOfA, files, tags, AsciiAddressOf, error),
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\Atlas\\CD1", ShownOfA, files, tags, AsciiAddressOf, LibraryLink(), error),
               ShowResult::Written)
         << error;
     EXPECT_NE(files.Bytes(ShownOfA).find("<img src=\"file:///M:\\Music\\Atlas\\folder.jpg\""), std::string::npos)
@@ -1650,4 +1650,124 @@ TEST_F(LibraryCovers, NoneAreMadeWithoutTheMakerInADryRunOrIntoALinkAndABrokenPi
     EXPECT_NE(files.Bytes(LibraryOfMusic).find("<a href=\"B/index.html\"><span class=\"nocover\"></span>"),
               std::string::npos)
         << files.Bytes(LibraryOfMusic);
+}
+
+namespace {
+
+bool SameIgnoringAsciiCase(const std::wstring& one, const std::wstring& other)
+{
+    return LowerAscii(one) == LowerAscii(other);
+}
+bool OwnedByTheUser(const std::wstring&)
+{
+    return true;
+}
+bool OwnedByAnother(const std::wstring&)
+{
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Walk, AShownPageLinksTheRecordedLibraryByAddressAndItsStyleSheetOnlyWhereTheLibraryIsTheUsers)
+{
+    files.Folder(L"M:\\Music\\B");
+    files.File(L"M:\\Music\\B\\1.mp3", "audio");
+    files.Folder(L"M:\\Music\\A\\Live");
+    files.File(L"M:\\Music\\A\\Live\\1.mp3", "audio");
+    Run();
+    ASSERT_TRUE(files.Has(LibraryOfMusic));
+    const std::string libraryAddress = "file:///M:\\Music\\tessaline-library.html";
+    const std::string sheetAddress = "file:///M:\\Music\\tessaline.css";
+    const struct {
+        const char* what;
+        std::wstring folder;
+        std::vector<std::wstring> recorded;
+        bool (*owned)(const std::wstring&);
+        std::string page, sheet;
+    } cases[] = {
+        {"the user's library", L"M:\\Music\\A", {L"M:\\Other", L"M:\\Music"}, OwnedByTheUser, libraryAddress,
+         sheetAddress},
+        {"another's library", L"M:\\Music\\A", {L"M:\\Music"}, OwnedByAnother, libraryAddress, ""},
+        {"two levels below", L"M:\\Music\\A\\Live", {L"M:\\Music"}, OwnedByTheUser, libraryAddress, sheetAddress},
+        {"recorded in another case", L"M:\\Music\\A", {L"m:\\MUSIC"}, OwnedByTheUser, libraryAddress, sheetAddress},
+        {"the nearest with a library page", L"M:\\Music\\A\\Live", {L"M:\\Music", L"M:\\Music\\A"}, OwnedByTheUser,
+         libraryAddress, sheetAddress},
+        {"not recorded", L"M:\\Music\\A", {L"M:\\Other"}, OwnedByTheUser, "", ""},
+        {"recorded without a library page", L"M:\\Music\\A", {L"M:\\Music\\A"}, OwnedByTheUser, "", ""},
+        {"a name that begins alike", L"M:\\Music2\\A", {L"M:\\Music"}, OwnedByTheUser, "", ""},
+    };
+    for (const auto& c : cases) {
+        const LibraryLink link =
+            ShownLibraryLink(c.folder, c.recorded, files, AsciiAddressOf, SameIgnoringAsciiCase, c.owned);
+        EXPECT_EQ(link.pageAddress, c.page) << c.what;
+        EXPECT_EQ(link.styleSheetAddress, c.sheet) << c.what;
+    }
+
+    // The shown page links by those addresses, and is made anew where they change.
+    files.Folder(Temp);
+    std::string error;
+    const LibraryLink users =
+        ShownLibraryLink(L"M:\\Music\\B", {L"M:\\Music"}, files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByTheUser);
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\B", ShownOfA, files, tags, AsciiAddressOf, users, error), ShowResult::Written);
+    std::string shown = files.Bytes(ShownOfA);
+    EXPECT_NE(shown.find("<p class=\"library\"><a href=\"" + libraryAddress + "\">All albums</a></p>"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheetAddress + "\">"),
+              std::string::npos);
+    const LibraryLink anothers =
+        ShownLibraryLink(L"M:\\Music\\B", {L"M:\\Music"}, files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByAnother);
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\B", ShownOfA, files, tags, AsciiAddressOf, anothers, error),
+              ShowResult::Written);
+    shown = files.Bytes(ShownOfA);
+    EXPECT_NE(shown.find("All albums"), std::string::npos);
+    EXPECT_EQ(shown.find("tessaline.css"), std::string::npos) << "no sheet of another's";
+    ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\B", ShownOfA, files, tags, AsciiAddressOf, LibraryLink(), error),
+              ShowResult::Written);
+    EXPECT_EQ(files.Bytes(ShownOfA).find("All albums"), std::string::npos);
+}
+
+TEST_F(LibraryCovers, AnotherRunThatMakesThemMeanwhileIsNoFailure)
+{
+    // The other run holds the library when this one has made its first small cover and asks for
+    // the hold, and does the whole library before letting go.
+    class OtherRunFirst : public FakeFiles {
+    public:
+        bool Hold(const std::wstring& folder, std::string& error) override
+        {
+            if (folder == L"M:\\Music" && !otherRunDone) {
+                otherRunDone = true;
+                Recorder others;
+                WalkOptions options;
+                options.thumbnails = otherMaker;
+                const WalkCounts counts = WalkLibrary(L"M:\\Music", options, *this, *otherTags, others);
+                EXPECT_EQ(static_cast<int>(counts.library), static_cast<int>(LibraryAction::Write));
+            }
+            return FakeFiles::Hold(folder, error);
+        }
+        bool otherRunDone = false;
+        TagReader* otherTags = nullptr;
+        ThumbnailMaker* otherMaker = nullptr;
+    } other;
+    for (const auto& [path, bytes] : files.Contents()) {
+        other.File(path, bytes);
+    }
+    for (const wchar_t* folder : {L"M:\\Music", L"M:\\Music\\A", L"M:\\Music\\B"}) {
+        other.Folder(folder);
+    }
+    other.otherTags = &tags;
+    other.otherMaker = &maker;
+    Recorder events;
+    WalkOptions options;
+    options.thumbnails = &maker;
+    const WalkCounts counts = WalkLibrary(L"M:\\Music", options, other, tags, events);
+    EXPECT_TRUE(other.otherRunDone);
+    EXPECT_EQ(counts.failed, 0) << (events.ends.empty() ? "" : events.ends.back());
+    EXPECT_EQ(static_cast<int>(counts.library), static_cast<int>(LibraryAction::UpToDate));
+    int smallCovers = 0;
+    for (const auto& [path, bytes] : other.Contents()) {
+        smallCovers += path.compare(0, ThumbnailsOfMusic.size(), ThumbnailsOfMusic) == 0;
+    }
+    EXPECT_EQ(smallCovers, 2);
 }

@@ -300,7 +300,8 @@ int Show(int argc, wchar_t** argv)
     WindowsFiles files;
     TagLibReader tags;
     std::string error;
-    if (ShowAlbumPage(folder, page, files, tags, AnsiAddressOf, error) == ShowResult::Failed) {
+    if (ShowAlbumPage(folder, page, files, tags, AnsiAddressOf, RecordedLibraryLink(folder), error) ==
+        ShowResult::Failed) {
         Output(STD_ERROR_HANDLE).Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": " + error + "\n");
         return 1;
     }

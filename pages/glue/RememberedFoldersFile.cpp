@@ -199,3 +199,9 @@ WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, i
     }
     return counts;
 }
+
+LibraryLink RecordedLibraryLink(const std::wstring& folder)
+{
+    WindowsFiles files;
+    return ShownLibraryLink(folder, ReadRememberedFolders(), files, AnsiAddressOf, SameFolderName, IsOwnedByTheUser);
+}

@@ -22,3 +22,8 @@ std::vector<std::wstring> ReadRememberedFolders();
 // record's file is changed under a lock of its folder, so runs in other processes or on other
 // threads never lose each other's folders.
 WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, int threads, WalkEvents& events);
+
+// The link of a shown page of `folder` to the recorded library that it lies in (ShownLibraryLink),
+// on the system's files: the library's style sheet only where the library's folder is owned by the
+// user (IsOwnedByTheUser).
+LibraryLink RecordedLibraryLink(const std::wstring& folder);

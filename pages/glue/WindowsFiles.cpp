@@ -1,6 +1,7 @@
 #include "WindowsFiles.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <vector>
@@ -388,4 +389,39 @@ std::string AnsiAddressOf(const std::wstring& path)
         return "";
     }
     return FileAddress(std::string(ansi.data(), static_cast<size_t>(length)));
+}
+
+bool IsOwnedByTheUser(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), READ_CONTROL, ShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool told = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                      nullptr, &descriptor) == ERROR_SUCCESS;
+    CloseHandle(file);
+    HANDLE token = nullptr;
+    bool owned = false;
+    if (told && owner != nullptr && IsValidSid(owner) && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        // The token's user, and the owner that it gives what it makes (an elevated administrator's
+        // is the Administrators group): either is the user's own.
+        union {
+            TOKEN_USER user;
+            TOKEN_OWNER owner;
+            BYTE bytes[256];
+        } information;
+        DWORD size = 0;
+        owned = (GetTokenInformation(token, TokenUser, &information, sizeof information, &size) &&
+                 EqualSid(owner, information.user.User.Sid)) ||
+            (GetTokenInformation(token, TokenOwner, &information, sizeof information, &size) &&
+             EqualSid(owner, information.owner.Owner));
+        CloseHandle(token);
+    }
+    if (descriptor != nullptr) {
+        LocalFree(descriptor);
+    }
+    return owned;
 }

@@ -17,6 +17,11 @@ bool RetryWhileHeld(const std::wstring& target, const std::function<bool()>& act
 // escaped as the plug-in posts a page's address; "" where the code page has no exact form of it.
 std::string AnsiAddressOf(const std::wstring& path);
 
+// Whether the file or folder `path` is owned by the user who runs the program: its owner is the
+// user's account, or the owner that the user's token gives what it makes; false where it cannot be
+// told (a drive without owners, such as FAT).
+bool IsOwnedByTheUser(const std::wstring& path);
+
 // Whether `path` names a folder that exists, at any length.
 bool IsExistingFolder(const std::wstring& path);
 

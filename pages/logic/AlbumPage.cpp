@@ -512,15 +512,20 @@ std::string PageBody(const AlbumFacts& album, const CoverImage* cover, const std
     std::string heading = album.title + (album.disc > 0 ? " (Disc " + std::to_string(album.disc) + ")" : "");
     body += "<title>" + EscapeHtml(heading) + "</title>\r\n";
     body += StyleSheet;
-    if (library.inLibrary) {
+    const bool byAddress = !library.pageAddress.empty();
+    const std::string styleSheet = byAddress ? library.styleSheetAddress
+        : library.inLibrary                  ? library.prefix + UserStyleSheetName
+                                             : std::string();
+    const std::string libraryPage = byAddress ? library.pageAddress
+        : library.inLibrary                   ? library.prefix + LibraryPageName
+                                              : std::string();
+    if (!styleSheet.empty()) {
         // The user's own look after ours; the engine ignores a link that fails.
-        body += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + EscapeHtml(library.prefix + UserStyleSheetName) +
-            "\">\r\n";
+        body += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + EscapeHtml(styleSheet) + "\">\r\n";
     }
     body += "</head>\r\n<body>\r\n<div class=\"album\">\r\n";
-    if (library.inLibrary) {
-        body += "<p class=\"library\"><a href=\"" + EscapeHtml(library.prefix + LibraryPageName) +
-            "\">All albums</a></p>\r\n";
+    if (!libraryPage.empty()) {
+        body += "<p class=\"library\"><a href=\"" + EscapeHtml(libraryPage) + "\">All albums</a></p>\r\n";
     }
     body += "<div class=\"head\">\r\n";
     if (cover != nullptr) {
@@ -647,9 +652,9 @@ AlbumSummary SummaryOf(const AlbumFacts& album, const CoverImage* cover)
 }
 
 std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,
-                          const ShownMarker& marker)
+                          const ShownMarker& marker, const LibraryLink& library)
 {
-    const std::string body = PageBody(album, cover, cover != nullptr ? coverAddress : std::string());
+    const std::string body = PageBody(album, cover, cover != nullptr ? coverAddress : std::string(), library);
     Marker fields;
     fields.version = PageFormatVersion;
     fields.fingerprint = marker.fingerprint;

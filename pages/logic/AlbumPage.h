@@ -29,6 +29,9 @@ struct LibraryLink {
     // Not linked yet: the run's folder may still become a library (WalkOptions::libraryProvisional),
     // and the page is made again with the link once it has.
     bool deferred = false;
+    // For a page that lives elsewhere (a shown page), in place of the prefix: the library page's
+    // address ("" for no link), and the user's style sheet's ("" where the page links none).
+    std::string pageAddress, styleSheetAddress;
 };
 
 // The user's own style sheet at a library's folder, which every page of the library links after
@@ -54,7 +57,7 @@ struct ShownMarker {
     std::string ownCover;  // the copy of the cover beside the page, or ""
 };
 std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, const std::string& coverAddress,
-                          const ShownMarker& marker);
+                          const ShownMarker& marker, const LibraryLink& library = LibraryLink());
 // False where `bytes` are no shown page of the current format, or one whose body does not match
 // the hash in its marker.
 bool ReadShownPage(const std::string& bytes, ShownMarker& marker);

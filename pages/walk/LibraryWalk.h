@@ -113,6 +113,16 @@ enum class ShowResult { Written, UpToDate, Failed };
 // embedded one, one whose address the engine cannot open). Nothing is written into `folder`, and
 // nothing beside `page` but that page, its cover and the removals that keep the shown pages'
 // bound (ShownPages.h). A page there that is still current is left as it is but for its time, which
-// is set to now, and no tag is read.
+// is set to now, and no tag is read. `library` is the link to the library that the folder lies in,
+// by its addresses (ShownLibraryLink), or none.
 ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
-                         AddressOfPath addressOf, std::string& error);
+                         AddressOfPath addressOf, const LibraryLink& library, std::string& error);
+
+// The library that a shown page of `folder` links to: the nearest of the `recorded` folders (the
+// record's) at or above `folder`, as `sameName` compares names, that holds a library page of ours;
+// by its page's address, and by its style sheet's only where `ownedByTheUser` says that the
+// library's folder is the user's own, since in the old engine a style sheet can run script. None
+// where there is no such library, or its page has no address.
+LibraryLink ShownLibraryLink(const std::wstring& folder, const std::vector<std::wstring>& recorded, FileLayer& files,
+                             AddressOfPath addressOf, bool (*sameName)(const std::wstring&, const std::wstring&),
+                             bool (*ownedByTheUser)(const std::wstring& folder));

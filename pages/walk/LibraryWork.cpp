@@ -121,7 +121,8 @@ bool MakeThumbnails(const std::wstring& root, ThumbnailMaker& maker, FileLayer& 
                     std::vector<LibraryAlbum>& albums, std::unique_ptr<FolderHold>& hold, std::string& error)
 {
     bool ready = false, asked = false;
-    for (LibraryAlbum& album : albums) {
+    for (size_t at = 0; at < albums.size(); ++at) {
+        LibraryAlbum& album = albums[at];
         const std::string key = ThumbnailKey(album);
         if (!album.thumbnail.empty() || key.empty()) {
             continue;
@@ -148,8 +149,19 @@ bool MakeThumbnails(const std::wstring& root, ThumbnailMaker& maker, FileLayer& 
         }
         if (hold == nullptr) {
             hold.reset(new FolderHold(files, root, error));
+            // Another run may have made the folder, or these small covers, meanwhile.
+            if (!hold->Held() || !LookAtThumbnails(root, files, folder, error)) {
+                return false;
+            }
+            if (!folder.usable) {
+                return true;
+            }
+            TakeThumbnails(albums, folder.names);
+            if (!album.thumbnail.empty()) {
+                continue;
+            }
         }
-        if (!hold->Held() || (!folder.exists && !files.MakeFolder(folder.path, error))) {
+        if (!folder.exists && !files.MakeFolder(folder.path, error)) {
             return false;
         }
         folder.exists = true;

@@ -2,12 +2,14 @@
 #include "LibraryWalk.h"
 
 #include "FolderWork.h"
+#include "LibraryWork.h"
 #include "OwnFiles.h"
+#include "RememberedFolders.h"
 #include "ShownPages.h"
 #include "TagText.h"
 
 ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
-                         AddressOfPath addressOf, std::string& error)
+                         AddressOfPath addressOf, const LibraryLink& library, std::string& error)
 {
     const std::wstring pageFolder = ListedParent(page);
     const std::string pageName = Utf8FromWide(LastPart(page));
@@ -25,9 +27,11 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     if (!work.Look(std::move(entries), look, error)) {
         return ShowResult::Failed;
     }
-    // The folder's inputs, and the folder itself: two folders of one name never share a page.
+    // The folder's inputs, the folder itself (two folders of one name never share a page) and its
+    // links to its library.
     ShownMarker marker;
-    marker.fingerprint = look.state.fingerprint ^ InputFingerprint({}, Utf8FromWide(folder), "shown");
+    marker.fingerprint = look.state.fingerprint ^
+        InputFingerprint({}, Utf8FromWide(folder), "shown", library.pageAddress + " " + library.styleSheetAddress);
 
     // The shown pages' folder is held while a run looks at its page there and while it writes and
     // keeps the bound, never while it reads the tags: two runs at once never take each other's page.
@@ -99,7 +103,7 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
         coverAddress.clear();
     }
     cover.fileName = marker.ownCover.empty() ? cover.fileName : marker.ownCover;
-    if (!files.Put(page, ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker), true, error)) {
+    if (!files.Put(page, ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker, library), true, error)) {
         return ShowResult::Failed;
     }
 
@@ -120,4 +124,27 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
         files.Remove(Join(pageFolder, WideFromAscii(name)), ignored);
     }
     return ShowResult::Written;
+}
+
+LibraryLink ShownLibraryLink(const std::wstring& folder, const std::vector<std::wstring>& recorded, FileLayer& files,
+                             AddressOfPath addressOf, bool (*sameName)(const std::wstring&, const std::wstring&),
+                             bool (*ownedByTheUser)(const std::wstring& folder))
+{
+    LibraryLink link;
+    // The library's folder as `folder` names it, which may differ from the record in letter case.
+    std::wstring nearest;
+    for (const std::wstring& known : recorded) {
+        if (known.size() > nearest.size() && IsSameOrBelow(folder, known, sameName) &&
+            LibraryPageOfOurs(folder.substr(0, known.size()), files)) {
+            nearest = folder.substr(0, known.size());
+        }
+    }
+    if (nearest.empty()) {
+        return link;
+    }
+    link.pageAddress = addressOf(Join(nearest, WideFromAscii(LibraryPageName)));
+    if (!link.pageAddress.empty() && ownedByTheUser(nearest)) {
+        link.styleSheetAddress = addressOf(Join(nearest, WideFromAscii(UserStyleSheetName)));
+    }
+    return link;
 }
