@@ -12,8 +12,9 @@ VBRI header is read whole by design, so its files are whole copies.
 
 Usage: make_library.py SOURCES_DIR LIBRARIES_DIR
 Leaves in LIBRARIES_DIR one library per kind ("kind-NAME"), the mixed libraries ("mixed-2000",
-"mixed-20000", "mixed-100000"), one folder of 40,000 files ("singles") and a folder of pictures
-past the bound on a cover ("large-pictures"); and "kinds.txt", the kinds' names in order.
+"mixed-20000", "mixed-100000"), one folder of 40,000 files ("singles"), a folder of pictures
+past the bound on a cover ("large-pictures"), a library of 5,000 albums of two files and a cover
+each ("albums-5000", its covers links of one file); and "kinds.txt", the kinds' names in order.
 """
 import os
 import shutil
@@ -230,7 +231,7 @@ def cue_sheet(name, tracks, seconds):
     return "\r\n".join(lines) + "\r\n"
 
 
-def make_folder(folder, kind, source, number, folder_cover):
+def make_folder(folder, kind, source, number, folder_cover, files_per_folder=FILES_PER_FOLDER):
     os.makedirs(folder)
     artist = "Artist %09d" % (number % 997)
     album = "Album %010d" % number
@@ -240,10 +241,10 @@ def make_folder(folder, kind, source, number, folder_cover):
             sheet.write(cue_sheet(album, FILES_PER_FOLDER, KINDS["flac-image"][1]))
         files = 1
     else:
-        for track in range(FILES_PER_FOLDER):
-            title = "Song %011d" % (number * FILES_PER_FOLDER + track)
+        for track in range(files_per_folder):
+            title = "Song %011d" % (number * files_per_folder + track)
             source.copy(os.path.join(folder, "%02d Song.%s" % (track + 1, source.extension)), title, artist, album)
-        files = FILES_PER_FOLDER
+        files = files_per_folder
     if folder_cover:
         shutil.copyfile(folder_cover, os.path.join(folder, "cover.jpg"))
     return files
@@ -292,6 +293,15 @@ def main():
         made = make_library(os.path.join(libraries, "mixed-%d" % files), files, kind_of, sources,
                             lambda number: folder_cover if number % 10 == 7 else None)
         print("mixed-%d %d files" % (files, made))
+
+    # A library of 5,000 albums for its page: two files each, in 500 artists' folders, and a cover
+    # each, hard links of one picture (the page maker makes a small cover of each all the same).
+    albums = os.path.join(libraries, "albums-5000")
+    picture = os.path.join(sources_dir, "small-cover.jpg")
+    for number in range(5000):
+        folder = os.path.join(albums, "Artist %03d" % (number % 500), "Album %06d" % number)
+        make_folder(folder, "mp3-cbr-id3v1", sources["mp3-cbr-id3v1"], number, None, files_per_folder=2)
+        os.link(picture, os.path.join(folder, "cover.jpg"))
 
     # One folder of 40,000 singles, and one of three files whose front covers are past the bound.
     singles = os.path.join(libraries, "singles")

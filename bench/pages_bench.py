@@ -2,7 +2,10 @@
 """The page maker's benchmark, beside its floor (bench/pages_floor.cpp), on the libraries that
 bench/make_library.py makes: per kind and on mixed libraries of 2,000, 20,000 and 100,000 files,
 first run and re-run, warm and from a cold cache, each figure the median of interleaved rounds with
-its spread; --show for one album folder; the peak memory; what the window's count adds to a run.
+its spread; --show for one album folder; the peak memory; what the window's count adds to a run;
+what the library page and its small covers add to a run, the page's size for 5,000 albums and how
+soon chromium loads it. Over a library the floor makes the small covers too, through GDI+ as the
+page maker does, since there is no cheaper way to decode a picture on Windows XP.
 One "name value [note]" a line.
 
 Cold means the machine's own page cache emptied (`sync; echo 3 > /proc/sys/vm/drop_caches`) before
@@ -11,9 +14,11 @@ each timed run: a virtual machine's host may still hold the disk's blocks in its
 Usage: pages_bench.py BUILD_DIR
 """
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,11 +41,12 @@ def windows_path(path):
 class Timer:
     """bench/pages_bench.cpp under Wine, one request a line."""
 
-    def __init__(self, build, cores=None):
+    def __init__(self, build, cores=None, environment=None):
         pinned = ["taskset", "-c", cores] if cores else []
         self.process = subprocess.Popen(pinned + ["sh", os.path.join(TOP, "scripts", "wine-run"),
                                          os.path.join(build, "bin", "pages_bench.exe")],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, **(environment or {})))
 
     def ask_line(self, line):
         self.process.stdin.write(line + "\n")
@@ -81,6 +87,7 @@ def spread(values):
 
 class Bench:
     def __init__(self, build):
+        self.build = build
         self.timer = Timer(build)
         self.threads_peak = 0.0  # of the runs on the default threads
         bin_dir = os.path.join(build, "bin")
@@ -167,6 +174,9 @@ class Bench:
         quoted = '"%s"' % windows_path(library)
         self.timer.run("%s %s" % (self.pages, quoted))
         size = self.page_bytes(library)
+        # Over a library, the floor makes its small covers and writes a library page of that size too.
+        library_page = os.path.join(library, "tessaline-library.html")
+        library_bytes = " %d" % os.path.getsize(library_page) if os.path.exists(library_page) else ""
         self.timer.run("%s --remove %s" % (self.pages, quoted))
         times = {"first": [], "first_floor": [], "rerun": [], "rerun_floor": []}
         peak = 0.0
@@ -181,7 +191,7 @@ class Bench:
                 peak = max(peak, megabytes)
 
         def floor_first():
-            timed("first_floor", "%s first %d %s" % (self.floor, size, quoted))
+            timed("first_floor", "%s first %d %s%s" % (self.floor, size, quoted, library_bytes))
             self.timer.run("%s clean 0 %s" % (self.floor, quoted))
 
         def pages_runs():
@@ -195,6 +205,90 @@ class Bench:
             for step in (floor_first, pages_runs) if round_number % 2 == 0 else (pages_runs, floor_first):
                 step()
         return times, peak
+
+
+def quoted_path(path):
+    return '"%s"' % windows_path(path)
+
+
+def measure_library_page(bench, library, rounds):
+    """Per round, the seconds of the page maker's first runs and re-runs over LIBRARY as a library
+    (its library page and small covers made at the end) and as a part of one (moved below a folder
+    that holds a library page of ours, so that none is made): what the library page costs is the
+    difference. Also the first runs without GDI+, which make no small covers."""
+    parent = os.path.join(os.path.dirname(library), "part-of-a-library")
+    shutil.rmtree(parent, ignore_errors=True)
+    # Two small album folders make the parent a library, whose page the page maker writes once.
+    track = next(os.path.join(folder, name) for folder, _, names in os.walk(library) for name in sorted(names)
+                 if name.endswith(".mp3"))
+    for name in ("A", "B"):
+        os.makedirs(os.path.join(parent, name))
+        shutil.copyfile(track, os.path.join(parent, name, "1.mp3"))
+    bench.timer.run("%s %s" % (bench.pages, quoted_path(parent)))
+    inside = os.path.join(parent, os.path.basename(library))
+    no_gdiplus = Timer(bench.build, environment={"TESSALINE_WINEDLLOVERRIDES": "gdiplus=d"})
+    times = {"first": [], "rerun": [], "first_part": [], "rerun_part": [], "first_no_gdiplus": []}
+
+    def runs(where, label, timer=bench.timer):
+        quoted = quoted_path(where)
+        times["first" + label].append(timer.run("%s --threads 1 %s" % (bench.pages, quoted))[0])
+        if label != "_no_gdiplus":
+            times["rerun" + label].append(timer.run("%s --threads 1 %s" % (bench.pages, quoted))[0])
+        timer.run("%s --remove %s" % (bench.pages, quoted))
+
+    def as_part():
+        os.rename(library, inside)
+        try:
+            runs(inside, "_part")
+        finally:
+            os.rename(inside, library)
+
+    try:
+        for round_number in range(rounds):
+            steps = [lambda: runs(library, ""), as_part, lambda: runs(library, "_no_gdiplus", no_gdiplus)]
+            for step in steps if round_number % 2 == 0 else reversed(steps):
+                step()
+    finally:
+        no_gdiplus.process.stdin.close()
+        shutil.rmtree(parent, ignore_errors=True)
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def report_library_page(label, library, medians):
+    for run in ("first", "rerun"):
+        cost = medians[run] - medians[run + "_part"]
+        report("%s_library_page_%s_s" % (label, run), cost, "of %.3f s with it" % medians[run])
+        report("%s_library_page_%s_pct" % (label, run), 100 * cost / medians[run + "_part"],
+               "of the run over it as a part of a library")
+    covers = medians["first"] - medians["first_no_gdiplus"]
+    report("%s_small_covers_first_s" % label, covers, "GDI+ taken away: %.3f s" % medians["first_no_gdiplus"])
+
+
+def measure_chromium_load(page, width, rounds):
+    """The milliseconds from navigation to the load event of PAGE in a frame WIDTH pixels wide, in
+    Debian's headless chromium, each round in a new profile; None where chromium is missing."""
+    if shutil.which("chromium") is None:
+        return None
+    loads = []
+    for _ in range(rounds):
+        with tempfile.TemporaryDirectory() as work:
+            wrapper = os.path.join(work, "load.html")
+            with open(wrapper, "w") as file:
+                file.write('<!DOCTYPE html><html><body><pre id="out"></pre><iframe src="file://%s" width="%d" '
+                           'height="600" onload="var t = this.contentWindow.performance.timing;'
+                           ' document.getElementById(\'out\').textContent = t.loadEventStart - t.navigationStart;">'
+                           '</iframe></body></html>' % (page, width))
+            command = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                       "--user-data-dir=" + os.path.join(work, "profile"), "--allow-file-access-from-files",
+                       "--virtual-time-budget=30000", "--dump-dom", "file://" + wrapper]
+            if os.geteuid() == 0:
+                command.append("--no-sandbox")
+            dump = subprocess.run(command, capture_output=True, text=True, timeout=300).stdout
+            start = dump.find('<pre id="out">') + len('<pre id="out">')
+            value = dump[start:dump.find("</pre>", start)]
+            if value.strip().isdigit():
+                loads.append(int(value))
+    return statistics.median(loads) if loads else None
 
 
 class Share:
@@ -290,6 +384,29 @@ def main():
             if not cold:
                 per_file[files] = first_ms
     report("linear_100000_over_2000", per_file[100000] / per_file[2000], "goal %.1f" % GOALS["linear"])
+
+    # The library page: what it and its small covers add to a first run and a re-run, over the mixed
+    # library of 2,000 files and over a library of 5,000 albums, each with a cover; that page's size,
+    # and how soon chromium has loaded it at the mini-browser's width.
+    report_library_page("mixed_2000", os.path.join(libraries, "mixed-2000"),
+                        measure_library_page(bench, os.path.join(libraries, "mixed-2000"), 5))
+    albums = os.path.join(libraries, "albums-5000")
+    report_library_page("albums_5000", albums, measure_library_page(bench, albums, 1))
+    bench.timer.run("%s %s" % (bench.pages, quoted_path(albums)))
+    page = os.path.join(albums, "tessaline-library.html")
+    with open(page, encoding="utf-8") as file:
+        text = file.read()
+    small = os.path.join(albums, "tessaline-thumbnails")
+    sizes = [os.path.getsize(os.path.join(small, name)) for name in os.listdir(small)]
+    report("albums_5000_library_page_kb", os.path.getsize(page) / 1024,
+           "%d entries, %d small covers of %.1f KB on average, %d tables" % (
+               text.count("<li"), len(sizes), statistics.mean(sizes) / 1024 if sizes else 0, text.count("<table")))
+    load = measure_chromium_load(page, 300, 5)
+    if load is None:
+        print("albums_5000_library_page_load not measured: no chromium here", flush=True)
+    else:
+        report("albums_5000_library_page_load_ms", load, "chromium at 300 px, to its load event; goal below 1000")
+    bench.timer.run("%s --remove %s" % (bench.pages, quoted_path(albums)))
 
     # Several files at once: first runs beside the floor, which reads on one thread, from a cold
     # cache and on a share whose every request waits a round trip.

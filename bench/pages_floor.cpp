@@ -16,11 +16,15 @@
 // A folder without an image file has its first embedded picture read whole and copied beside the
 // page; each page and cover is written through a temporary file created anew, written through to
 // the disk, and moved into place. A re-run lists each folder and reads its page whole.
-// Usage: pages_floor.exe first|rerun|clean PAGE_BYTES FOLDER
+// With LIBRARY_BYTES, a first run is over a library: each folder's cover (its first image file,
+// read whole, or the embedded picture copied) is made a small cover through GDI+, as the page maker
+// makes it, and written beside the page; at the end a library page of LIBRARY_BYTES is written at
+// the top.
+// Usage: pages_floor.exe first|rerun|clean PAGE_BYTES FOLDER [LIBRARY_BYTES]
 //        pages_floor.exe show PAGE_BYTES FOLDER PAGE
-//   first writes "floor.html" (and "floor.html-cover.jpg"), rerun reads "index.html", clean removes
-//   what first wrote; show does for FOLDER alone what first does, its page (and cover) at PAGE, as
-//   the page maker's --show does.
+//   first writes "floor.html" (and "floor.html-cover.jpg", "floor.html-small.jpg", and at the top
+//   "floor-library.html"), rerun reads "index.html", clean removes what first wrote; show does for
+//   FOLDER alone what first does, its page (and cover) at PAGE, as the page maker's --show does.
 #include <windows.h>
 
 #include <stdint.h>
@@ -32,6 +36,8 @@
 
 #include "AudioFileNames.h"
 #include "FolderEntries.h"
+#include "LibraryPage.h"
+#include "Thumbnails.h"
 
 namespace {
 
@@ -376,8 +382,28 @@ void PutThroughTemporary(const std::wstring& path, const char* bytes, size_t siz
 
 enum class Mode { First, Rerun, Clean };
 
+// The whole file into `bytes`, at most 16 MB, as a cover is read to be made small.
+void ReadWholeInto(const std::wstring& path, std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    LARGE_INTEGER size = {};
+    DWORD read = 0;
+    if (GetFileSizeEx(file, &size) && size.QuadPart <= 16 * 1024 * 1024) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        if (!bytes.empty() && !ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+            read = 0;
+        }
+        bytes.resize(read);
+    }
+    CloseHandle(file);
+}
+
 void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::vector<char>& buffer,
-          const std::wstring& shownPage = std::wstring())
+          const std::wstring& shownPage = std::wstring(), Thumbnails* smallCovers = nullptr)
 {
     std::vector<std::wstring> folders, audio, images, sheets;
     ForEachFolderEntry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
@@ -407,26 +433,38 @@ void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::v
             for (const std::wstring& path : sheets) {
                 ReadWhole(path, buffer, 1024 * 1024);
             }
+            std::string image;
             if (!images.empty()) {
-                ReadWhole(images[0], buffer, 4096);
+                if (smallCovers != nullptr) {
+                    ReadWholeInto(images[0], image);
+                } else {
+                    ReadWhole(images[0], buffer, 4096);
+                }
             }
             const std::wstring pagePath = shownPage.empty() ? folder + L"\\floor.html" : shownPage;
             if (!picture.bytes.empty()) {
                 PutThroughTemporary(pagePath + L"-cover.jpg", picture.bytes.data(), picture.bytes.size());
             }
             PutThroughTemporary(pagePath, page.data(), page.size());
+            std::string small;
+            int width = 0, height = 0;
+            if (smallCovers != nullptr &&
+                smallCovers->Make(image.empty() ? picture.bytes : image, ThumbnailSide, small, width, height)) {
+                PutThroughTemporary(pagePath + L"-small.jpg", small.data(), small.size());
+            }
         } else if (mode == Mode::Rerun) {
             ReadWhole(folder + L"\\index.html", buffer, 4 * 1024 * 1024);
         } else {
             DeleteFileW((folder + L"\\floor.html").c_str());
             DeleteFileW((folder + L"\\floor.html-cover.jpg").c_str());
+            DeleteFileW((folder + L"\\floor.html-small.jpg").c_str());
         }
     }
     if (!shownPage.empty()) {
         return;  // a shown page is of one folder alone
     }
     for (const std::wstring& sub : folders) {
-        Walk(sub, mode, page, buffer);
+        Walk(sub, mode, page, buffer, std::wstring(), smallCovers);
     }
 }
 
@@ -435,7 +473,8 @@ void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::v
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
-    if (argc != (mode == L"show" ? 5 : 4)) {
+    const bool library = mode == L"first" && argc == 5;
+    if (argc != (mode == L"show" ? 5 : 4) && !library) {
         return 2;
     }
     std::string page(static_cast<size_t>(_wtoi(argv[2])), 'x');
@@ -444,6 +483,17 @@ int wmain(int argc, wchar_t** argv)
         Walk(argv[3], Mode::First, page, buffer, argv[4]);
         return 0;
     }
-    Walk(argv[3], mode == L"first" ? Mode::First : mode == L"rerun" ? Mode::Rerun : Mode::Clean, page, buffer);
+    const std::wstring top = argv[3];
+    if (library) {
+        Thumbnails smallCovers;
+        Walk(top, Mode::First, page, buffer, std::wstring(), &smallCovers);
+        const std::string libraryPage(static_cast<size_t>(_wtoi(argv[4])), 'x');
+        PutThroughTemporary(top + L"\\floor-library.html", libraryPage.data(), libraryPage.size());
+        return 0;
+    }
+    Walk(top, mode == L"first" ? Mode::First : mode == L"rerun" ? Mode::Rerun : Mode::Clean, page, buffer);
+    if (mode != L"first" && mode != L"rerun") {
+        DeleteFileW((top + L"\\floor-library.html").c_str());
+    }
     return 0;
 }

@@ -428,9 +428,16 @@ class Walk(unittest.TestCase):
         desktop.wait_for(lambda: len(pages()) == 13)
         self.assertFalse(os.path.exists(os.path.join(music, "Only Notes", "index.html")))
         desktop.wait_for(lambda: recorded_folders() == [windows_path(music)])
-        # The field shows the folder as the run took it, without the quotes.
+        # The field shows the folder as the run took it, without the quotes; the counts name the
+        # library page, with its small covers beside it.
+        desktop.wait_for(lambda: any(text.endswith("; library page written")
+                                     for _, _, text in self.controls("pages", title)), 20)
         field = [text for kind, _, text in self.controls("pages", title) if kind.lower() == "edit"]
         self.assertEqual(field, [windows_path(music)])
+        library_page = os.path.join(music, "tessaline-library.html")
+        small_covers = os.path.join(music, "tessaline-thumbnails")
+        self.assertTrue(os.path.isfile(library_page))
+        self.assertTrue(os.listdir(small_covers))
 
         # After a run the focus is on Make pages: Enter makes pages again.
         os.remove(os.path.join(music, "Every Format", "index.html"))
@@ -485,6 +492,9 @@ class Walk(unittest.TestCase):
         self.assertEqual(len(pages()), 13, "No keeps the pages")
         desktop.keys("alt+r")
         desktop.window(question)
+        asked = " ".join(text for _, _, text in self.controls("pages", question))
+        self.assertIn("Remove the album pages, and the page of the whole library with its small covers, that this "
+                      "program made", asked)
         desktop.keys("y")
         kept = [os.path.join(music, "Untagged"), os.path.join(music, "Various")]
         desktop.wait_for(lambda: pages() == kept)
@@ -494,6 +504,8 @@ class Walk(unittest.TestCase):
         self.assertEqual(copied, windows_path(kept[0]) + ": kept, a page that this program did not make\r\n" +
                          windows_path(kept[1]) + ": kept, a page of ours edited since\r\n")
         desktop.wait_for(lambda: recorded_folders() == [], 10)  # a removal that ended well
+        self.assertFalse(os.path.exists(library_page))
+        self.assertFalse(os.path.exists(small_covers))
         done = [text for kind, _, text in self.controls("pages", title) if text.startswith("Done: ")]
         self.assertEqual(len(done), 1)
 

@@ -240,8 +240,8 @@ void StartWork(HWND dialog, bool removing)
         return;
     }
     // Removing asks first, with No as the answer that Enter gives.
-    const std::wstring question = L"Remove the pages that this program made in this folder and in the folders below "
-                                  L"it?\n\n" +
+    const std::wstring question = L"Remove the album pages, and the page of the whole library with its small covers, "
+                                  L"that this program made in this folder and in the folders below it?\n\n" +
         folder + L"\n\nYour own pages, and pages that you have edited, stay.";
     if (removing &&
         MessageBoxW(dialog, question.c_str(), RemoveCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
