@@ -78,7 +78,7 @@ bool IsValidUtf8(const std::string& text)
 bool HasOnlyLibraryElements(const std::vector<std::string>& markup)
 {
     static const char* const Known[] = {"html", "head", "meta", "title", "style", "link", "body", "div",
-                                        "h1",   "p",    "a",    "h2",    "ul",    "li",   "span"};
+                                        "h1",   "p",    "a",    "h2",    "ul",    "li",   "span", "img"};
     for (const std::string& shape : markup) {
         if (shape == "!--" || shape.compare(0, 9, "!DOCTYPE ") == 0) {
             continue;
@@ -89,6 +89,14 @@ bool HasOnlyLibraryElements(const std::vector<std::string>& markup)
             known = known || name == each;
         }
         if (!known) {
+            return false;
+        }
+        // The elements whose attributes hold what the albums say stand whole: a '"' let through
+        // would end a value early and make another attribute.
+        const bool opening = shape[0] != '/';
+        if (opening && ((name == "img" && shape != "img class=\"\" src=\"\" width=\"\" height=\"\" alt=\"\"") ||
+                        (name == "a" && shape != "a href=\"\"") ||
+                        (name == "li" && shape != "li" && shape != "li class=\"\""))) {
             return false;
         }
     }
@@ -109,13 +117,18 @@ void CheckLibraryPage(FuzzedDataProvider& input)
         album.year = input.ConsumeIntegralInRange<int>(0, 3000);
         album.tracks = input.ConsumeIntegralInRange<int>(0, 99);
         album.compilation = input.ConsumeBool();
+        if (input.ConsumeBool()) {
+            album.thumbnail = input.ConsumeRandomLengthString(30);
+            album.thumbnailWidth = input.ConsumeIntegralInRange<int>(1, 96);
+            album.thumbnailHeight = input.ConsumeIntegralInRange<int>(1, 96);
+        }
     }
     const uint64_t fingerprint = LibraryFingerprint(albums);
     const std::string page = LibraryPageText(albums, fingerprint);
     const std::vector<std::string> markup = Markup(page);
     size_t entries = 0;
     for (const std::string& shape : markup) {
-        entries += shape == "li" ? 1 : 0;
+        entries += shape == "li" || shape.compare(0, 3, "li ") == 0 ? 1 : 0;
     }
     if (!HasOnlyLibraryElements(markup) || entries != albums.size()) {
         abort();
