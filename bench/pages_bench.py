@@ -266,7 +266,9 @@ def report_library_page(label, library, medians):
 
 def measure_chromium_load(page, width, rounds):
     """The milliseconds from navigation to the load event of PAGE in a frame WIDTH pixels wide, in
-    Debian's headless chromium, each round in a new profile; None where chromium is missing."""
+    Debian's headless chromium, each round in a new profile; None where chromium is missing.
+    Headless, chromium loads every image at once, for its pictures of a page: here it defers an
+    image marked to load lazily, as chromium on a desktop does."""
     if shutil.which("chromium") is None:
         return None
     loads = []
@@ -280,6 +282,7 @@ def measure_chromium_load(page, width, rounds):
                            '</iframe></body></html>' % (page, width))
             command = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                        "--user-data-dir=" + os.path.join(work, "profile"), "--allow-file-access-from-files",
+                       "--blink-settings=lazyLoadEnabled=true",
                        "--virtual-time-budget=30000", "--dump-dom", "file://" + wrapper]
             if os.geteuid() == 0:
                 command.append("--no-sandbox")
@@ -400,7 +403,7 @@ def main():
     sizes = [os.path.getsize(os.path.join(small, name)) for name in os.listdir(small)]
     report("albums_5000_library_page_kb", os.path.getsize(page) / 1024,
            "%d entries, %d small covers of %.1f KB on average, %d tables" % (
-               text.count("<li"), len(sizes), statistics.mean(sizes) / 1024 if sizes else 0, text.count("<table")))
+               text.count("<li>") + text.count("<li "), len(sizes), statistics.mean(sizes) / 1024 if sizes else 0, text.count("<table")))
     load = measure_chromium_load(page, 300, 5)
     if load is None:
         print("albums_5000_library_page_load not measured: no chromium here", flush=True)

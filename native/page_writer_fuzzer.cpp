@@ -94,7 +94,7 @@ bool HasOnlyLibraryElements(const std::vector<std::string>& markup)
         // The elements whose attributes hold what the albums say stand whole: a '"' let through
         // would end a value early and make another attribute.
         const bool opening = shape[0] != '/';
-        if (opening && ((name == "img" && shape != "img class=\"\" src=\"\" width=\"\" height=\"\" alt=\"\"") ||
+        if (opening && ((name == "img" && shape != "img class=\"\" src=\"\" width=\"\" height=\"\" alt=\"\" loading=\"\"") ||
                         (name == "a" && shape != "a href=\"\"") ||
                         (name == "li" && shape != "li" && shape != "li class=\"\""))) {
             return false;

@@ -1546,7 +1546,7 @@ TEST_F(LibraryCovers, AreMadeOnceAndShownAtHalfTheirSizeWithTheirLinks)
     for (const std::string& name : SmallCovers()) {
         EXPECT_EQ(files.Bytes(ThumbnailsOfMusic + L"\\" + WideFromUtf8(name)).compare(0, 6, "small "), 0);
         EXPECT_NE(page.find("<img class=\"cover\" src=\"tessaline-thumbnails/" + name +
-                            "\" width=\"48\" height=\"40\" alt=\"\">"),
+                            "\" width=\"48\" height=\"40\" alt=\"\" loading=\"lazy\">"),
                   std::string::npos)
             << page;
     }

@@ -172,7 +172,8 @@ class PageMakersSmallCovers(unittest.TestCase):
                     width, height = jpeg_size(data)
                     self.assertEqual((width, height), (int(match.group(1)), int(match.group(2))))
                     self.assertLessEqual(max(width, height), 96)
-                    self.assertIn('<img class="cover" src="tessaline-thumbnails/%s" width="%d" height="%d" alt="">'
+                    self.assertIn('<img class="cover" src="tessaline-thumbnails/%s" width="%d" height="%d" alt=""'
+                                  ' loading="lazy">'
                                   % (name, (width + 1) // 2, (height + 1) // 2), page)
 
             self.assertIn("library page up to date", self.make_pages(library))

@@ -169,10 +169,13 @@ std::string LibraryBody(const std::vector<LibraryAlbum>& albums)
                 title.insert(0, "<span class=\"nocover\"></span>");
             } else if (withCovers) {
                 // Shown at half its size: the page's width and height are what it takes on screen.
+                // A newer engine loads it only as it comes near the window, so that a page of
+                // thousands of albums is ready at once; the old engine ignores the attribute.
                 title.insert(0, std::string("<img class=\"cover\" src=\"") + ThumbnailsFolderName + "/" +
                                     LinkToFile(album->thumbnail) + "\" width=\"" +
                                     std::to_string((album->thumbnailWidth + 1) / 2) + "\" height=\"" +
-                                    std::to_string((album->thumbnailHeight + 1) / 2) + "\" alt=\"\">");
+                                    std::to_string((album->thumbnailHeight + 1) / 2) +
+                                    "\" alt=\"\" loading=\"lazy\">");
             }
             body += withCovers ? "<li class=\"cover\">" : "<li>";
             body += link.empty() ? title : "<a href=\"" + EscapeHtml(link) + "\">" + title + "</a>";
