@@ -1771,3 +1771,26 @@ TEST_F(LibraryCovers, AnotherRunThatMakesThemMeanwhileIsNoFailure)
     }
     EXPECT_EQ(smallCovers, 2);
 }
+
+TEST_F(LibraryCovers, AMarkersCoverThroughALinkOrOutsideTheLibraryMakesNone)
+{
+    Run();
+    ASSERT_EQ(maker.made, 2);
+    // A marker's summary is no part of its page's text: edited, the page is still current.
+    files.Folder(L"M:\\Music\\A\\Linked", true);
+    files.File(L"M:\\Music\\A\\Linked\\front.jpg", PngOfSize(500, 500) + "elsewhere");
+    const std::string page = files.Bytes(PageOfA);
+    for (const char* link : {"Linked%2Ffront.jpg", "..%2F..%2Foutside.jpg", "C%3A%5Cx.jpg"}) {
+        std::string edited = page;
+        const size_t at = edited.find("coverlink=folder.jpg");
+        ASSERT_NE(at, std::string::npos) << page.substr(0, 400);
+        edited.replace(at, 20, std::string("coverlink=") + link);
+        files.File(PageOfA, edited);
+        Run();
+        EXPECT_EQ(maker.made, 2) << link;
+        EXPECT_EQ(static_cast<int>(recorder.done.at(L"M:\\Music\\A")), static_cast<int>(FolderAction::UpToDate));
+        EXPECT_NE(files.Bytes(LibraryOfMusic).find("<a href=\"A/index.html\"><span class=\"nocover\"></span>"),
+                  std::string::npos)
+            << link;
+    }
+}

@@ -442,3 +442,9 @@ LibraryPageOnDisk ReadLibraryPage(const std::string& bytes)
     page.fingerprint = marker.fingerprint;
     return page;
 }
+
+bool StartsAsLibraryPage(const std::string& firstBytes)
+{
+    const std::string start = std::string(Doctype) + LineEnd + LibraryMarkerStart;
+    return firstBytes.compare(0, start.size(), start) == 0;
+}

@@ -119,7 +119,8 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
                          AddressOfPath addressOf, const LibraryLink& library, std::string& error);
 
 // The library that a shown page of `folder` links to: the nearest of the `recorded` folders (the
-// record's) at or above `folder`, as `sameName` compares names, that holds a library page of ours;
+// record's) at or above `folder`, as `sameName` compares names, that holds a library page of ours
+// (by its first bytes: LibraryPageToLinkTo);
 // by its page's address, and by its style sheet's only where `ownedByTheUser` says that the
 // library's folder is the user's own, since in the old engine a style sheet can run script. None
 // where there is no such library, or its page has no address.

@@ -134,16 +134,20 @@ bool MakeThumbnails(const std::wstring& root, ThumbnailMaker& maker, FileLayer& 
         if (!ready) {
             return true;  // none can be made here, which is no failure
         }
+        // Every folder on the way and the picture itself as the walk would take them: no link is
+        // followed, nothing in the cloud is fetched.
         std::wstring coverPath = root;
-        for (const std::string& name : album.coverPath) {
-            coverPath = Join(coverPath, WideFromUtf8(name));
-        }
-        FolderEntry cover;
-        bool exists = false;
+        FolderEntry entry;
+        bool exists = true;
         std::string bytes, jpeg, ignored;
+        for (size_t name = 0; name < album.coverPath.size() && exists; ++name) {
+            coverPath = Join(coverPath, WideFromUtf8(album.coverPath[name]));
+            const bool last = name + 1 == album.coverPath.size();
+            exists = files.Find(coverPath, entry, exists, ignored) && exists && entry.isFolder != last &&
+                !entry.isLink && !entry.notLocal;
+        }
         int width = 0, height = 0;
-        if (!files.Find(coverPath, cover, exists, ignored) || !exists || cover.isFolder || cover.isLink ||
-            cover.notLocal || cover.size > CoverBytesLimit || !files.Read(coverPath, CoverBytesLimit, bytes, ignored) ||
+        if (!exists || entry.size > CoverBytesLimit || !files.Read(coverPath, CoverBytesLimit, bytes, ignored) ||
             !maker.Make(bytes, ThumbnailSide, jpeg, width, height)) {
             continue;
         }
@@ -202,6 +206,16 @@ bool LibraryPageOfOurs(const std::wstring& folder, FileLayer& files)
     LibraryPageOnDisk page;
     std::string error;
     return LookAtLibraryPage(folder, files, exists, page, error) && page.ours;
+}
+
+bool LibraryPageToLinkTo(const std::wstring& folder, FileLayer& files)
+{
+    FolderEntry entry;
+    bool exists = false;
+    std::string start, error;
+    return files.Find(LibraryPagePath(folder), entry, exists, error) && exists && !entry.isFolder && !entry.isLink &&
+        !entry.notLocal && files.Read(LibraryPagePath(folder), LibraryPageStartBytes, start, error) &&
+        StartsAsLibraryPage(start);
 }
 
 std::wstring LibraryAbove(const std::wstring& root, FileLayer& files)

@@ -135,7 +135,7 @@ LibraryLink ShownLibraryLink(const std::wstring& folder, const std::vector<std::
     std::wstring nearest;
     for (const std::wstring& known : recorded) {
         if (known.size() > nearest.size() && IsSameOrBelow(folder, known, sameName) &&
-            LibraryPageOfOurs(folder.substr(0, known.size()), files)) {
+            LibraryPageToLinkTo(folder.substr(0, known.size()), files)) {
             nearest = folder.substr(0, known.size());
         }
     }
