@@ -17,7 +17,7 @@ WINDOWS_XP_FUNCTIONS = {
     "ADVAPI32.DLL": """
         SystemFunction036
         ConvertSidToStringSidW ConvertStringSecurityDescriptorToSecurityDescriptorW EqualSid GetSecurityInfo
-        GetTokenInformation
+        GetTokenInformation IsValidSid
         AdjustTokenPrivileges LookupPrivilegeValueW OpenProcessToken RegCloseKey RegCreateKeyExW
         RegDeleteKeyW RegDeleteValueW RegEnumKeyW RegEnumValueW RegOpenKeyExW RegQueryValueExW RegSetValueExW""",
     "COMCTL32.DLL": """
@@ -28,6 +28,7 @@ WINDOWS_XP_FUNCTIONS = {
         CreateBrushIndirect CreateFontIndirectW DeleteObject GetDeviceCaps SelectObject SetBkColor SetBkMode
         SetTextColor""",
     "KERNEL32.DLL": """
+        ActivateActCtx CreateActCtxW DeactivateActCtx ReleaseActCtx
         DeleteFileA MoveFileExA GetFileInformationByHandle
         WaitForMultipleObjects
         CreateEventW GetSystemInfo SetEvent SetThreadPriority
@@ -52,6 +53,7 @@ WINDOWS_XP_FUNCTIONS = {
         WritePrivateProfileStringA WritePrivateProfileStringW lstrcatW lstrcmpW lstrcmpiA lstrcmpiW lstrcpyA
         lstrcpynW lstrlenA lstrlenW""",
     "MSVCRT.DLL": """
+        strtol
         _beginthreadex
         __mb_cur_max __p__commode __p__fmode __p__wcmdln __set_app_type __setusermatherr __wgetmainargs
         __winitenv _access _amsg_exit _cexit _close _errno _fdopen _filelengthi64 _fileno _fstat64 _initterm
