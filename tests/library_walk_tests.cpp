@@ -1794,3 +1794,25 @@ TEST_F(LibraryCovers, AMarkersCoverThroughALinkOrOutsideTheLibraryMakesNone)
             << link;
     }
 }
+
+TEST_F(LibraryCovers, ACancelWhileTheyAreMadeLeavesTheLibraryPageAsItWas)
+{
+    // Cancelled once the first small cover is made, as Ctrl+C or Cancel may come at the run's end.
+    class CancelsAfterOne : public Recorder {
+    public:
+        bool Cancelled() override { return maker->made >= 1; }
+        FakeThumbnails* maker = nullptr;
+    } cancelling;
+    cancelling.maker = &maker;
+    WalkOptions options;
+    options.thumbnails = &maker;
+    const WalkCounts counts = WalkLibrary(L"M:\\Music", options, files, tags, cancelling);
+    EXPECT_EQ(static_cast<int>(counts.library), static_cast<int>(LibraryAction::None));
+    EXPECT_EQ(maker.made, 1);
+    EXPECT_FALSE(files.Has(LibraryOfMusic));
+    EXPECT_EQ(cancelling.runsFinished, 0) << "no whole run";
+    EXPECT_EQ(SmallCovers().size(), 1u) << "the one made waits for the next run";
+    EXPECT_EQ(static_cast<int>(Run().library), static_cast<int>(LibraryAction::Write));
+    EXPECT_EQ(maker.made, 2) << "which makes only the other";
+    EXPECT_EQ(SmallCovers().size(), 2u);
+}

@@ -322,10 +322,12 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions
     settle();
     if (!cancelled) {
         // The library page, once every folder is done: in a dry run too, which says what it would do.
-        const LibraryOutcome library =
-            SettleLibraryPage(root, options, files, outcomes, counts.albumFolders, !libraryAbove.empty());
+        const LibraryOutcome library = SettleLibraryPage(root, options, files, outcomes, counts.albumFolders,
+                                                         !libraryAbove.empty(), [&events] { return events.Cancelled(); });
+        cancelled = library.stopped;
         counts.library = library.action;
-        const bool libraryCame = library.ours && !library.failed && !options.dryRun && !options.removing;
+        const bool libraryCame =
+            library.ours && !library.failed && !library.stopped && !options.dryRun && !options.removing;
         if (libraryCame) {
             // The pages made before the walk knew that a library comes (two album folders at most)
             // are made again with the link to it.

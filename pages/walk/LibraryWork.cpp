@@ -118,7 +118,8 @@ bool LookAtThumbnails(const std::wstring& root, FileLayer& files, ThumbnailsFold
 // cover that is a link, in the cloud, too large or no picture makes none, which is no failure; false,
 // with `error`, where one made could not be put in place.
 bool MakeThumbnails(const std::wstring& root, ThumbnailMaker& maker, FileLayer& files, ThumbnailsFolder& folder,
-                    std::vector<LibraryAlbum>& albums, std::unique_ptr<FolderHold>& hold, std::string& error)
+                    std::vector<LibraryAlbum>& albums, std::unique_ptr<FolderHold>& hold,
+                    const std::function<bool()>& cancelled, bool& stopped, std::string& error)
 {
     bool ready = false, asked = false;
     for (size_t at = 0; at < albums.size(); ++at) {
@@ -126,6 +127,11 @@ bool MakeThumbnails(const std::wstring& root, ThumbnailMaker& maker, FileLayer& 
         const std::string key = ThumbnailKey(album);
         if (!album.thumbnail.empty() || key.empty()) {
             continue;
+        }
+        // A first run over a large library makes thousands, a few hundredths of a second each.
+        if (cancelled()) {
+            stopped = true;
+            return true;
         }
         if (!asked) {
             asked = true;
@@ -229,7 +235,8 @@ std::wstring LibraryAbove(const std::wstring& root, FileLayer& files)
 }
 
 LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& options, FileLayer& files,
-                                 const std::vector<FolderOutcome>& outcomes, int albumFolders, bool partOfLibrary)
+                                 const std::vector<FolderOutcome>& outcomes, int albumFolders, bool partOfLibrary,
+                                 const std::function<bool()>& cancelled)
 {
     LibraryOutcome outcome;
     outcome.page = LibraryPagePath(root);
@@ -266,7 +273,13 @@ LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& op
     std::string thumbnailsError;
     bool thumbnailsMade = true;
     if (listsAlbums() && thumbnails.usable && options.thumbnails != nullptr) {
-        thumbnailsMade = MakeThumbnails(root, *options.thumbnails, files, thumbnails, albums, hold, thumbnailsError);
+        thumbnailsMade = MakeThumbnails(root, *options.thumbnails, files, thumbnails, albums, hold, cancelled,
+                                        outcome.stopped, thumbnailsError);
+        if (outcome.stopped) {
+            outcome.action = LibraryAction::None;
+            outcome.ours = state.page.ours;
+            return outcome;
+        }
         if (hold != nullptr && !hold->Held()) {
             outcome.failed = true;
             outcome.error = thumbnailsError;

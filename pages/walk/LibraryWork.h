@@ -2,6 +2,7 @@
 // meet, over the same file layer as the album pages.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct LibraryOutcome {
     std::wstring page;  // its path
     bool ours = false;  // a library page of ours is there once the run is done
     bool failed = false;
+    bool stopped = false;  // cancelled while its small covers were made: nothing done to the page
     std::string error;
 };
 
@@ -34,6 +36,9 @@ bool LibraryPageToLinkTo(const std::wstring& folder, FileLayer& files);
 // ours below it, `albumFolders`, the folders that hold audio, and `partOfLibrary`, that a folder
 // above holds a library page of ours (LibraryAbove, as the walk found it at its start), and carries
 // out what that decides: under the root's hold for a write or a removal, looked at again there;
-// nothing in a dry run.
+// nothing in a dry run. `cancelled` is asked before each small cover is made: once it says so, the
+// page is left as it was (action None, `stopped`), and the small covers made so far wait for the
+// next run.
 LibraryOutcome SettleLibraryPage(const std::wstring& root, const WalkOptions& options, FileLayer& files,
-                                 const std::vector<FolderOutcome>& outcomes, int albumFolders, bool partOfLibrary);
+                                 const std::vector<FolderOutcome>& outcomes, int albumFolders, bool partOfLibrary,
+                                 const std::function<bool()>& cancelled);
