@@ -31,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,16 @@ void PutThroughTemporary(const std::wstring& path, const char* bytes, size_t siz
 
 enum class Mode { First, Rerun, Clean };
 
+// The picture itself within `bytes`: an embedded picture is copied with its tag's fields before it
+// (its kind, its type's name, its description), which a page maker skips by them; the floor finds
+// the JPEG's or the PNG's signature instead.
+std::string PictureWithin(const std::string& bytes)
+{
+    const size_t jpeg = bytes.find("\xFF\xD8\xFF"), png = bytes.find("\x89PNG");
+    const size_t at = std::min(jpeg, png);
+    return at == std::string::npos ? bytes : bytes.substr(at);
+}
+
 // The whole file into `bytes`, at most 16 MB, as a cover is read to be made small.
 void ReadWholeInto(const std::wstring& path, std::string& bytes)
 {
@@ -449,7 +460,8 @@ void Walk(const std::wstring& folder, Mode mode, const std::string& page, std::v
             std::string small;
             int width = 0, height = 0;
             if (smallCovers != nullptr &&
-                smallCovers->Make(image.empty() ? picture.bytes : image, ThumbnailSide, small, width, height)) {
+                smallCovers->Make(PictureWithin(image.empty() ? picture.bytes : image), ThumbnailSide, small, width,
+                                  height)) {
                 PutThroughTemporary(pagePath + L"-small.jpg", small.data(), small.size());
             }
         } else if (mode == Mode::Rerun) {
