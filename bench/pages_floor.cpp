@@ -8,7 +8,8 @@
 //        padding and the seek table.
 //   Ogg (Vorbis, Opus): the pages that hold the first packets (the stream's header and its
 //        comments), and the last 16 KB (the last page's position gives the length).
-//   MP4: the top-level atoms' headers, seeking past the audio, and the moov whole.
+//   MP4: the top-level atoms' headers, seeking past the audio, and the moov whole (its first
+//        cover found in it by the "covr" atom's name).
 //   WavPack: the first block's header, and the APE tag from the tail.
 //   WMA: the ASF header object whole.
 //   DSF: its header chunks, and the ID3v2 frames at its metadata pointer, seeking past pictures.
@@ -255,7 +256,7 @@ void ReadOgg(Reader& reader, int headerPackets)
     }
 }
 
-void ReadMp4(Reader& reader)
+void ReadMp4(Reader& reader, PictureWanted& picture)
 {
     uint64_t at = 0;
     for (int atoms = 0; atoms < 1000 && at + 8 <= reader.Size(); ++atoms) {
@@ -273,7 +274,19 @@ void ReadMp4(Reader& reader)
             return;
         }
         if (memcmp(header + 4, "moov", 4) == 0 && size <= 64 * 1024 * 1024) {
-            reader.At(at, static_cast<DWORD>(size));
+            const unsigned char* moov = reader.At(at, static_cast<DWORD>(size));
+            // Its first cover: the data atom inside "covr", past that atom's 16 bytes of header.
+            const unsigned char* end = moov != nullptr ? moov + size : nullptr;
+            for (const unsigned char* covr = moov; picture.wanted && covr != nullptr && covr + 24 <= end; ++covr) {
+                if (memcmp(covr, "covr", 4) == 0 && memcmp(covr + 8, "data", 4) == 0) {
+                    const uint32_t dataSize = Big32(covr + 4);
+                    if (dataSize > 16 && covr + 4 + dataSize <= end) {
+                        picture.bytes.assign(reinterpret_cast<const char*>(covr + 20), dataSize - 16);
+                        picture.wanted = false;
+                    }
+                    break;
+                }
+            }
         }
         at += size;
     }
@@ -341,7 +354,7 @@ void ReadAudio(const std::wstring& path, const std::string& extension, std::vect
     } else if (extension == "opus") {
         ReadOgg(reader, 2);
     } else if (extension == "m4a" || extension == "mp4" || extension == "aac") {
-        ReadMp4(reader);
+        ReadMp4(reader, picture);
     } else if (extension == "wv") {
         ReadWavPack(reader);
     } else if (extension == "wma" || extension == "asf") {
