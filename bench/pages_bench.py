@@ -31,6 +31,8 @@ GOALS = {"first": 1.2, "rerun": 1.1, "linear": 1.2, "memory_mb": 64, "threads": 
 # for a second, as a share's client does; after the library changes beside the share, the next run
 # waits that long, untimed.
 SHARE_WAIT_US = 1000
+# A timer's Wine programs without GDI+, so without small covers.
+NO_GDIPLUS = {"TESSALINE_WINEDLLOVERRIDES": "gdiplus=d"}
 SHARE_CACHE_SECONDS = 1.2
 
 
@@ -89,6 +91,7 @@ class Bench:
     def __init__(self, build):
         self.build = build
         self.timer = Timer(build)
+        self.without_gdiplus = Timer(build, environment=NO_GDIPLUS)
         self.threads_peak = 0.0  # of the runs on the default threads
         bin_dir = os.path.join(build, "bin")
         self.pages = '"%s"' % windows_path(os.path.join(bin_dir, "tessaline-pages.exe"))
@@ -140,15 +143,19 @@ class Bench:
         """Per round, the seconds of first runs over `served` (the library itself, or a share of it)
         by the floor, the page maker on one thread and on its default threads, and on two threads
         with two cores where `two_cores` is a timer pinned to them; each run's pages removed from
-        `library` itself before the next."""
+        `library` itself before the next. GDI+ is taken away from them all: the small covers are
+        made on one thread at a run's end, and what is measured here is the reading on several."""
+        timer = self.without_gdiplus
         quoted = '"%s"' % windows_path(served)
         local = '"%s"' % windows_path(library)
-        self.timer.run("%s %s" % (self.pages, local))
+        timer.run("%s %s" % (self.pages, local))
         size = self.page_bytes(library)
-        self.timer.run("%s --remove %s" % (self.pages, local))
-        runs = [("floor", self.timer, "%s first %d %s" % (self.floor, size, quoted)),
-                ("one", self.timer, "%s --threads 1 %s" % (self.pages, quoted)),
-                ("default", self.timer, "%s %s" % (self.pages, quoted))]
+        library_page = os.path.join(library, "tessaline-library.html")
+        library_bytes = " %d" % os.path.getsize(library_page) if os.path.exists(library_page) else ""
+        timer.run("%s --remove %s" % (self.pages, local))
+        runs = [("floor", timer, "%s first %d %s%s" % (self.floor, size, quoted, library_bytes)),
+                ("one", timer, "%s --threads 1 %s" % (self.pages, quoted)),
+                ("default", timer, "%s %s" % (self.pages, quoted))]
         if two_cores is not None:
             runs.append(("two_cores", two_cores, "%s --threads 2 %s" % (self.pages, quoted)))
         times = {name: [] for name, _, _ in runs}
@@ -161,9 +168,9 @@ class Bench:
                 if name == "default":
                     self.threads_peak = max(self.threads_peak, megabytes)
                 if name == "floor":
-                    self.timer.run("%s clean 0 %s" % (self.floor, local))
+                    timer.run("%s clean 0 %s" % (self.floor, local))
                 else:
-                    self.timer.run("%s --remove %s" % (self.pages, local))
+                    timer.run("%s --remove %s" % (self.pages, local))
                 if served != library:
                     time.sleep(SHARE_CACHE_SECONDS)  # the share's client forgets what it knew
         return times
@@ -226,7 +233,7 @@ def measure_library_page(bench, library, rounds):
         shutil.copyfile(track, os.path.join(parent, name, "1.mp3"))
     bench.timer.run("%s %s" % (bench.pages, quoted_path(parent)))
     inside = os.path.join(parent, os.path.basename(library))
-    no_gdiplus = Timer(bench.build, environment={"TESSALINE_WINEDLLOVERRIDES": "gdiplus=d"})
+    no_gdiplus = bench.without_gdiplus
     times = {"first": [], "rerun": [], "first_part": [], "rerun_part": [], "first_no_gdiplus": []}
 
     def runs(where, label, timer=bench.timer):
@@ -249,7 +256,6 @@ def measure_library_page(bench, library, rounds):
             for step in steps if round_number % 2 == 0 else reversed(steps):
                 step()
     finally:
-        no_gdiplus.process.stdin.close()
         shutil.rmtree(parent, ignore_errors=True)
     return {name: statistics.median(values) for name, values in times.items()}
 
@@ -406,7 +412,7 @@ def main():
                text.count("<li>") + text.count("<li "), len(sizes), statistics.mean(sizes) / 1024 if sizes else 0, text.count("<table")))
     load = measure_chromium_load(page, 300, 5)
     if load is None:
-        print("albums_5000_library_page_load not measured: no chromium here", flush=True)
+        print("albums_5000_library_page_load not measured: chromium is missing or told no time", flush=True)
     else:
         report("albums_5000_library_page_load_ms", load, "chromium at 300 px, to its load event; goal below 1000")
     bench.timer.run("%s --remove %s" % (bench.pages, quoted_path(albums)))
@@ -421,7 +427,7 @@ def main():
         report_threads("threads_mixed_2000_cold", times)
     share = Share(build, os.path.join(libraries, "mixed-500"))
     if share.mounted:
-        two_cores = Timer(build, "0,1")
+        two_cores = Timer(build, "0,1", environment=NO_GDIPLUS)
         try:
             times = bench.measure_threads(share.library, share.served, ROUNDS, cold=False, two_cores=two_cores)
         finally:

@@ -1691,6 +1691,7 @@ TEST_F(Walk, AShownPageLinksTheRecordedLibraryByAddressAndItsStyleSheetOnlyWhere
         {"another's library", L"M:\\Music\\A", {L"M:\\Music"}, OwnedByAnother, libraryAddress, ""},
         {"two levels below", L"M:\\Music\\A\\Live", {L"M:\\Music"}, OwnedByTheUser, libraryAddress, sheetAddress},
         {"recorded in another case", L"M:\\Music\\A", {L"m:\\MUSIC"}, OwnedByTheUser, libraryAddress, sheetAddress},
+        {"recorded with a backslash", L"M:\\Music\\A", {L"M:\\Music\\"}, OwnedByTheUser, libraryAddress, sheetAddress},
         {"the nearest with a library page", L"M:\\Music\\A\\Live", {L"M:\\Music", L"M:\\Music\\A"}, OwnedByTheUser,
          libraryAddress, sheetAddress},
         {"not recorded", L"M:\\Music\\A", {L"M:\\Other"}, OwnedByTheUser, "", ""},
@@ -1698,17 +1699,31 @@ TEST_F(Walk, AShownPageLinksTheRecordedLibraryByAddressAndItsStyleSheetOnlyWhere
         {"a name that begins alike", L"M:\\Music2\\A", {L"M:\\Music"}, OwnedByTheUser, "", ""},
     };
     for (const auto& c : cases) {
-        const LibraryLink link =
-            ShownLibraryLink(c.folder, c.recorded, files, AsciiAddressOf, SameIgnoringAsciiCase, c.owned);
+        const LibraryLink link = ShownLibraryLink(
+            c.folder, [&c] { return c.recorded; }, files, AsciiAddressOf, SameIgnoringAsciiCase, c.owned);
         EXPECT_EQ(link.pageAddress, c.page) << c.what;
         EXPECT_EQ(link.styleSheetAddress, c.sheet) << c.what;
     }
 
+    // Where no folder above holds a library page, the record is not even read.
+    files.Folder(L"M:\\Elsewhere");
+    files.Folder(L"M:\\Elsewhere\\X");
+    EXPECT_EQ(ShownLibraryLink(
+                  L"M:\\Elsewhere\\X",
+                  [] {
+                      ADD_FAILURE() << "the record read";
+                      return std::vector<std::wstring>();
+                  },
+                  files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByTheUser)
+                  .pageAddress,
+              "");
+
     // The shown page links by those addresses, and is made anew where they change.
     files.Folder(Temp);
     std::string error;
+    const auto music = [] { return std::vector<std::wstring> {L"M:\\Music"}; };
     const LibraryLink users =
-        ShownLibraryLink(L"M:\\Music\\B", {L"M:\\Music"}, files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByTheUser);
+        ShownLibraryLink(L"M:\\Music\\B", music, files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByTheUser);
     ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\B", ShownOfA, files, tags, AsciiAddressOf, users, error), ShowResult::Written);
     std::string shown = files.Bytes(ShownOfA);
     EXPECT_NE(shown.find("<p class=\"library\"><a href=\"" + libraryAddress + "\">All albums</a></p>"),
@@ -1717,7 +1732,7 @@ TEST_F(Walk, AShownPageLinksTheRecordedLibraryByAddressAndItsStyleSheetOnlyWhere
     EXPECT_NE(shown.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheetAddress + "\">"),
               std::string::npos);
     const LibraryLink anothers =
-        ShownLibraryLink(L"M:\\Music\\B", {L"M:\\Music"}, files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByAnother);
+        ShownLibraryLink(L"M:\\Music\\B", music, files, AsciiAddressOf, SameIgnoringAsciiCase, OwnedByAnother);
     ASSERT_EQ(ShowAlbumPage(L"M:\\Music\\B", ShownOfA, files, tags, AsciiAddressOf, anothers, error),
               ShowResult::Written);
     shown = files.Bytes(ShownOfA);

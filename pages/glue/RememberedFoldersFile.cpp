@@ -203,5 +203,5 @@ WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, i
 LibraryLink RecordedLibraryLink(const std::wstring& folder)
 {
     WindowsFiles files;
-    return ShownLibraryLink(folder, ReadRememberedFolders(), files, AnsiAddressOf, SameFolderName, IsOwnedByTheUser);
+    return ShownLibraryLink(folder, ReadRememberedFolders, files, AnsiAddressOf, SameFolderName, IsOwnedByTheUser);
 }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,12 +119,14 @@ enum class ShowResult { Written, UpToDate, Failed };
 ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, FileLayer& files, TagReader& tags,
                          AddressOfPath addressOf, const LibraryLink& library, std::string& error);
 
-// The library that a shown page of `folder` links to: the nearest of the `recorded` folders (the
-// record's) at or above `folder`, as `sameName` compares names, that holds a library page of ours
-// (by its first bytes: LibraryPageToLinkTo);
+// The library that a shown page of `folder` links to: the nearest folder at or above `folder` that
+// holds a library page of ours (by its first bytes: LibraryPageToLinkTo) and that the record names
+// (`recorded` gives the record's folders, asked only where such a page is there), as `sameName`
+// compares names;
 // by its page's address, and by its style sheet's only where `ownedByTheUser` says that the
 // library's folder is the user's own, since in the old engine a style sheet can run script. None
 // where there is no such library, or its page has no address.
-LibraryLink ShownLibraryLink(const std::wstring& folder, const std::vector<std::wstring>& recorded, FileLayer& files,
-                             AddressOfPath addressOf, bool (*sameName)(const std::wstring&, const std::wstring&),
+LibraryLink ShownLibraryLink(const std::wstring& folder, const std::function<std::vector<std::wstring>()>& recorded,
+                             FileLayer& files, AddressOfPath addressOf,
+                             bool (*sameName)(const std::wstring&, const std::wstring&),
                              bool (*ownedByTheUser)(const std::wstring& folder));

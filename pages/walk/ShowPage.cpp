@@ -4,7 +4,6 @@
 #include "FolderWork.h"
 #include "LibraryWork.h"
 #include "OwnFiles.h"
-#include "RememberedFolders.h"
 #include "ShownPages.h"
 #include "TagText.h"
 
@@ -126,17 +125,38 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
     return ShowResult::Written;
 }
 
-LibraryLink ShownLibraryLink(const std::wstring& folder, const std::vector<std::wstring>& recorded, FileLayer& files,
-                             AddressOfPath addressOf, bool (*sameName)(const std::wstring&, const std::wstring&),
+LibraryLink ShownLibraryLink(const std::wstring& folder, const std::function<std::vector<std::wstring>()>& recorded,
+                             FileLayer& files, AddressOfPath addressOf,
+                             bool (*sameName)(const std::wstring&, const std::wstring&),
                              bool (*ownedByTheUser)(const std::wstring& folder))
 {
     LibraryLink link;
-    // The library's folder as `folder` names it, which may differ from the record in letter case.
+    // The folders at or above it that hold a library page, the nearest first: a folder played
+    // without a page of its own mostly lies in none, and the record is then never read.
+    std::vector<std::wstring> withPages;
+    for (std::wstring above = folder; !above.empty(); above = ListedParent(above)) {
+        if (LibraryPageToLinkTo(above, files)) {
+            withPages.push_back(above);
+        }
+    }
+    if (withPages.empty()) {
+        return link;
+    }
+    // The nearest that the record names, as `folder` names it, which may differ in letter case.
+    // Named with or without a backslash at its end ("M:\Music\" is "M:\Music"; a drive's root keeps it).
+    auto listed = [](std::wstring name) {
+        while (name.size() > 1 && name.back() == L'\\' && name[name.size() - 2] != L':') {
+            name.pop_back();
+        }
+        return name;
+    };
+    const std::vector<std::wstring> known = recorded();
     std::wstring nearest;
-    for (const std::wstring& known : recorded) {
-        if (known.size() > nearest.size() && IsSameOrBelow(folder, known, sameName) &&
-            LibraryPageToLinkTo(folder.substr(0, known.size()), files)) {
-            nearest = folder.substr(0, known.size());
+    for (const std::wstring& candidate : withPages) {
+        for (const std::wstring& named : known) {
+            if (nearest.empty() && sameName(listed(candidate), listed(named))) {
+                nearest = listed(candidate);
+            }
         }
     }
     if (nearest.empty()) {
