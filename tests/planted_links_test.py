@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Links planted where the programs write, as another user or a script outside the prefix would
 plant them: Unix symbolic links, which Wine shows as plain files (or folders) and which a write
-that opens what is there (CREATE_ALWAYS) follows. Each checks that the file that a link names is
+that opens what is there (CREATE_ALWAYS) follows; and one by the name of a library's small covers'
+folder. Each checks that the file that a link names is
 unchanged and that the page is right.
 
 Usage: planted_links_test.py SOURCE_DIR BUILD_DIR"""
@@ -140,6 +141,27 @@ class PlantedLinks(unittest.TestCase):
         self.assertEqual(len(shows), 1, shows)
         self.assertTrue(shows[0].endswith("\\index.html"), shows)
         self.assertEqual(os.listdir(own), [])
+
+    def test_the_small_covers_folder_of_a_library(self):
+        """A link by the small covers' folder's name: nothing is written into the folder that it
+        names, and --remove takes nothing from it, a name of the small covers' form included."""
+        library = os.path.dirname(self.album)
+        shutil.copytree(os.path.join(BUILD_DIR, "fixtures", "audio", "Folder Image"), os.path.join(library, "Other"))
+        elsewhere = os.path.join(self.work, "elsewhere")
+        os.mkdir(elsewhere)
+        kept = ["my notes.txt", "0123456789abcdef-96x96.jpg"]
+        for name in kept:
+            with open(os.path.join(elsewhere, name), "wb") as file:
+                file.write(VICTIM_TEXT)
+        os.symlink(elsewhere, os.path.join(library, "tessaline-thumbnails"))
+        for arguments in ([], ["--remove"]):
+            run = self.run_windows("tessaline-pages.exe", *arguments, windows_path(library), temp=False)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertEqual(sorted(os.listdir(elsewhere)), sorted(kept))
+            for name in kept:
+                with open(os.path.join(elsewhere, name), "rb") as file:
+                    self.assertEqual(file.read(), VICTIM_TEXT)
+        self.assertTrue(os.path.islink(os.path.join(library, "tessaline-thumbnails")))
 
 
 if __name__ == "__main__":

@@ -205,6 +205,12 @@ bool WindowsFiles::Find(const std::wstring& path, FolderEntry& entry, bool& exis
     }
     FindClose(search);
     entry = EntryOfFound(found.cFileName, found);
+    // A folder that reaches another by its name is a link too, where the system shows it as no
+    // reparse point (a Unix link under Wine): a folder looked at by its name alone is one that a
+    // run may write into.
+    if (entry.isFolder && !entry.isLink && NamesAnotherFile(ExtendedLengthPath(path))) {
+        entry.isLink = true;
+    }
     return true;
 }
 
