@@ -303,7 +303,7 @@ int Show(int argc, wchar_t** argv)
     WindowsFiles files;
     TagLibReader tags;
     std::string error;
-    if (ShowAlbumPage(folder, page, files, tags, AnsiAddressOf, RecordedLibraryLink(folder), error) ==
+    if (ShowAlbumPage(folder, page, files, tags, AnsiAddressOf, RecordedLibraryLink(folder, files), error) ==
         ShowResult::Failed) {
         Output(STD_ERROR_HANDLE).Write(std::string(ProgramName) + ": " + Utf8FromWide(folder) + ": " + error + "\n");
         return 1;

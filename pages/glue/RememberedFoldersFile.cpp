@@ -200,8 +200,7 @@ WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, i
     return counts;
 }
 
-LibraryLink RecordedLibraryLink(const std::wstring& folder)
+LibraryLink RecordedLibraryLink(const std::wstring& folder, FileLayer& files)
 {
-    WindowsFiles files;
     return ShownLibraryLink(folder, ReadRememberedFolders, files, AnsiAddressOf, SameFolderName, IsOwnedByTheUser);
 }

@@ -24,6 +24,6 @@ std::vector<std::wstring> ReadRememberedFolders();
 WalkCounts WalkAndRecord(const std::wstring& root, const WalkOptions& options, int threads, WalkEvents& events);
 
 // The link of a shown page of `folder` to the recorded library that it lies in (ShownLibraryLink),
-// on the system's files: the library's style sheet only where the library's folder is owned by the
+// over `files`: the library's style sheet only where the library's folder is owned by the
 // user (IsOwnedByTheUser).
-LibraryLink RecordedLibraryLink(const std::wstring& folder);
+LibraryLink RecordedLibraryLink(const std::wstring& folder, FileLayer& files);

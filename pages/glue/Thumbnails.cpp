@@ -74,7 +74,7 @@ const GUID EncoderQuality = {0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD, 0x5D, 0xB3
 const ULONG JpegQuality = 85;
 
 // ole32's memory streams, loaded with GDI+ so that a program that makes no thumbnails never loads
-// ole32 for them.
+// ole32 for them, once for all its thumbnails.
 typedef HRESULT(WINAPI* CreateStreamOnHGlobalCall)(HGLOBAL, BOOL, IStream**);
 typedef HRESULT(WINAPI* GetHGlobalFromStreamCall)(IStream*, HGLOBAL*);
 
@@ -127,6 +127,14 @@ bool Thumbnails::Load()
             return false;
         }
     }
+    // ole32's memory streams, which every thumbnail takes.
+    createStream_ = reinterpret_cast<void*>(
+        SystemFunction<CreateStreamOnHGlobalCall>(L"ole32.dll", "CreateStreamOnHGlobal"));
+    streamMemory_ =
+        reinterpret_cast<void*>(SystemFunction<GetHGlobalFromStreamCall>(L"ole32.dll", "GetHGlobalFromStream"));
+    if (createStream_ == nullptr || streamMemory_ == nullptr) {
+        return false;
+    }
     StartupInput input;
     ULONG_PTR token = 0;
     if (reinterpret_cast<Startup>(functions_[StartupAt])(&token, &input, nullptr) == 0) {
@@ -153,11 +161,8 @@ bool Thumbnails::Make(const std::string& imageBytes, int longerSide, std::string
         pictureHeight <= 0 || static_cast<long long>(pictureWidth) * pictureHeight > ThumbnailPixelLimit || !Load()) {
         return false;
     }
-    const auto createStream = SystemFunction<CreateStreamOnHGlobalCall>(L"ole32.dll", "CreateStreamOnHGlobal");
-    const auto streamMemory = SystemFunction<GetHGlobalFromStreamCall>(L"ole32.dll", "GetHGlobalFromStream");
-    if (createStream == nullptr || streamMemory == nullptr) {
-        return false;
-    }
+    const auto createStream = reinterpret_cast<CreateStreamOnHGlobalCall>(createStream_);
+    const auto streamMemory = reinterpret_cast<GetHGlobalFromStreamCall>(streamMemory_);
     IStream* source = nullptr;
     IStream* target = nullptr;
     void* picture = nullptr;

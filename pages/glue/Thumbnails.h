@@ -36,4 +36,6 @@ private:
     void* module_ = nullptr;  // gdiplus.dll
     unsigned long token_ = 0;  // GdiplusStartup's, 0 until started
     void* functions_[16] = {};  // by the order of ThumbnailGdiplusFunctions
+    void* createStream_ = nullptr;  // ole32's CreateStreamOnHGlobal
+    void* streamMemory_ = nullptr;  // and GetHGlobalFromStream
 };

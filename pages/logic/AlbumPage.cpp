@@ -16,6 +16,8 @@
 #include "TagText.h"
 
 const char UserStyleSheetName[] = "tessaline.css";
+const char PageDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
 
 namespace {
 
@@ -41,8 +43,6 @@ bool ParseHex64(const std::string& text, uint64_t& value)
     }
     return true;
 }
-
-const char Doctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
 
 const char MarkerStart[] = "<!-- tessaline-pages ";
 // A shown page's marker: no folder page's reader ever takes it for one of its pages.
@@ -388,18 +388,36 @@ uint64_t PageTextHash(const std::string& text, int version)
     return TextHashFrom(text, 0, version);
 }
 
+namespace {
+
+// The whole marker of the kind `start` on the second line of `bytes`, and where the text after it
+// begins.
+bool WholeMarkerOfPage(const std::string& bytes, const char* start, MarkerRead& read, size_t& bodyStart)
+{
+    std::string line;
+    return SecondLine(bytes, line, bodyStart) && ReadMarkerOfKind(line, start, read) && read.marker.version >= 1 &&
+        read.haveFingerprint && read.haveHash;
+}
+
+}  // namespace
+
 bool ReadMarkerOfPage(const std::string& bytes, const char* start, int hashVersion, Marker& marker, bool& edited)
 {
     size_t bodyStart = 0;
-    std::string line;
     MarkerRead read;
-    if (!SecondLine(bytes, line, bodyStart) || !ReadMarkerOfKind(line, start, read) || read.marker.version < 1 ||
-        !read.haveFingerprint || !read.haveHash) {
+    if (!WholeMarkerOfPage(bytes, start, read, bodyStart)) {
         return false;
     }
     marker = read.marker;
     edited = TextHashFrom(bytes, bodyStart, hashVersion) != read.marker.hash;
     return true;
+}
+
+bool HasMarkerOfPage(const std::string& firstBytes, const char* start)
+{
+    size_t bodyStart = 0;
+    MarkerRead read;
+    return WholeMarkerOfPage(firstBytes, start, read, bodyStart);
 }
 
 PageOnDisk ReadPage(const std::string& bytes)
@@ -633,7 +651,7 @@ std::string PageText(const AlbumFacts& album, const CoverImage* cover, const std
     marker.ownCover = ownCover;
     marker.summary = SummaryOf(album, cover);
     // The body's own room takes the lines before it: a page of 40,000 tracks is held once.
-    body.insert(0, std::string(Doctype) + LineEnd + MarkerLine(marker));
+    body.insert(0, std::string(PageDoctype) + LineEnd + MarkerLine(marker));
     return body;
 }
 
@@ -660,7 +678,7 @@ std::string ShownPageText(const AlbumFacts& album, const CoverImage* cover, cons
     fields.fingerprint = marker.fingerprint;
     fields.hash = PageTextHash(body, PageFormatVersion);
     fields.ownCover = marker.ownCover;
-    return std::string(Doctype) + LineEnd + MarkerOfKind(ShownMarkerStart, fields) + body;
+    return std::string(PageDoctype) + LineEnd + MarkerOfKind(ShownMarkerStart, fields) + body;
 }
 
 bool ReadShownPage(const std::string& bytes, ShownMarker& marker)

@@ -34,6 +34,10 @@ struct LibraryLink {
     std::string pageAddress, styleSheetAddress;
 };
 
+// The first line of every page of the tool's own: HTML 4.01 Strict, by which an engine lays the
+// page out in its standards mode.
+extern const char PageDoctype[];
+
 // The user's own style sheet at a library's folder, which every page of the library links after
 // its own look.
 extern const char UserStyleSheetName[];
@@ -133,6 +137,9 @@ std::string MarkerLine(const Marker& marker);
 // without its version, fingerprint or hash.
 std::string MarkerLineOfKind(const char* start, const Marker& marker);
 bool ReadMarkerOfPage(const std::string& bytes, const char* start, int hashVersion, Marker& marker, bool& edited);
+// Whether the page's first bytes, as far as its marker line, hold a marker of that kind that
+// ReadMarkerOfPage takes, its hash left unchecked.
+bool HasMarkerOfPage(const std::string& firstBytes, const char* start);
 
 // A page on disk as the walk reads it.
 struct PageOnDisk {

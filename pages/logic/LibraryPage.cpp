@@ -5,6 +5,7 @@
 #include <map>
 
 #include "AlbumPage.h"
+#include "AsciiCase.h"
 #include "LibraryOrder.h"
 #include "TagText.h"
 
@@ -19,8 +20,6 @@ const char LineEnd[] = "\r\n";
 // The library page's text is hashed by lines, as an album page's of format 2 on: an editor's save
 // of the page unchanged leaves it unedited.
 const int LibraryHashVersion = 2;
-
-const char Doctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
 
 // The album page's look, for a page of many short lines: the old engine needs all of it but the
 // @media block, which only centres the column where the engine knows max-width.
@@ -265,14 +264,6 @@ namespace {
 
 const char ThumbnailEnd[] = ".jpg";
 
-std::string LowerAsciiOf(std::string text)
-{
-    for (char& c : text) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string ThumbnailKey(const LibraryAlbum& album)
@@ -303,7 +294,7 @@ std::string ThumbnailFileName(const std::string& key, int width, int height)
 
 bool ReadThumbnailName(const std::string& name, std::string& key, int& width, int& height)
 {
-    const std::string folded = LowerAsciiOf(name);
+    const std::string folded = LowerAscii(name);
     const size_t KeyLength = 16, EndLength = sizeof ThumbnailEnd - 1;
     if (folded.size() < KeyLength + 4 + EndLength || folded.find_first_not_of("0123456789abcdef") != KeyLength ||
         folded[KeyLength] != '-' || folded.compare(folded.size() - EndLength, EndLength, ThumbnailEnd) != 0) {
@@ -353,7 +344,7 @@ std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, 
     std::vector<std::string> borne;
     for (const LibraryAlbum& album : albums) {
         if (!album.thumbnail.empty()) {
-            borne.push_back(LowerAsciiOf(album.thumbnail));
+            borne.push_back(LowerAscii(album.thumbnail));
         }
     }
     std::sort(borne.begin(), borne.end());
@@ -362,7 +353,7 @@ std::vector<std::string> StaleThumbnails(const std::vector<std::string>& names, 
         std::string key;
         int width = 0, height = 0;
         if (ReadThumbnailName(name, key, width, height) &&
-            !std::binary_search(borne.begin(), borne.end(), LowerAsciiOf(name))) {
+            !std::binary_search(borne.begin(), borne.end(), LowerAscii(name))) {
             stale.push_back(name);
         }
     }
@@ -408,7 +399,7 @@ std::string LibraryPageText(std::vector<LibraryAlbum> albums, uint64_t fingerpri
     marker.version = LibraryPageFormatVersion;
     marker.fingerprint = fingerprint;
     marker.hash = PageTextHash(body, LibraryHashVersion);
-    body.insert(0, std::string(Doctype) + LineEnd + MarkerLineOfKind(LibraryMarkerStart, marker));
+    body.insert(0, std::string(PageDoctype) + LineEnd + MarkerLineOfKind(LibraryMarkerStart, marker));
     return body;
 }
 
@@ -445,6 +436,5 @@ LibraryPageOnDisk ReadLibraryPage(const std::string& bytes)
 
 bool StartsAsLibraryPage(const std::string& firstBytes)
 {
-    const std::string start = std::string(Doctype) + LineEnd + LibraryMarkerStart;
-    return firstBytes.compare(0, start.size(), start) == 0;
+    return HasMarkerOfPage(firstBytes, LibraryMarkerStart);
 }

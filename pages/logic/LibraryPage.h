@@ -107,8 +107,8 @@ struct LibraryPageOnDisk {
 LibraryPageOnDisk ReadLibraryPage(const std::string& bytes);
 
 // Whether a file's first bytes (LibraryPageStartBytes of them, or all that it has) begin as a
-// library page of ours does, its marker on its second line: enough for a link to it, without reading
-// a page of thousands of albums whole.
+// library page of ours does, its marker on its second line: ReadLibraryPage's `ours`, without
+// reading a page of thousands of albums whole.
 const size_t LibraryPageStartBytes = 1024;
 bool StartsAsLibraryPage(const std::string& firstBytes);
 

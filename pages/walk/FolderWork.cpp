@@ -142,29 +142,41 @@ FolderFiles SortEntries(std::vector<FolderEntry> entries)
     return files;
 }
 
+bool NamesBelow(const std::wstring& root, const std::wstring& folder, std::vector<std::wstring>& names)
+{
+    names.clear();
+    if (root.empty() || folder.size() < root.size() || folder.compare(0, root.size(), root) != 0) {
+        return false;
+    }
+    const std::wstring below = folder.substr(root.size());
+    if (!below.empty() && below[0] != L'\\' && root.back() != L'\\') {
+        return false;  // "M:\\Music2" is not below "M:\\Music"
+    }
+    size_t at = 0;
+    while (at < below.size()) {
+        const size_t end = std::min(below.find(L'\\', at), below.size());
+        if (end != at) {
+            names.push_back(below.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 LibraryLink LibraryLinkOf(const std::wstring& folder, const WalkOptions& options)
 {
     LibraryLink link;
-    const std::wstring& root = options.libraryRoot;
-    if (root.empty() || folder.size() < root.size() || folder.compare(0, root.size(), root) != 0) {
+    std::vector<std::wstring> names;
+    if (!NamesBelow(options.libraryRoot, folder, names)) {
         return link;
-    }
-    std::wstring below = folder.substr(root.size());
-    if (!below.empty() && below[0] != L'\\' && root.back() != L'\\') {
-        return link;  // "M:\\Music2" is not below "M:\\Music"
     }
     if (options.libraryProvisional) {
         link.deferred = true;
         return link;
     }
     link.inLibrary = true;
-    size_t at = 0;
-    while (at < below.size()) {
-        const size_t end = below.find(L'\\', at);
-        if (end != at) {
-            link.prefix += "../";
-        }
-        at = end == std::wstring::npos ? below.size() : end + 1;
+    for (size_t name = 0; name < names.size(); ++name) {
+        link.prefix += "../";
     }
     return link;
 }

@@ -72,6 +72,10 @@ struct MadePage {
     std::string text, ownCover, coverBytes;
 };
 
+// The names of `folder`'s path below `root` ("M:\Music\A\CD1" below "M:\Music": "A", "CD1"; none
+// for `root` itself); false where it does not lie at or below `root`.
+bool NamesBelow(const std::wstring& root, const std::wstring& folder, std::vector<std::wstring>& names);
+
 // Where the page of `folder` finds its library (WalkOptions::libraryRoot): none outside it, and
 // deferred below a provisional one.
 LibraryLink LibraryLinkOf(const std::wstring& folder, const WalkOptions& options);

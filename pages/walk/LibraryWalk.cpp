@@ -322,8 +322,9 @@ WalkCounts WalkLibrary(const std::wstring& root, const WalkOptions& givenOptions
     settle();
     if (!cancelled) {
         // The library page, once every folder is done: in a dry run too, which says what it would do.
-        const LibraryOutcome library = SettleLibraryPage(root, options, files, outcomes, counts.albumFolders,
-                                                         !libraryAbove.empty(), [&events] { return events.Cancelled(); });
+        const LibraryOutcome library =
+            SettleLibraryPage(root, options, files, outcomes, counts.albumFolders, !libraryAbove.empty(),
+                              [&events] { return events.Cancelled(); });
         cancelled = library.stopped;
         counts.library = library.action;
         const bool libraryCame =

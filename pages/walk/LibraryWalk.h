@@ -120,7 +120,7 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
                          AddressOfPath addressOf, const LibraryLink& library, std::string& error);
 
 // The library that a shown page of `folder` links to: the nearest folder at or above `folder` that
-// holds a library page of ours (by its first bytes: LibraryPageToLinkTo) and that the record names
+// holds a library page of ours (LibraryPageOfOurs) and that the record names
 // (`recorded` gives the record's folders, asked only where such a page is there), as `sameName`
 // compares names;
 // by its page's address, and by its style sheet's only where `ownedByTheUser` says that the

@@ -45,21 +45,14 @@ std::vector<LibraryAlbum> ListedAlbums(const std::wstring& root, const WalkOptio
                                        const std::vector<FolderOutcome>& outcomes)
 {
     std::vector<ListedFolder> folders;
+    std::vector<std::wstring> names;
     for (const FolderOutcome& outcome : outcomes) {
-        if (!outcome.listed || outcome.folder.size() < root.size() ||
-            outcome.folder.compare(0, root.size(), root) != 0) {
+        if (!outcome.listed || !NamesBelow(root, outcome.folder, names)) {
             continue;
         }
         ListedFolder listed;
-        std::wstring rest = outcome.folder.substr(root.size());
-        size_t at = 0;
-        while (at < rest.size()) {
-            const size_t end = rest.find(L'\\', at);
-            const std::wstring name = rest.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-            if (!name.empty()) {
-                listed.album.path.push_back(Utf8FromWide(name));
-            }
-            at = end == std::wstring::npos ? rest.size() : end + 1;
+        for (const std::wstring& name : names) {
+            listed.album.path.push_back(Utf8FromWide(name));
         }
         const AlbumSummary& summary = outcome.summary;
         listed.album.title = summary.title;
@@ -208,20 +201,13 @@ bool RemoveThumbnails(FileLayer& files, ThumbnailsFolder& folder, const std::vec
 
 bool LibraryPageOfOurs(const std::wstring& folder, FileLayer& files)
 {
-    bool exists = false;
-    LibraryPageOnDisk page;
-    std::string error;
-    return LookAtLibraryPage(folder, files, exists, page, error) && page.ours;
-}
-
-bool LibraryPageToLinkTo(const std::wstring& folder, FileLayer& files)
-{
+    // As LookAtLibraryPage takes it, by its first bytes alone.
     FolderEntry entry;
     bool exists = false;
     std::string start, error;
     return files.Find(LibraryPagePath(folder), entry, exists, error) && exists && !entry.isFolder && !entry.isLink &&
-        !entry.notLocal && files.Read(LibraryPagePath(folder), LibraryPageStartBytes, start, error) &&
-        StartsAsLibraryPage(start);
+        !entry.notLocal && entry.size <= LibraryPageBytesLimit &&
+        files.Read(LibraryPagePath(folder), LibraryPageStartBytes, start, error) && StartsAsLibraryPage(start);
 }
 
 std::wstring LibraryAbove(const std::wstring& root, FileLayer& files)

@@ -26,11 +26,9 @@ struct LibraryOutcome {
 // library. A folder that cannot be looked at holds none.
 std::wstring LibraryAbove(const std::wstring& root, FileLayer& files);
 
-// Whether `folder` holds a library page of ours; read whole, and checked against its marker.
+// Whether `folder` holds a library page of ours, edited or not: looked at by its first bytes alone
+// (StartsAsLibraryPage), so that a page of thousands of albums is not read whole to be linked to.
 bool LibraryPageOfOurs(const std::wstring& folder, FileLayer& files);
-// Whether `folder` holds a file that begins as a library page of ours (StartsAsLibraryPage): a page
-// to link to, looked at by its first bytes alone.
-bool LibraryPageToLinkTo(const std::wstring& folder, FileLayer& files);
 
 // Looks at the library page at `root`, with what the run's `outcomes` list of the album pages of
 // ours below it, `albumFolders`, the folders that hold audio, and `partOfLibrary`, that a folder

@@ -102,7 +102,8 @@ ShowResult ShowAlbumPage(const std::wstring& folder, const std::wstring& page, F
         coverAddress.clear();
     }
     cover.fileName = marker.ownCover.empty() ? cover.fileName : marker.ownCover;
-    if (!files.Put(page, ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker, library), true, error)) {
+    const std::string text = ShownPageText(album, haveCover ? &cover : nullptr, coverAddress, marker, library);
+    if (!files.Put(page, text, true, error)) {
         return ShowResult::Failed;
     }
 
@@ -135,7 +136,7 @@ LibraryLink ShownLibraryLink(const std::wstring& folder, const std::function<std
     // without a page of its own mostly lies in none, and the record is then never read.
     std::vector<std::wstring> withPages;
     for (std::wstring above = folder; !above.empty(); above = ListedParent(above)) {
-        if (LibraryPageToLinkTo(above, files)) {
+        if (LibraryPageOfOurs(above, files)) {
             withPages.push_back(above);
         }
     }
